@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// An error the operation cannot go on from; the application's error report shows its text.
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const QString &text)
+        : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString &text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// A failed prepare or exec, with the statement that failed.
+class DbError : public AppError {
+public:
+    DbError(const QString &message, const QString &statement)
+        : AppError(message), statement_(statement) {}
+    const QString &statement() const { return statement_; }
+
+private:
+    QString statement_;
+};

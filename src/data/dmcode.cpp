@@ -1,0 +1,80 @@
+#include "data/dmcode.h"
+
+#include "data/dberror.h"
+#include "data/schema.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace {
+const QString kConnection = QStringLiteral("carwash");
+}
+
+Tdm &Tdm::instance()
+{
+    static Tdm dm;
+    return dm;
+}
+
+bool Tdm::openConnection(QSqlDatabase &db, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return false;
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        return false;
+    QSqlQuery q(db);
+    // A file that is not a database fails at its first read.
+    if (!q.exec(QStringLiteral("pragma journal_mode=wal")) || !q.exec(QStringLiteral("pragma synchronous=full"))
+        || !q.exec(QStringLiteral("pragma busy_timeout=5000"))
+        || !q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+bool Tdm::open(const QString &path)
+{
+    close();
+    path_ = path;
+    QSqlDatabase db = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
+                                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+    return openConnection(db, path);
+}
+
+void Tdm::close()
+{
+    if (QSqlDatabase::contains(kConnection))
+        QSqlDatabase::database(kConnection, false).close();
+}
+
+bool Tdm::isOpen() const
+{
+    return QSqlDatabase::contains(kConnection) && QSqlDatabase::database(kConnection, false).isOpen();
+}
+
+QSqlDatabase Tdm::db()
+{
+    if (!isOpen() && (path_.isEmpty() || !open(path_)))
+        throw DbError(QStringLiteral("无法打开数据库文件：") + path_, QString());
+    return QSqlDatabase::database(kConnection, false);
+}
+
+QSqlQuery Tdm::exec(const QString &sql, const Params &params) { return Sql::exec(db(), sql, params); }
+QVariant Tdm::scalar(const QString &sql, const Params &params) { return Sql::scalar(db(), sql, params); }
+bool Tdm::exists(const QString &sql, const Params &params) { return exec(sql, params).next(); }
+
+const QStringList &Tdm::permissionNames() { return Schema::permissionNames(); }
+
+bool Tdm::HasRight(const QString &name)
+{
+    // The column name is joined into the statement, so only the fixed names may pass.
+    if (!permissionNames().contains(name))
+        throw AppError(QStringLiteral("未知的权限名称：") + name);
+    QSqlQuery q = exec(QStringLiteral("select ") + Sql::ident(name) + QStringLiteral(" from rootk where username=:username"),
+                       {{"username", operatorName_}});
+    return q.next() && q.value(0).toInt() != 0;
+}

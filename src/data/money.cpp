@@ -1,0 +1,110 @@
+#include "data/money.h"
+
+#include <limits>
+
+namespace {
+
+// Divides with halves rounded away from zero.
+qint64 divRound(qint64 value, qint64 divisor)
+{
+    const qint64 q = value / divisor;
+    const qint64 r = value % divisor;
+    if (2 * (r < 0 ? -r : r) >= divisor)
+        return value < 0 ? q - 1 : q + 1;
+    return q;
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(const QString &text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    int i = 0;
+    bool negative = false;
+    if (s[0] == u'+' || s[0] == u'-') {
+        negative = s[0] == u'-';
+        ++i;
+    }
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 100;
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i, ++wholeDigits) {
+        whole = whole * 10 + (s[i].unicode() - '0');
+        if (whole > limit / Scale)
+            return std::nullopt;
+    }
+    qint64 fraction = 0; // in units of 10^-5, one digit beyond the scale for rounding
+    int fractionDigits = 0;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i, ++fractionDigits) {
+            const int d = s[i].unicode() - '0';
+            if (fractionDigits < 5)
+                fraction = fraction * 10 + d;
+        }
+    }
+    if (i != s.size() || wholeDigits + fractionDigits == 0)
+        return std::nullopt;
+    for (int k = fractionDigits; k < 5; ++k)
+        fraction *= 10;
+    qint64 ten = whole * Scale + fraction / 10;
+    const int last = int(fraction % 10);
+    if (last >= 5) // the fifth decimal decides: halves go away from zero
+        ++ten;
+    return Money(negative ? -ten : ten);
+}
+
+std::optional<Money> Money::fromDb(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 raw = value.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return Money(raw);
+}
+
+QString Money::formatDecimals(int decimals) const
+{
+    qint64 unit = 1;
+    for (int k = decimals; k < 4; ++k)
+        unit *= 10;
+    const qint64 scaled = divRound(raw_, unit); // value in 10^-decimals
+    const bool negative = scaled < 0;
+    const quint64 mag = negative ? quint64(0) - quint64(scaled) : quint64(scaled);
+    qint64 pow = 1;
+    for (int k = 0; k < decimals; ++k)
+        pow *= 10;
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += QString::number(mag / quint64(pow));
+    if (decimals > 0)
+        out += u'.' + QString::number(mag % quint64(pow)).rightJustified(decimals, u'0');
+    return out;
+}
+
+QString Money::format0() const { return formatDecimals(0); }
+QString Money::format00() const { return formatDecimals(2); }
+
+QString Money::toPlainString() const
+{
+    QString s = formatDecimals(4);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+}
+
+Money Money::times(Money factor) const
+{
+    const __int128 product = __int128(raw_) * factor.raw_;
+    const __int128 q = product / Scale;
+    const __int128 r = product % Scale;
+    __int128 result = q;
+    if (2 * (r < 0 ? -r : r) >= Scale)
+        result += product < 0 ? -1 : 1;
+    return Money(qint64(result));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/sql.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Schema {
+
+// The groups that clear data returns to their starting shape, in their fixed order.
+enum class Group { CarModels, Members, Consumption, Recharge, Operators, Parameters };
+inline constexpr Group kGroups[] = {Group::CarModels, Group::Members, Group::Consumption,
+                                    Group::Recharge,  Group::Operators, Group::Parameters};
+
+// The 23 permission columns of rootk, in table order.
+const QStringList &permissionNames();
+
+// The thirteen tables.
+const QStringList &tableNames();
+
+// Rewrites one of the program's statements for SQLite: identity columns, money as integer
+// ten-thousandths (decimal literals included), datetime as text, bit and true as integers.
+QString dialect(const QString &statement);
+
+struct Statement {
+    QString sql; // already translated
+    Params params;
+    bool mayFail = false; // a drop of a table that is not there
+};
+
+// Drop, create (with its indexes) and starting rows of one group.
+QList<Statement> groupStatements(Group group);
+
+// Runs one group in one transaction: it takes effect whole or not at all.
+void clearGroup(const QSqlDatabase &db, Group group);
+
+// A new database: all thirteen tables, their indexes and the starting rows.
+void createAll(const QSqlDatabase &db);
+
+// The tables that only exist in a new database (no statement of the program creates them).
+QList<QString> otherTableStatements();
+
+// The starting SMS templates.
+QString defaultRechargeTemplate();
+QString defaultConsumeTemplate();
+QString defaultRedeemTemplate();
+
+// The administrator's starting password: the setting CARWASH_ADMIN_PASSWORD, default 52093716.
+QString adminStartingPassword();
+
+} // namespace Schema

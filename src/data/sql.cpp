@@ -1,0 +1,77 @@
+#include "data/sql.h"
+
+#include "data/dberror.h"
+
+#include <QHash>
+#include <QSqlError>
+
+QSqlQuery Sql::exec(const QSqlDatabase &db, const QString &sql, const Params &params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
+QVariant Sql::scalar(const QSqlDatabase &db, const QString &sql, const Params &params)
+{
+    QSqlQuery q = exec(db, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QString Sql::ident(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+namespace {
+// Open guards per connection, so an inner guard becomes a savepoint.
+QHash<QString, int> &depths()
+{
+    static QHash<QString, int> d;
+    return d;
+}
+} // namespace
+
+Transaction::Transaction(const QSqlDatabase &db) : db_(db)
+{
+    int &depth = depths()[db_.connectionName()];
+    if (depth == 0) {
+        // IMMEDIATE takes the write lock up front, so two desks never interleave a read and a write.
+        Sql::exec(db_, QStringLiteral("begin immediate"));
+    } else {
+        savepoint_ = QStringLiteral("sp%1").arg(depth);
+        Sql::exec(db_, QStringLiteral("savepoint ") + savepoint_);
+    }
+    ++depth;
+}
+
+Transaction::~Transaction()
+{
+    if (done_)
+        return;
+    --depths()[db_.connectionName()];
+    QSqlQuery q(db_);
+    if (savepoint_.isEmpty()) {
+        q.exec(QStringLiteral("rollback"));
+    } else {
+        q.exec(QStringLiteral("rollback to ") + savepoint_);
+        q.exec(QStringLiteral("release ") + savepoint_);
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        return;
+    Sql::exec(db_, savepoint_.isEmpty() ? QStringLiteral("commit") : QStringLiteral("release ") + savepoint_);
+    done_ = true;
+    --depths()[db_.connectionName()];
+}

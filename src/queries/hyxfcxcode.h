@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QDialog>
+
+class ThyxfcxFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit ThyxfcxFrm(QWidget *parent = nullptr);
+};

@@ -1,0 +1,54 @@
+#include "ui/application.h"
+
+#include "data/dberror.h"
+#include "ui/prompt.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+CarwashApp::CarwashApp(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool CarwashApp::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AppError &e) {
+        reportError(e.text());
+    } catch (const std::exception &e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void reportError(const QString &text) { Prompt::error(text); }
+
+void CarwashApp::loadChinese()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+        auto *tr = new QTranslator(this);
+        if (tr->load(QString::fromLatin1(name), dir))
+            installTranslator(tr);
+        else
+            delete tr;
+    }
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPointSize(10);
+    setFont(f);
+}
+
+bool guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const AppError &e) {
+        reportError(e.text());
+    } catch (const std::exception &e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}

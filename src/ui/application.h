@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QApplication>
+#include <functional>
+
+// The application object. Its event guard is the program's default error report: whatever a
+// handler does not catch is shown in a box captioned "提示", the operation stops there and
+// the program goes on with the screen open.
+class CarwashApp : public QApplication {
+public:
+    CarwashApp(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Qt's own Chinese texts (standard buttons, file dialogs) and a font that renders Chinese.
+    void loadChinese();
+};
+
+// Shows an error's text as the default error report does.
+void reportError(const QString &text);
+
+// Runs work whose errors must not escape (a constructor, a step that others must follow);
+// an error is reported as the default report does. Returns false when it failed.
+bool guarded(const std::function<void()> &work);

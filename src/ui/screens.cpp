@@ -1,0 +1,7 @@
+#include "ui/screens.h"
+
+Screens &screens()
+{
+    static Screens s;
+    return s;
+}

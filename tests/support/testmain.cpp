@@ -1,0 +1,31 @@
+#include "support/testmain.h"
+
+#include "ui/application.h"
+
+#include <QTest>
+#include <memory>
+#include <vector>
+
+namespace {
+std::vector<std::pair<const char *, std::function<QObject *()>>> &registry()
+{
+    static std::vector<std::pair<const char *, std::function<QObject *()>>> r;
+    return r;
+}
+} // namespace
+
+void registerTestClass(const char *name, std::function<QObject *()> make) { registry().emplace_back(name, std::move(make)); }
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Passwords hash slowly on purpose; tests keep the default cost.
+    CarwashApp app(argc, argv);
+    app.loadChinese();
+    int failures = 0;
+    for (auto &[name, make] : registry()) {
+        std::unique_ptr<QObject> test(make());
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures == 0 ? 0 : 1;
+}
