@@ -38,7 +38,6 @@
 
 void createScreens()
 {
-    Q_INIT_RESOURCE(carwash);
     Screens &s = screens();
     // The main window opens the database while it is built; the screens after it may read at once.
     s.MainFrm = new TMainFrm();
