@@ -1,0 +1,309 @@
+#include "ui/footergrid.h"
+
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "data/money.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVBoxLayout>
+
+QString formatGridValue(const QVariant &value, GridDisplay display)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    switch (display) {
+    case GridDisplay::Money0: return Money::fromDbOrZero(value).format0();
+    case GridDisplay::Money00: return Money::fromDbOrZero(value).format00();
+    case GridDisplay::Integer: return QString::number(value.toLongLong());
+    case GridDisplay::DateTime:
+    case GridDisplay::Text: break;
+    }
+    return value.toString();
+}
+
+namespace {
+
+// Shows the configured columns, formatted, over the rows of one statement.
+class GridModel : public QSqlQueryModel {
+public:
+    QList<GridColumn> *columns = nullptr;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const GridColumn *c = column(index.column());
+        if (role == Qt::DisplayRole && c)
+            return formatGridValue(QSqlQueryModel::data(index, Qt::DisplayRole), c->display);
+        if (role == Qt::ForegroundRole && c && c->color.isValid())
+            return c->color;
+        if (role == Qt::TextAlignmentRole && c
+            && (c->display == GridDisplay::Integer || c->display == GridDisplay::Money0 || c->display == GridDisplay::Money00))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QSqlQueryModel::data(index, role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal) {
+            const GridColumn *c = column(section);
+            if (role == Qt::DisplayRole && c)
+                return c->title;
+            if (role == Qt::ForegroundRole && c && c->color.isValid())
+                return c->color;
+        } else if (role == Qt::DisplayRole) {
+            return section + 1;
+        }
+        return QSqlQueryModel::headerData(section, o, role);
+    }
+
+    const GridColumn *column(int section) const
+    {
+        if (!columns)
+            return nullptr;
+        const QString name = record().fieldName(section);
+        for (const GridColumn &c : *columns)
+            if (c.field.compare(name, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// The footer row, drawn under the columns it belongs to and scrolled with them.
+class FooterBar : public QWidget {
+public:
+    FooterBar(QTableView *view, QWidget *parent) : QWidget(parent), view_(view)
+    {
+        setFixedHeight(fontMetrics().height() + 8);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    QHash<int, QString> texts; // by model column
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::ButtonText));
+        const QHeaderView *h = view_->horizontalHeader();
+        const int offset = view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            if (h->isSectionHidden(it.key()))
+                continue;
+            const int x = offset + view_->frameWidth() + h->sectionViewportPosition(it.key());
+            const QRect cell(x + 3, 0, h->sectionSize(it.key()) - 6, height());
+            p.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft, it.value());
+        }
+    }
+
+private:
+    QTableView *view_;
+};
+
+FooterGrid::FooterGrid(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("grid"));
+    auto *model = new GridModel;
+    model->setParent(this);
+    model->columns = &columns_;
+    model_ = model;
+    view_->setModel(model_);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setAlternatingRowColors(true);
+    QPalette pal = view_->palette();
+    pal.setColor(QPalette::AlternateBase, QPalette().color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    view_->setPalette(pal);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    QFont bold = view_->horizontalHeader()->font();
+    bold.setBold(true);
+    view_->horizontalHeader()->setFont(bold);
+    view_->horizontalHeader()->setHighlightSections(false);
+    footer_ = new FooterBar(view_, this);
+    layout->addWidget(view_, 1);
+    layout->addWidget(footer_);
+    connect(view_, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit currentChanged(); });
+}
+
+void FooterGrid::setColumns(const QList<GridColumn> &columns)
+{
+    columns_ = columns;
+    applyColumns();
+}
+
+void FooterGrid::setFooters(const QList<GridFooter> &footers)
+{
+    footers_ = footers;
+    footer_->texts.clear();
+    footer_->setVisible(!footers_.isEmpty());
+}
+
+int FooterGrid::columnOf(const QString &field) const
+{
+    return model_->record().indexOf(field);
+}
+
+void FooterGrid::applyColumns()
+{
+    const QSqlRecord rec = model_->record();
+    if (rec.isEmpty())
+        return;
+    QHeaderView *h = view_->horizontalHeader();
+    // Only the listed columns show, in the listed order.
+    for (int i = 0; i < rec.count(); ++i)
+        h->setSectionHidden(i, true);
+    int visual = 0;
+    for (const GridColumn &c : columns_) {
+        const int logical = rec.indexOf(c.field);
+        if (logical < 0)
+            continue;
+        h->setSectionHidden(logical, false);
+        h->moveSection(h->visualIndex(logical), visual++);
+        if (c.width > 0)
+            h->resizeSection(logical, c.width);
+    }
+}
+
+void FooterGrid::open(const QString &sql, const Params &params)
+{
+    sql_ = sql;
+    params_ = params;
+    QSqlQuery q(dm().db());
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    model_->setQuery(std::move(q));
+    if (model_->lastError().isValid())
+        throw DbError(model_->lastError().text(), sql);
+    applyColumns();
+    runFooter();
+    if (model_->rowCount() > 0)
+        setCurrentRow(0);
+    emit currentChanged();
+}
+
+void FooterGrid::reopen()
+{
+    if (sql_.isEmpty())
+        return;
+    const int row = currentRow();
+    open(sql_, params_);
+    while (row >= model_->rowCount() && model_->canFetchMore())
+        model_->fetchMore();
+    if (model_->rowCount() > 0)
+        setCurrentRow(qMin(qMax(row, 0), model_->rowCount() - 1));
+}
+
+void FooterGrid::clear()
+{
+    sql_.clear();
+    params_.clear();
+    model_->clear();
+    footer_->texts.clear();
+    footer_->update();
+    emit currentChanged();
+}
+
+void FooterGrid::runFooter()
+{
+    footer_->texts.clear();
+    QStringList aggregates;
+    for (const GridFooter &f : footers_) {
+        if (f.kind == GridFooter::Count)
+            aggregates << QStringLiteral("count(*)");
+        else if (f.kind == GridFooter::Sum)
+            aggregates << QStringLiteral("sum(") + Sql::ident(f.field) + u')';
+    }
+    QSqlQuery agg;
+    bool haveAgg = false;
+    if (!aggregates.isEmpty()) {
+        // One aggregate over the same rows the grid lists.
+        agg = dm().exec(QStringLiteral("select ") + aggregates.join(u',') + QStringLiteral(" from (") + sql_ + u')', params_);
+        haveAgg = agg.next();
+    }
+    int k = 0;
+    for (const GridFooter &f : footers_) {
+        QString text;
+        if (f.kind == GridFooter::Static) {
+            text = f.text;
+        } else {
+            const QVariant v = haveAgg ? agg.value(k) : QVariant();
+            ++k;
+            if (f.kind == GridFooter::Count)
+                text = QString::number(v.toLongLong());
+            else
+                text = formatGridValue(v.isNull() ? QVariant(0) : v, f.format);
+        }
+        const int col = columnOf(f.field);
+        if (col >= 0)
+            footer_->texts.insert(col, text);
+    }
+    footer_->update();
+}
+
+bool FooterGrid::hasCurrent() const { return currentRow() >= 0; }
+
+int FooterGrid::currentRow() const
+{
+    const QModelIndex i = view_->currentIndex();
+    return i.isValid() && model_->rowCount() > 0 ? i.row() : -1;
+}
+
+void FooterGrid::setCurrentRow(int row)
+{
+    int col = 0;
+    for (const GridColumn &c : columns_)
+        if (const int logical = columnOf(c.field); logical >= 0) {
+            col = logical;
+            break;
+        }
+    view_->setCurrentIndex(model_->index(row, col));
+    view_->selectRow(row);
+}
+
+int FooterGrid::rowCount() const { return model_->rowCount(); }
+
+QVariant FooterGrid::value(int row, const QString &field) const
+{
+    const int col = columnOf(field);
+    if (row < 0 || col < 0)
+        return QVariant();
+    return model_->QSqlQueryModel::data(model_->index(row, col), Qt::DisplayRole);
+}
+
+QVariant FooterGrid::value(const QString &field) const { return value(currentRow(), field); }
+
+QString FooterGrid::footerText(const QString &field) const
+{
+    return footer_->texts.value(columnOf(field));
+}
+
+QString FooterGrid::displayText(int row, const QString &field) const
+{
+    const int col = columnOf(field);
+    return col < 0 ? QString() : model_->data(model_->index(row, col), Qt::DisplayRole).toString();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "data/sql.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QTableView;
+class QSqlQueryModel;
+class FooterBar;
+
+// How a column shows its value.
+enum class GridDisplay { Text, Integer, Money0, Money00, DateTime };
+
+struct GridColumn {
+    QString field;
+    QString title;
+    int width = -1; // -1: the view's default
+    GridDisplay display = GridDisplay::Text;
+    QColor color = {}; // text and title colour; invalid for the default
+};
+
+// What a footer cell shows under its column.
+struct GridFooter {
+    enum Kind { Static, Count, Sum };
+    QString field;
+    Kind kind = Static;
+    QString text;                           // Static
+    GridDisplay format = GridDisplay::Integer; // Sum: Integer ("0" for whole counts), Money0, Money00
+};
+
+// A read-only grid over one statement with a footer row. Rows are fetched lazily as the view
+// scrolls; the footer comes from one aggregate statement over the same rows, never by walking them.
+class FooterGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit FooterGrid(QWidget *parent = nullptr);
+
+    void setColumns(const QList<GridColumn> &columns);
+    void setFooters(const QList<GridFooter> &footers);
+
+    // Runs the statement and its footer; the first row becomes current.
+    void open(const QString &sql, const Params &params = {});
+    void reopen(); // the last statement again, keeping the current row where it can
+    void clear();  // an empty, closed grid
+
+    bool hasCurrent() const;
+    int currentRow() const;
+    void setCurrentRow(int row);
+    int rowCount() const; // rows fetched so far
+    QVariant value(const QString &field) const; // of the current row; invalid without one
+    QVariant value(int row, const QString &field) const;
+    QString footerText(const QString &field) const;
+    // The text a cell shows.
+    QString displayText(int row, const QString &field) const;
+
+    QTableView *view() const { return view_; }
+    QSqlQueryModel *model() const { return model_; }
+
+signals:
+    void doubleClicked();
+    void currentChanged();
+
+private:
+    void applyColumns();
+    void runFooter();
+    int columnOf(const QString &field) const;
+
+    QTableView *view_;
+    QSqlQueryModel *model_;
+    FooterBar *footer_;
+    QList<GridColumn> columns_;
+    QList<GridFooter> footers_;
+    QString sql_;
+    Params params_;
+};
+
+// Formats a stored value as a grid shows it.
+QString formatGridValue(const QVariant &value, GridDisplay display);
