@@ -1,8 +1,207 @@
 #include "membership/blhykcode.h"
 
+#include "data/dmcode.h"
+#include "data/money.h"
+#include "data/text.h"
+#include "membership/visits.h"
+#include "ui/application.h"
+#include "ui/banner.h"
+#include "ui/prompt.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit *makeEdit(QWidget *parent, const char *name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+QLineEdit *makePasswordEdit(QWidget *parent, const char *name)
+{
+    QLineEdit *edit = makeEdit(parent, name);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
+    return edit;
+}
+
+} // namespace
+
 TblhykFrm::TblhykFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("blhykFrm"));
     setWindowTitle(QStringLiteral("办理会员卡"));
-    resize(480, 320);
+    setFixedSize(426, 519);
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    setFont(f);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeBanner(QStringLiteral(":/img/blhyk_banner.svg"), 426, 76, this));
+
+    edt_hykh = makeEdit(this, "edt_hykh");
+    edt_xm = makeEdit(this, "edt_xm");
+    edt_sj = makeEdit(this, "edt_sj");
+    cob_cx = new QComboBox(this);
+    cob_cx->setObjectName(QStringLiteral("cob_cx"));
+    cob_cx->setEditable(true);
+    cob_cx->setInsertPolicy(QComboBox::NoInsert); // a typed model is added by the issue, not by Enter
+    edt_cphm = makeEdit(this, "edt_cphm");
+    edt_mm = makePasswordEdit(this, "edt_mm");
+    edt_hdmm = makePasswordEdit(this, "edt_hdmm");
+    edt_czje = makeEdit(this, "edt_czje");
+    edt_kycs = makeEdit(this, "edt_kycs");
+
+    auto *grid = new QGridLayout();
+    grid->setContentsMargins(40, 18, 48, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    const std::pair<const char *, QWidget *> rows[] = {
+        {"会员卡号：", edt_hykh}, {"姓名：", edt_xm},       {"手机：", edt_sj},
+        {"车型：", cob_cx},       {"车牌号码：", edt_cphm}, {"密码：", edt_mm},
+        {"核对密码：", edt_hdmm}, {"充值金额：", edt_czje}, {"可用次数：", edt_kycs},
+    };
+    int row = 0;
+    for (const auto &[caption, control] : rows) {
+        auto *label = new QLabel(QString::fromUtf8(caption), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(control);
+        control->setMinimumHeight(30);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+
+    btn_1 = new QPushButton(QStringLiteral("办卡(&B)"), this);
+    btn_1->setObjectName(QStringLiteral("btn_1"));
+    btn_2 = new QPushButton(QStringLiteral("取消(&X)"), this);
+    btn_2->setObjectName(QStringLiteral("btn_2"));
+    for (QPushButton *b : {btn_1, btn_2})
+        b->setMinimumSize(110, 38);
+    auto *buttons = new QHBoxLayout();
+    buttons->setContentsMargins(40, 8, 48, 24);
+    buttons->addStretch(1);
+    buttons->addWidget(btn_1);
+    buttons->addSpacing(24);
+    buttons->addWidget(btn_2);
+    outer->addLayout(buttons);
+
+    tabOrder_ = {edt_hykh, edt_xm, edt_sj, cob_cx, edt_cphm, edt_mm, edt_hdmm, edt_czje, edt_kycs, btn_1, btn_2};
+    for (int i = 1; i < tabOrder_.size(); ++i)
+        setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+    // The screen sees Enter before the edits do; the buttons keep the toolkit's own Enter.
+    for (QWidget *w : tabOrder_)
+        if (!qobject_cast<QPushButton *>(w))
+            w->installEventFilter(this);
+    cob_cx->lineEdit()->installEventFilter(this);
+
+    connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+    connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
+
+void TblhykFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TblhykFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QWidget *control = watched == cob_cx->lineEdit() ? cob_cx : qobject_cast<QWidget *>(watched);
+            if (FormKeyPress(control))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TblhykFrm::FormKeyPress(QWidget *control)
+{
+    const qsizetype at = tabOrder_.indexOf(control);
+    if (at < 0)
+        return false;
+    tabOrder_[(at + 1) % tabOrder_.size()]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void TblhykFrm::FormShow()
+{
+    cob_cx->clear();
+    cob_cx->addItem(QStringLiteral(""));
+    guarded([this] {
+        QSqlQuery q = dm().exec(QStringLiteral("select cx from cxda"));
+        while (q.next())
+            cob_cx->addItem(q.value(0).toString());
+    });
+    cob_cx->setCurrentIndex(0);
+    for (QLineEdit *e : {edt_hykh, edt_xm, edt_sj, edt_kycs, edt_czje, edt_mm, edt_hdmm, edt_cphm})
+        e->clear();
+    edt_hykh->setFocus();
+}
+
+void TblhykFrm::btn_1Click()
+{
+    auto refuse = [](const QString &text, QLineEdit *edit, bool select) {
+        Prompt::warn(text);
+        if (select)
+            edit->selectAll();
+        edit->setFocus();
+    };
+    const QString cardNo = trimText(edt_hykh->text());
+    if (cardNo.isEmpty())
+        return refuse(QStringLiteral("请填写会员卡号！"), edt_hykh, false);
+    const QString name = trimText(edt_xm->text());
+    if (name.isEmpty())
+        return refuse(QStringLiteral("请填写姓名项！"), edt_xm, false);
+    const QString mobile = trimText(edt_sj->text());
+    if (mobile.isEmpty())
+        return refuse(QStringLiteral("请填写手机项！"), edt_sj, false);
+    const std::optional<Money> amount = Money::parse(edt_czje->text());
+    if (!amount)
+        return refuse(QStringLiteral("请填写充值金额项，注意数字格式！"), edt_czje, true);
+    const std::optional<int> visits = parseVisits(edt_kycs->text());
+    if (!visits)
+        return refuse(QStringLiteral("请填写可用次数项，注意数字格式！"), edt_kycs, true);
+    // Compared exactly as typed; stored trimmed.
+    if (edt_mm->text() != edt_hdmm->text()) {
+        Prompt::warn(QStringLiteral("密码与核对密码不符！"));
+        edt_mm->clear();
+        edt_hdmm->clear();
+        edt_mm->setFocus();
+        return;
+    }
+    if (dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"), {{"hykh", cardNo}}))
+        return refuse(QStringLiteral("该会员卡号已经被占用！"), edt_hykh, true);
+    if (dm().exists(QStringLiteral("select id from hyda where sj=:sj limit 1"), {{"sj", mobile}}))
+        return refuse(QStringLiteral("该手机号已经被占用！"), edt_sj, true);
+    const QString carModel = trimText(cob_cx->currentText());
+    // Before the question: a model typed here stays listed even when the issue is cancelled.
+    dm().AddCarModel(carModel);
+    if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
+        return;
+    dm().RechargeCard(cardNo, QString(), name, *amount, mobile, carModel, trimText(edt_cphm->text()),
+                      trimText(edt_mm->text()), *visits);
+    accept();
+}
+
+void TblhykFrm::btn_2Click() { reject(); }

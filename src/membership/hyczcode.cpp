@@ -1,8 +1,211 @@
 #include "membership/hyczcode.h"
 
+#include "data/dmcode.h"
+#include "data/money.h"
+#include "data/text.h"
+#include "membership/visits.h"
+#include "ui/application.h"
+#include "ui/banner.h"
+#include "ui/prompt.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit *makeEdit(QWidget *parent, const char *name, bool enabled = true)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setEnabled(enabled);
+    return edit;
+}
+
+bool isEnter(const QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+} // namespace
+
 ThyczFrm::ThyczFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("hyczFrm"));
     setWindowTitle(QStringLiteral("会员充值"));
-    resize(480, 320);
+    setFixedSize(425, 463);
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    setFont(f);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeBanner(QStringLiteral(":/img/hycz_banner.svg"), 425, 76, this));
+
+    edt_hykh = makeEdit(this, "edt_hykh");
+    edt_xm = makeEdit(this, "edt_xm", false);
+    edt_sj = makeEdit(this, "edt_sj", false);
+    cob_cx = new QComboBox(this);
+    cob_cx->setObjectName(QStringLiteral("cob_cx"));
+    cob_cx->setEditable(true); // shows the card's model as text; the list stays empty
+    cob_cx->setEnabled(false);
+    edt_cphm = makeEdit(this, "edt_cphm", false);
+    edt_czje = makeEdit(this, "edt_czje");
+    edt_kycs = makeEdit(this, "edt_kycs");
+
+    auto *grid = new QGridLayout();
+    grid->setContentsMargins(40, 18, 48, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    const std::pair<const char *, QWidget *> rows[] = {
+        {"会员卡号：", edt_hykh}, {"姓名：", edt_xm},         {"手机：", edt_sj},         {"车型：", cob_cx},
+        {"车牌号码：", edt_cphm}, {"充值金额：", edt_czje}, {"可用次数：", edt_kycs},
+    };
+    int row = 0;
+    for (const auto &[caption, control] : rows) {
+        auto *label = new QLabel(QString::fromUtf8(caption), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(control);
+        control->setMinimumHeight(30);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+
+    btn_1 = new QPushButton(QStringLiteral("充值"), this);
+    btn_1->setObjectName(QStringLiteral("btn_1"));
+    btn_2 = new QPushButton(QStringLiteral("取消"), this);
+    btn_2->setObjectName(QStringLiteral("btn_2"));
+    for (QPushButton *b : {btn_1, btn_2})
+        b->setMinimumSize(110, 38);
+    auto *buttons = new QHBoxLayout();
+    buttons->setContentsMargins(40, 8, 48, 24);
+    buttons->addStretch(1);
+    buttons->addWidget(btn_1);
+    buttons->addSpacing(24);
+    buttons->addWidget(btn_2);
+    outer->addLayout(buttons);
+
+    setTabOrder(edt_hykh, edt_czje);
+    setTabOrder(edt_czje, edt_kycs);
+    setTabOrder(edt_kycs, btn_1);
+    setTabOrder(btn_1, btn_2);
+
+    edt_hykh->installEventFilter(this);
+    for (QLineEdit *e : {edt_czje, edt_kycs}) {
+        e->installEventFilter(this);
+        e->setAttribute(Qt::WA_InputMethodEnabled, false); // typed characters arrive as keys, through the filter
+    }
+    connect(edt_hykh, &QLineEdit::textChanged, this, [this] { edt_hykhChange(); });
+    connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+    connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
+
+void ThyczFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void ThyczFrm::FormShow()
+{
+    for (QLineEdit *e : {edt_hykh, edt_xm, edt_sj, edt_czje, edt_kycs, edt_cphm})
+        e->clear();
+    cob_cx->setEditText(QString());
+    edt_hykh->setFocus();
+}
+
+bool ThyczFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == edt_hykh)
+            return edt_hykhKeyPress(key) || QDialog::eventFilter(watched, event);
+        if (watched == edt_czje || watched == edt_kycs)
+            return edt_czjeKeyPress(key) || QDialog::eventFilter(watched, event);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ThyczFrm::edt_hykhKeyPress(QKeyEvent *event)
+{
+    if (!isEnter(event))
+        return false;
+    const QString cardNo = trimText(edt_hykh->text());
+    if (cardNo.isEmpty())
+        return true;
+    QSqlQuery q = dm().exec(QStringLiteral("select xm,cx,sj,cphm from hyda where hykh=:hykh order by id limit 1"),
+                            {{"hykh", cardNo}});
+    if (!q.next()) {
+        Prompt::warn(QStringLiteral("该会员卡号不存在！"));
+        edt_hykh->selectAll();
+        edt_hykh->setFocus();
+        return true;
+    }
+    edt_xm->setText(q.value(0).toString());
+    cob_cx->setEditText(q.value(1).toString());
+    edt_sj->setText(q.value(2).toString());
+    edt_cphm->setText(q.value(3).toString());
+    edt_czje->clear();
+    edt_kycs->clear();
+    edt_czje->setFocus();
+    return true;
+}
+
+void ThyczFrm::edt_hykhChange()
+{
+    edt_xm->clear();
+    edt_sj->clear();
+}
+
+bool ThyczFrm::edt_czjeKeyPress(QKeyEvent *event)
+{
+    // Enter is let through but has nothing to do here: it must not reach the buttons.
+    if (isEnter(event))
+        return true;
+    // Keys without a printable character (Backspace, arrows, shortcuts such as paste) pass.
+    for (const QChar c : event->text())
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && (c < u'0' || c > u'9'))
+            return true;
+    return false;
+}
+
+void ThyczFrm::btn_1Click()
+{
+    if (!dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"),
+                     {{"hykh", trimText(edt_hykh->text())}})) {
+        Prompt::warn(QStringLiteral("该会员卡不存在！"));
+        edt_hykh->selectAll();
+        edt_hykh->setFocus();
+        return;
+    }
+    if (!Prompt::ask(QStringLiteral("确定要进行充值操作吗？")))
+        return;
+    const QString name = trimText(edt_xm->text());
+    const std::optional<Money> amount = Money::parse(edt_czje->text());
+    if (!amount) {
+        reportError(QStringLiteral("充值金额不是有效的数字！"));
+        return;
+    }
+    const QString mobile = trimText(edt_sj->text());
+    const std::optional<int> visits = parseVisits(edt_kycs->text());
+    if (!visits) {
+        reportError(QStringLiteral("可用次数不是有效的整数！"));
+        return;
+    }
+    const QString cardNo = trimText(edt_hykh->text());
+    dm().RechargeCard(cardNo, QString(), name, *amount, mobile, QString(), QString(), QString(), *visits);
+    Prompt::warn(QStringLiteral("充值成功！"));
+    accept();
+}
+
+void ThyczFrm::btn_2Click() { reject(); }
