@@ -1,0 +1,102 @@
+#include "app/singleinstance.h"
+#include "app/startup.h"
+#include "data/dmcode.h"
+#include "support/scriptedprompt.h"
+#include "support/testmain.h"
+#include "ui/application.h"
+#include "ui/screens.h"
+#include "ui/seams.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void secondInstanceIsRefused()
+    {
+        SingleInstance first("carwash-test-instance");
+        QVERIFY(first.acquire());
+        SingleInstance second("carwash-test-instance");
+        QVERIFY(!second.acquire());
+    }
+
+    void lockOfACrashedRunDoesNotBlock()
+    {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QDir().mkpath(dir);
+        QFile lock(QDir(dir).filePath("carwash-test-crashed.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        // What a run that died left behind: a process number that is gone.
+        lock.write("2147480000\ncarwash\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        SingleInstance next("carwash-test-crashed");
+        QVERIFY(next.acquire());
+    }
+
+    void secondStartShowsThePlainMessageAndCreatesNothing()
+    {
+        SingleInstance running("朔岚洗车行业软件");
+        QVERIFY(running.acquire());
+        ScriptedPrompt prompt;
+        const int rc = runProgram(*static_cast<CarwashApp *>(qApp));
+        QCOMPARE(rc, 0);
+        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Plain, "已经有一个实例在运行"}}));
+        QVERIFY(screens().MainFrm == nullptr);
+    }
+
+    void missingDatabaseFolderReportsAndGoesOn()
+    {
+        QTemporaryDir empty;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(empty.path());
+        ScriptedPrompt prompt;
+        createScreens();
+        QVERIFY(!prompt.shown().isEmpty());
+        QCOMPARE(prompt.shown().first(), (ScriptedPrompt::Shown{Prompt::Kind::Error, "数据连接发生异常，请与开发商连系！"}));
+        QVERIFY(!dm().isOpen());
+        QVERIFY(!QFile::exists(empty.filePath("Database/data.mdb")));
+        QVERIFY(!QFile::exists(empty.filePath("Database")));
+        // Start-up went on: every screen is there.
+        QVERIFY(screens().inputFrm != nullptr);
+        QVERIFY(screens().xtdlFrm != nullptr);
+        destroyScreens();
+        QDir::setCurrent(old);
+    }
+
+    void screensAreCreatedWithTheirCaptions()
+    {
+        QTemporaryDir empty;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(empty.path());
+        ScriptedPrompt prompt;
+        createScreens();
+        const Screens &s = screens();
+        const QList<std::pair<QWidget *, QString>> expected = {
+            {(QWidget *)s.MainFrm, "朔岚洗车会员计次系统"}, {(QWidget *)s.login_frm, "用户登陆窗体"},
+            {(QWidget *)s.aboutFrm, "关于"}, {(QWidget *)s.qczlFrm, "清除资料"}, {(QWidget *)s.hyklxFrm, "会员卡类型"},
+            {(QWidget *)s.cxzlFrm, "车型资料"}, {(QWidget *)s.fwxmszFrm, "服务项目设置"}, {(QWidget *)s.yylrFrm, "营业录入"},
+            {(QWidget *)s.yyxxlrFrm, "营业信息录入"}, {(QWidget *)s.lrfwxmFrm, "录入服务项目"}, {(QWidget *)s.hydaFrm, "会员档案"},
+            {(QWidget *)s.xtcsFrm, "系统参数"}, {(QWidget *)s.blhykFrm, "办理会员卡"}, {(QWidget *)s.bjhydaFrm, "编辑会员档案"},
+            {(QWidget *)s.hyczFrm, "会员充值"}, {(QWidget *)s.dhjfFrm, "兑换积分"}, {(QWidget *)s.jzFrm, "结帐"},
+            {(QWidget *)s.hyczcxFrm, "会员充值查询"}, {(QWidget *)s.hyxfcxFrm, "会员消费查询"}, {(QWidget *)s.yyxxcxFrm, "营业信息查询"},
+            {(QWidget *)s.xtdlFrm, "系统登陆"}, {(QWidget *)s.czygl_frm, "操作员管理"}, {(QWidget *)s.xgmm_frm, "修改密码"},
+            {(QWidget *)s.qxszFrm, "权限设置"}, {(QWidget *)s.zjyh_frm, "增加用户"}, {(QWidget *)s.dxfsjlFrm, "短信发送记录"},
+            {(QWidget *)s.inputFrm, "请输入密码"},
+        };
+        for (const auto &[w, caption] : expected) {
+            QVERIFY(w != nullptr);
+            QCOMPARE(w->windowTitle(), caption);
+        }
+        destroyScreens();
+        QDir::setCurrent(old);
+    }
+};
+
+CARWASH_TEST(StartupTest)
+#include "test_startup.moc"
