@@ -4,6 +4,7 @@
 #include "data/dmcode.h"
 #include "data/money.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -21,6 +22,7 @@ QString formatGridValue(const QVariant &value, GridDisplay display)
     case GridDisplay::Money0: return Money::fromDbOrZero(value).format0();
     case GridDisplay::Money00: return Money::fromDbOrZero(value).format00();
     case GridDisplay::Integer: return QString::number(value.toLongLong());
+    case GridDisplay::Date: return value.toString().left(10);
     case GridDisplay::DateTime:
     case GridDisplay::Text: break;
     }
@@ -55,6 +57,8 @@ public:
                 return c->title;
             if (role == Qt::ForegroundRole && c && c->color.isValid())
                 return c->color;
+            if (role == Qt::TextAlignmentRole && c && c->titleAlign)
+                return int(c->titleAlign | Qt::AlignVCenter);
         } else if (role == Qt::DisplayRole) {
             return section + 1;
         }
@@ -80,11 +84,13 @@ class FooterBar : public QWidget {
 public:
     FooterBar(QTableView *view, QWidget *parent) : QWidget(parent), view_(view)
     {
-        setFixedHeight(fontMetrics().height() + 8);
+        fitHeight();
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     }
+    void fitHeight() { setFixedHeight(fontMetrics().height() + 8); }
     QHash<int, QString> texts; // by model column
+    QHash<int, Qt::Alignment> aligns;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -104,7 +110,7 @@ protected:
                 continue;
             const int x = offset + view_->frameWidth() + h->sectionViewportPosition(it.key());
             const QRect cell(x + 3, 0, h->sectionSize(it.key()) - 6, height());
-            p.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft, it.value());
+            p.drawText(cell, Qt::AlignVCenter | aligns.value(it.key(), Qt::AlignLeft), it.value());
         }
     }
 
@@ -134,16 +140,30 @@ FooterGrid::FooterGrid(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     view_->setPalette(pal);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
-    QFont bold = view_->horizontalHeader()->font();
+    // Only the weight is set, so the titles follow the font the screen gives later.
+    QFont bold;
     bold.setBold(true);
     view_->horizontalHeader()->setFont(bold);
     view_->horizontalHeader()->setHighlightSections(false);
     footer_ = new FooterBar(view_, this);
+    applyFont();
     layout->addWidget(view_, 1);
     layout->addWidget(footer_);
     connect(view_, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit currentChanged(); });
+}
+
+void FooterGrid::applyFont()
+{
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    footer_->fitHeight();
+}
+
+void FooterGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyFont();
 }
 
 void FooterGrid::setColumns(const QList<GridColumn> &columns)
@@ -156,6 +176,7 @@ void FooterGrid::setFooters(const QList<GridFooter> &footers)
 {
     footers_ = footers;
     footer_->texts.clear();
+    footer_->aligns.clear();
     footer_->setVisible(!footers_.isEmpty());
 }
 
@@ -190,15 +211,20 @@ void FooterGrid::open(const QString &sql, const Params &params)
     sql_ = sql;
     params_ = params;
     QSqlQuery q(dm().db());
+    // A statement that fails leaves the grid empty rather than showing the previous rows.
+    const auto fail = [&](const QString &message) {
+        clear();
+        throw DbError(message, sql);
+    };
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        fail(q.lastError().text());
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(u':' + it.key(), it.value());
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        fail(q.lastError().text());
     model_->setQuery(std::move(q));
     if (model_->lastError().isValid())
-        throw DbError(model_->lastError().text(), sql);
+        fail(model_->lastError().text());
     applyColumns();
     runFooter();
     if (model_->rowCount() > 0)
@@ -224,6 +250,7 @@ void FooterGrid::clear()
     params_.clear();
     model_->clear();
     footer_->texts.clear();
+    footer_->aligns.clear();
     footer_->update();
     emit currentChanged();
 }
@@ -231,6 +258,7 @@ void FooterGrid::clear()
 void FooterGrid::runFooter()
 {
     footer_->texts.clear();
+    footer_->aligns.clear();
     QStringList aggregates;
     for (const GridFooter &f : footers_) {
         if (f.kind == GridFooter::Count)
@@ -259,8 +287,10 @@ void FooterGrid::runFooter()
                 text = formatGridValue(v.isNull() ? QVariant(0) : v, f.format);
         }
         const int col = columnOf(f.field);
-        if (col >= 0)
+        if (col >= 0) {
             footer_->texts.insert(col, text);
+            footer_->aligns.insert(col, f.align);
+        }
     }
     footer_->update();
 }
@@ -296,6 +326,17 @@ QVariant FooterGrid::value(int row, const QString &field) const
 }
 
 QVariant FooterGrid::value(const QString &field) const { return value(currentRow(), field); }
+
+QVariantMap FooterGrid::rowValues(int row) const
+{
+    QVariantMap out;
+    if (row < 0 || row >= model_->rowCount())
+        return out;
+    const QSqlRecord rec = model_->record(row);
+    for (int i = 0; i < rec.count(); ++i)
+        out.insert(rec.fieldName(i), rec.value(i));
+    return out;
+}
 
 QString FooterGrid::footerText(const QString &field) const
 {

@@ -12,7 +12,8 @@ class QSqlQueryModel;
 class FooterBar;
 
 // How a column shows its value.
-enum class GridDisplay { Text, Integer, Money0, Money00, DateTime };
+// Date shows the day only ("yyyy-MM-dd") of a stored date-time.
+enum class GridDisplay { Text, Integer, Money0, Money00, DateTime, Date };
 
 struct GridColumn {
     QString field;
@@ -20,6 +21,7 @@ struct GridColumn {
     int width = -1; // -1: the view's default
     GridDisplay display = GridDisplay::Text;
     QColor color = {}; // text and title colour; invalid for the default
+    Qt::Alignment titleAlign = {}; // title alignment; empty for the header's default
 };
 
 // What a footer cell shows under its column.
@@ -29,6 +31,7 @@ struct GridFooter {
     Kind kind = Static;
     QString text;                           // Static
     GridDisplay format = GridDisplay::Integer; // Sum: Integer ("0" for whole counts), Money0, Money00
+    Qt::Alignment align = Qt::AlignLeft;
 };
 
 // A read-only grid over one statement with a footer row. Rows are fetched lazily as the view
@@ -46,12 +49,16 @@ public:
     void reopen(); // the last statement again, keeping the current row where it can
     void clear();  // an empty, closed grid
 
+    bool isOpen() const { return !sql_.isEmpty(); }
     bool hasCurrent() const;
     int currentRow() const;
     void setCurrentRow(int row);
     int rowCount() const; // rows fetched so far
     QVariant value(const QString &field) const; // of the current row; invalid without one
     QVariant value(int row, const QString &field) const;
+    // Every column of a row by field name: a copy that outlives the grid's next query.
+    QVariantMap rowValues(int row) const;
+    QVariantMap currentValues() const { return rowValues(currentRow()); }
     QString footerText(const QString &field) const;
     // The text a cell shows.
     QString displayText(int row, const QString &field) const;
@@ -59,12 +66,16 @@ public:
     QTableView *view() const { return view_; }
     QSqlQueryModel *model() const { return model_; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 signals:
     void doubleClicked();
     void currentChanged();
 
 private:
     void applyColumns();
+    void applyFont();
     void runFooter();
     int columnOf(const QString &field) const;
 

@@ -1,0 +1,217 @@
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+#include "ui/footergrid.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+
+class FooterGridTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDb> db_;
+
+    static void member(const QString &card, const QVariant &name, int visits)
+    {
+        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,cphm) values(:k,:x,:s,:p)"),
+                  {{"k", card}, {"x", name}, {"s", visits}, {"p", QStringLiteral("晋A") + card}});
+    }
+
+    static QList<GridColumn> memberColumns()
+    {
+        return {
+            {"hykh", "会员卡号", 128},
+            {"xm", "姓名", 108},
+            {"sycs", "使用次数", -1, GridDisplay::Integer},
+            {"cphm", "车牌号码", 136},
+        };
+    }
+    static QList<GridFooter> memberFooters()
+    {
+        return {
+            {"hykh", GridFooter::Static, "会员数："},
+            {"xm", GridFooter::Count, {}},
+            {"sycs", GridFooter::Sum, {}, GridDisplay::Integer},
+        };
+    }
+
+    // Titles in the order the grid shows them.
+    static QStringList visibleTitles(const FooterGrid &grid)
+    {
+        const QHeaderView *h = grid.view()->horizontalHeader();
+        QStringList out;
+        for (int visual = 0; visual < h->count(); ++visual) {
+            const int logical = h->logicalIndex(visual);
+            if (!h->isSectionHidden(logical))
+                out << grid.model()->headerData(logical, Qt::Horizontal).toString();
+        }
+        return out;
+    }
+
+private slots:
+    void init() { db_ = std::make_unique<TempDb>(); }
+    void cleanup() { db_.reset(); }
+
+    void footerCountsAndSumsTheFilteredRows_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("some") << "%张%" << "2" << "17";
+        QTest::newRow("all named") << "%" << "3" << "20";
+        QTest::newRow("none") << "%赵%" << "0" << "0";
+    }
+    void footerCountsAndSumsTheFilteredRows()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, count);
+        QFETCH(QString, sum);
+        member("1", "张三", 10);
+        member("2", "张四", 7);
+        member("3", "李五", 3);
+        member("4", QVariant(), 100); // no name: never matches a like
+        FooterGrid grid;
+        grid.setColumns(memberColumns());
+        grid.setFooters(memberFooters());
+        grid.open("select * from hyda where xm like :xm", {{"xm", pattern}});
+        QCOMPARE(grid.footerText("hykh"), QString("会员数："));
+        QCOMPARE(grid.footerText("xm"), count);
+        QCOMPARE(grid.footerText("sycs"), sum);
+        QCOMPARE(grid.hasCurrent(), count != "0");
+    }
+
+    void displayFormats_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("display");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("money 0.00") << QVariant(qint64(123456)) << int(GridDisplay::Money00) << "12.35";
+        QTest::newRow("money 0.00 half up") << QVariant(qint64(50)) << int(GridDisplay::Money00) << "0.01";
+        QTest::newRow("money 0.00 negative half") << QVariant(qint64(-50)) << int(GridDisplay::Money00) << "-0.01";
+        QTest::newRow("money 0 half") << QVariant(qint64(25000)) << int(GridDisplay::Money0) << "3";
+        QTest::newRow("money 0 whole") << QVariant(qint64(1000000)) << int(GridDisplay::Money0) << "100";
+        QTest::newRow("empty money") << QVariant() << int(GridDisplay::Money00) << "";
+        QTest::newRow("integer") << QVariant(42) << int(GridDisplay::Integer) << "42";
+        QTest::newRow("date of a date-time") << QVariant("2024-03-05 18:30:00") << int(GridDisplay::Date) << "2024-03-05";
+        QTest::newRow("date-time") << QVariant("2024-03-05 18:30:00") << int(GridDisplay::DateTime) << "2024-03-05 18:30:00";
+    }
+    void displayFormats()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, display);
+        QFETCH(QString, shown);
+        dm().exec("insert into hyczjl(rq,hykh,czje) values('2024-03-05 18:30:00','1',:v)", {{"v", stored}});
+        FooterGrid grid;
+        const GridDisplay d = GridDisplay(display);
+        const bool money = d == GridDisplay::Money0 || d == GridDisplay::Money00;
+        const QString field = money ? "czje" : d == GridDisplay::Integer ? "kycs" : "rq";
+        if (d == GridDisplay::Integer)
+            dm().exec("update hyczjl set kycs=:v", {{"v", stored}});
+        grid.setColumns({{field, "列", 100, d}});
+        grid.open("select * from hyczjl");
+        QCOMPARE(grid.displayText(0, field), shown);
+    }
+
+    void moneySumFooter()
+    {
+        // 12.3456 + 0.0050 + 100 = 112.3506, shown with two decimals.
+        for (qint64 raw : {qint64(123456), qint64(50), qint64(1000000)})
+            dm().exec("insert into hyczjl(rq,hykh,xm,czje) values('2024-01-01 00:00:00','1','甲',:v)", {{"v", raw}});
+        FooterGrid grid;
+        grid.setColumns({{"xm", "姓名"}, {"czje", "充值金额", 100, GridDisplay::Money00}});
+        grid.setFooters({{"xm", GridFooter::Static, "充值合计："}, {"czje", GridFooter::Sum, {}, GridDisplay::Money00}});
+        grid.open("select * from hyczjl");
+        QCOMPARE(grid.footerText("czje"), QString("112.35"));
+        QCOMPARE(grid.footerText("xm"), QString("充值合计："));
+        grid.open("select * from hyczjl where 1=2");
+        QCOMPARE(grid.footerText("czje"), QString("0.00"));
+    }
+
+    void largeTableIsFetchedAsTheViewScrolls()
+    {
+        const int total = 3000;
+        {
+            QSqlQuery q(dm().db());
+            dm().exec("begin");
+            q.prepare("insert into hyda(hykh,xm,sycs) values(?,?,1)");
+            for (int i = 0; i < total; ++i) {
+                q.addBindValue(QString::number(i));
+                q.addBindValue(QStringLiteral("会员%1").arg(i));
+                QVERIFY(q.exec());
+            }
+            dm().exec("commit");
+        }
+        FooterGrid grid;
+        grid.setColumns(memberColumns());
+        grid.setFooters(memberFooters());
+        grid.resize(600, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.open("select * from hyda");
+        // The footer knows every row, the view holds only what was fetched.
+        QCOMPARE(grid.footerText("xm"), QString::number(total));
+        QCOMPARE(grid.footerText("sycs"), QString::number(total));
+        const int first = grid.rowCount();
+        QVERIFY(first > 0);
+        QVERIFY(first < total);
+        QScrollBar *bar = grid.view()->verticalScrollBar();
+        for (int step = 0; step < 100 && grid.rowCount() < total; ++step) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(grid.rowCount() > first);
+        QCOMPARE(grid.rowCount(), total);
+        QCOMPARE(grid.value(total - 1, "hykh").toString(), QString::number(total - 1));
+    }
+
+    void columnsAreFoundByNameWhateverTheSelectOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("table order") << "select * from hyda";
+        QTest::newRow("reversed") << "select cphm, sycs, xm, hykh, id from hyda";
+        QTest::newRow("mixed, extra columns") << "select sj, sycs, klx, hykh, cx, xm, cphm from hyda";
+    }
+    void columnsAreFoundByNameWhateverTheSelectOrder()
+    {
+        QFETCH(QString, sql);
+        member("77", "王六", 5);
+        FooterGrid grid;
+        grid.setColumns(memberColumns());
+        grid.setFooters(memberFooters());
+        grid.open(sql);
+        QCOMPARE(visibleTitles(grid), QStringList({"会员卡号", "姓名", "使用次数", "车牌号码"}));
+        QCOMPARE(grid.value(0, "hykh").toString(), QString("77"));
+        QCOMPARE(grid.displayText(0, "cphm"), QString("晋A77"));
+        QCOMPARE(grid.footerText("hykh"), QString("会员数："));
+        QCOMPARE(grid.footerText("xm"), QString("1"));
+        QCOMPARE(grid.footerText("sycs"), QString("5"));
+        QCOMPARE(grid.currentValues().value("xm").toString(), QString("王六"));
+        // The same grid, reopened on another order, still finds its columns.
+        grid.open("select * from hyda");
+        QCOMPARE(visibleTitles(grid), QStringList({"会员卡号", "姓名", "使用次数", "车牌号码"}));
+    }
+
+    void failedStatementLeavesAnEmptyGrid()
+    {
+        member("1", "张三", 1);
+        FooterGrid grid;
+        grid.setColumns(memberColumns());
+        grid.setFooters(memberFooters());
+        grid.open("select * from hyda");
+        QCOMPARE(grid.rowCount(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, grid.open("select * from no_such_table"));
+        QCOMPARE(grid.rowCount(), 0);
+        QVERIFY(!grid.isOpen());
+        QVERIFY(!grid.hasCurrent());
+        QCOMPARE(grid.footerText("xm"), QString());
+    }
+};
+
+CARWASH_TEST(FooterGridTest)
+#include "test_footergrid.moc"
