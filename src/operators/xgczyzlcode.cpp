@@ -1,8 +1,131 @@
 #include "operators/xgczyzlcode.h"
 
+#include "data/dmcode.h"
+#include "data/password.h"
+#include "data/text.h"
+#include "operators/czyglcode.h"
+#include "ui/prompt.h"
+#include "ui/screens.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QLabel *boldLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit *maskedEdit(const char *name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 64;")); // '@'
+    return edit;
+}
+} // namespace
+
 Txgmm_frm::Txgmm_frm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("xgmm_frm"));
     setWindowTitle(QStringLiteral("修改密码"));
-    resize(480, 320);
+    setFixedSize(386, 235);
+
+    edt_yhm = new QLineEdit(this);
+    edt_yhm->setObjectName(QStringLiteral("edt_yhm"));
+    // The old password is tested for the operator whose new password is written.
+    edt_yhm->setReadOnly(true);
+    edt_jmm = maskedEdit("edt_jmm", this);
+    edt_xmm = maskedEdit("edt_xmm", this);
+    edt_hdmm = maskedEdit("edt_hdmm", this);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(36, 20, 36, 16);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(boldLabel(QStringLiteral("用  户  名："), edt_yhm, this), 0, 0);
+    grid->addWidget(edt_yhm, 0, 1);
+    grid->addWidget(boldLabel(QStringLiteral("旧  密  码："), edt_jmm, this), 1, 0);
+    grid->addWidget(edt_jmm, 1, 1);
+    grid->addWidget(boldLabel(QStringLiteral("新  密  码："), edt_xmm, this), 2, 0);
+    grid->addWidget(edt_xmm, 2, 1);
+    grid->addWidget(boldLabel(QStringLiteral("核对密码："), edt_hdmm, this), 3, 0);
+    grid->addWidget(edt_hdmm, 3, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(4, 1);
+
+    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/img/tb_ok.svg")), QStringLiteral("修改"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QIcon(QStringLiteral(":/img/tb_close.svg")), QStringLiteral("关闭"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(24);
+    buttons->addStretch(1);
+    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(84, 30);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 5, 0, 1, 2);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
+
+void Txgmm_frm::setOperator(const QVariant &id, const QString &username)
+{
+    id_ = id;
+    edt_yhm->setText(username);
+    edt_jmm->clear();
+    edt_xmm->clear();
+    edt_hdmm->clear();
+}
+
+void Txgmm_frm::BitBtn1Click()
+{
+    const QString newPassword = trimText(edt_xmm->text());
+    if (newPassword.isEmpty()) {
+        Prompt::warn(QStringLiteral("新密码项未填，请填好！"));
+        edt_xmm->setFocus();
+        return;
+    }
+    const QString oldPassword = trimText(edt_jmm->text());
+    bool oldMatches = false;
+    // The row tested is the row written.
+    QSqlQuery q = dm().exec(QStringLiteral("select pwd from userk where username=:yhm and id=:id"),
+        {{"yhm", trimText(edt_yhm->text())}, {"id", id_}});
+    if (q.next())
+        oldMatches = Password::verify(q.value(0).toString(), oldPassword);
+    if (!oldMatches) {
+        Prompt::warn(QStringLiteral("旧密码不正确！"));
+        edt_jmm->clear();
+        edt_jmm->setFocus();
+        return;
+    }
+    if (newPassword != trimText(edt_hdmm->text())) {
+        Prompt::warn(QStringLiteral("新密码与核对密码不符！"));
+        edt_jmm->clear();
+        edt_xmm->clear();
+        edt_hdmm->clear();
+        edt_jmm->setFocus();
+        return;
+    }
+    dm().exec(
+        QStringLiteral("update userk set pwd=:pwd where id=:id"), {{"pwd", Password::hash(newPassword)}, {"id", id_}});
+    if (Tczygl_frm *list = screens().czygl_frm)
+        list->showOperator(id_);
+    Prompt::warn(QStringLiteral("密码更改成功！"));
+    accept();
+}
+
+void Txgmm_frm::BitBtn2Click() { reject(); }

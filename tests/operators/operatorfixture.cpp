@@ -1,0 +1,103 @@
+#include "operatorfixture.h"
+
+#include "app/startup.h"
+#include "app/xtdlcode.h"
+#include "data/dmcode.h"
+#include "data/password.h"
+#include "operators/czyglcode.h"
+#include "ui/footergrid.h"
+#include "ui/screens.h"
+#include "ui/seams.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QTest>
+
+OperatorFixture::OperatorFixture()
+{
+    setQuitHook([](int) {});
+    createScreens();
+    dm().setOperatorName(QStringLiteral("管理员"));
+    list()->show();
+}
+
+OperatorFixture::~OperatorFixture()
+{
+    setShowModalHook({});
+    destroyScreens();
+    setQuitHook({});
+    resetQuitRequest();
+}
+
+Tczygl_frm *OperatorFixture::list() const { return screens().czygl_frm; }
+
+bool OperatorFixture::select(const QString &name) const
+{
+    FooterGrid *grid = list()->DBGridEh2;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->value(row, QStringLiteral("username")).toString() == name) {
+            grid->setCurrentRow(row);
+            return true;
+        }
+    return false;
+}
+
+qint64 seedOperator(const QString &name, const QString &password, const QStringList &rights)
+{
+    dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values(:n,:p,'')"),
+        {{"n", name}, {"p", Password::hash(password)}});
+    const qint64 id = dm().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+    dm().exec(QStringLiteral("insert into rootk(username) values(:n)"), {{"n", name}});
+    const int row = dm().scalar(QStringLiteral("select last_insert_rowid()")).toInt();
+    for (const QString &right : Tdm::permissionNames())
+        dm().exec(QStringLiteral("update rootk set \"%1\"=:v where rowid=:r").arg(right),
+            {{"v", rights.contains(right) ? 1 : 0}, {"r", row}});
+    return id;
+}
+
+QStringList grantedRights(const QString &name)
+{
+    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:n"), {{"n", name}});
+    QStringList out;
+    if (!q.next())
+        return out;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i) != QStringLiteral("username") && q.value(i).toInt() != 0)
+            out << rec.fieldName(i);
+    return out;
+}
+
+QString storedPassword(const QString &name)
+{
+    return dm().scalar(QStringLiteral("select pwd from userk where username=:n"), {{"n", name}}).toString();
+}
+
+bool loginThroughDialog(const QString &name, const QString &password)
+{
+    TxtdlFrm *login = screens().xtdlFrm;
+    login->show(); // reads the user list
+    const int index = login->cob_yhm->findText(name);
+    if (index >= 0) {
+        login->cob_yhm->setCurrentIndex(index);
+        login->edt_mm->clear();
+        QTest::keyClicks(login->edt_mm, password);
+        QTest::keyClick(login->edt_mm, Qt::Key_Return);
+    }
+    const bool ok = login->LoggedIn;
+    login->hide();
+    return ok;
+}
+
+void onModal(std::function<void(QDialog &)> act)
+{
+    setShowModalHook([act](QDialog &dialog) {
+        dialog.setResult(0);
+        dialog.show();
+        act(dialog);
+        dialog.hide();
+        return dialog.result();
+    });
+}

@@ -1,0 +1,179 @@
+#include "operatorfixture.h"
+#include "support/testmain.h"
+
+#include "data/dmcode.h"
+#include "data/password.h"
+#include "operators/czyglcode.h"
+#include "operators/xgczyzlcode.h"
+#include "ui/screens.h"
+#include "ui/seams.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using Kind = Prompt::Kind;
+
+class ChangePasswordTest : public QObject {
+    Q_OBJECT
+private slots:
+    void checksInOrder_data();
+    void checksInOrder();
+    void changesOnlyTheSelectedOperator();
+    void oldPasswordNoLongerLogsIn();
+    void emptyListReportsWrongOldPassword();
+};
+
+void ChangePasswordTest::checksInOrder_data()
+{
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("after"); // old, new, confirmation
+
+    QTest::newRow("empty new") << "zs-old"
+                               << " \t"
+                               << ""
+                               << "新密码项未填，请填好！"
+                               << "edt_xmm" << QStringList{"zs-old", " \t", ""};
+    QTest::newRow("wrong old, new ones differ") << "ZS-OLD"
+                                                << "n1"
+                                                << "n2"
+                                                << "旧密码不正确！"
+                                                << "edt_jmm" << QStringList{"", "n1", "n2"};
+    QTest::newRow("another operator's password") << "ls-pw"
+                                                 << "n1"
+                                                 << "n1"
+                                                 << "旧密码不正确！"
+                                                 << "edt_jmm" << QStringList{"", "n1", "n1"};
+    QTest::newRow("new ones differ") << "zs-old"
+                                     << "new1"
+                                     << "New1"
+                                     << "新密码与核对密码不符！"
+                                     << "edt_jmm" << QStringList{"", "", ""};
+}
+
+void ChangePasswordTest::checksInOrder()
+{
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, confirm);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    QFETCH(QStringList, after);
+
+    OperatorFixture f;
+    seedOperator(QStringLiteral("张三"), QStringLiteral("zs-old"));
+    seedOperator(QStringLiteral("李四"), QStringLiteral("ls-pw"));
+    f.list()->FormShow();
+    QVERIFY(f.select(QStringLiteral("张三")));
+    const QString before = storedPassword(QStringLiteral("张三"));
+
+    Txgmm_frm *dialog = screens().xgmm_frm;
+    onModal([&](QDialog &) {
+        dialog->edt_jmm->setText(oldPassword);
+        dialog->edt_xmm->setText(newPassword);
+        dialog->edt_hdmm->setText(confirm);
+        dialog->BitBtn1->click();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->focusWidget());
+        QCOMPARE(dialog->focusWidget()->objectName(), focus);
+    });
+    f.list()->ToolButton2->click();
+
+    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, message}}));
+    QCOMPARE((QStringList{dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text()}), after);
+    QCOMPARE(storedPassword(QStringLiteral("张三")), before);
+}
+
+void ChangePasswordTest::changesOnlyTheSelectedOperator()
+{
+    OperatorFixture f;
+    seedOperator(QStringLiteral("张三"), QStringLiteral("zs-old"));
+    seedOperator(QStringLiteral("李四"), QStringLiteral("ls-pw"));
+    f.list()->FormShow();
+    QVERIFY(f.select(QStringLiteral("张三")));
+    const QString adminBefore = storedPassword(QStringLiteral("管理员"));
+    const QString otherBefore = storedPassword(QStringLiteral("李四"));
+
+    Txgmm_frm *dialog = screens().xgmm_frm;
+    dialog->edt_jmm->setText(QStringLiteral("left"));
+    dialog->edt_xmm->setText(QStringLiteral("over"));
+    dialog->edt_hdmm->setText(QStringLiteral("text"));
+    QStringList seen;
+    onModal([&](QDialog &) {
+        seen = {dialog->edt_yhm->text(), dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text()};
+        QVERIFY(dialog->edt_yhm->isReadOnly());
+        QTest::keyClicks(dialog->edt_jmm, QStringLiteral(" zs-old "));
+        QTest::keyClicks(dialog->edt_xmm, QStringLiteral("zs-new"));
+        QTest::keyClicks(dialog->edt_hdmm, QStringLiteral(" zs-new"));
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    });
+    f.list()->ToolButton2->click();
+
+    QCOMPARE(seen, (QStringList{"张三", "", "", ""}));
+    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, "密码更改成功！"}}));
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    const QString stored = storedPassword(QStringLiteral("张三"));
+    QVERIFY(Password::verify(stored, QStringLiteral("zs-new")));
+    QVERIFY(!Password::verify(stored, QStringLiteral("zs-old")));
+    QVERIFY(stored != QStringLiteral("zs-new"));
+    QCOMPARE(storedPassword(QStringLiteral("李四")), otherBefore);
+    QCOMPARE(storedPassword(QStringLiteral("管理员")), adminBefore);
+    QCOMPARE(f.list()->selectedUserName(), QStringLiteral("张三"));
+}
+
+void ChangePasswordTest::oldPasswordNoLongerLogsIn()
+{
+    OperatorFixture f;
+    seedOperator(QStringLiteral("张三"), QStringLiteral("zs-old"));
+    f.list()->FormShow();
+    QVERIFY(f.select(QStringLiteral("张三")));
+    Txgmm_frm *dialog = screens().xgmm_frm;
+    onModal([&](QDialog &) {
+        dialog->edt_jmm->setText(QStringLiteral("zs-old"));
+        dialog->edt_xmm->setText(QStringLiteral("zs-new"));
+        dialog->edt_hdmm->setText(QStringLiteral("zs-new"));
+        dialog->BitBtn1->click();
+    });
+    f.list()->ToolButton2->click();
+    setShowModalHook({});
+    f.prompt.clear();
+
+    QVERIFY(!loginThroughDialog(QStringLiteral("张三"), QStringLiteral("zs-old")));
+    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Error, "密码错误！"}}));
+    QVERIFY(quitRequested());
+    resetQuitRequest();
+    f.prompt.clear();
+
+    QVERIFY(loginThroughDialog(QStringLiteral("张三"), QStringLiteral("zs-new")));
+    QCOMPARE(dm().operatorName(), QStringLiteral("张三"));
+    QVERIFY(f.prompt.shown().isEmpty());
+    QVERIFY(!quitRequested());
+}
+
+void ChangePasswordTest::emptyListReportsWrongOldPassword()
+{
+    OperatorFixture f;
+    dm().exec(QStringLiteral("delete from userk"));
+    f.list()->FormShow();
+    Txgmm_frm *dialog = screens().xgmm_frm;
+    QString shownName = QStringLiteral("unset");
+    onModal([&](QDialog &) {
+        shownName = dialog->edt_yhm->text();
+        dialog->edt_jmm->setText(QStringLiteral(""));
+        dialog->edt_xmm->setText(QStringLiteral("n"));
+        dialog->edt_hdmm->setText(QStringLiteral("n"));
+        dialog->BitBtn1->click();
+    });
+    f.list()->ToolButton2->click();
+    QCOMPARE(shownName, QString());
+    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, "旧密码不正确！"}}));
+    QCOMPARE(rowCount("userk"), 0);
+}
+
+CARWASH_TEST(ChangePasswordTest)
+#include "test_changepassword.moc"
