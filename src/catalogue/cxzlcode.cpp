@@ -1,8 +1,214 @@
 #include "catalogue/cxzlcode.h"
 
+#include "data/dmcode.h"
+#include "data/text.h"
+#include "ui/footergrid.h"
+#include "ui/prompt.h"
+#include "ui/toolbar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kList = QStringLiteral("select * from cxda");
+// The stored rows and, at the end, the row being added (not written until it is saved).
+const QString kListWithNewRow = QStringLiteral("select * from cxda union all select null, null");
+} // namespace
+
 TcxzlFrm::TcxzlFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("cxzlFrm"));
     setWindowTitle(QStringLiteral("车型资料"));
-    resize(480, 320);
+    setFixedSize(602, 411);
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QToolBar *bar = makeToolBar(this);
+    ToolButton1 = addToolButton(bar, "ToolButton1", QStringLiteral("增加车型"), QStringLiteral("tb_add"));
+    btn_2 = addToolButton(bar, "btn_2", QStringLiteral("修改车型"), QStringLiteral("tb_edit"));
+    btn_1 = addToolButton(bar, "btn_1", QStringLiteral("保存"), QStringLiteral("tb_save"));
+    btn_3 = addToolButton(bar, "btn_3", QStringLiteral("取消"), QStringLiteral("tb_cancel"));
+    btn_4 = addToolButton(bar, "btn_4", QStringLiteral("删除车型"), QStringLiteral("tb_delete"));
+    btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"));
+    for (QToolButton *b : {ToolButton1, btn_2, btn_1, btn_3, btn_4, btn_5})
+        b->setMinimumWidth(80);
+    layout->addWidget(bar);
+
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(12, 10, 12, 10);
+    auto *label = new QLabel(QStringLiteral("车型："), this);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFixedWidth(60);
+    edt_cx = new QLineEdit(this);
+    edt_cx->setObjectName(QStringLiteral("edt_cx"));
+    edt_cx->setMinimumHeight(28);
+    label->setBuddy(edt_cx);
+    row->addWidget(label);
+    row->addWidget(edt_cx, 1);
+    layout->addLayout(row);
+
+    DBGridEh1 = new FooterGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns({{QStringLiteral("cx"), QStringLiteral("车型"), 520}});
+    DBGridEh1->setFooters({});
+    layout->addWidget(DBGridEh1, 1);
+
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
+    connect(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
+    connect(btn_3, &QToolButton::clicked, this, [this] { btn_3Click(); });
+    connect(btn_4, &QToolButton::clicked, this, [this] { btn_4Click(); });
+    connect(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    connect(edt_cx, &QLineEdit::textEdited, this, [this] { edt_cxEdited(); });
+    connect(DBGridEh1, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
 }
+
+void TcxzlFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TcxzlFrm::FormShow()
+{
+    // A row left unsaved by an earlier visit is dropped here.
+    state_ = State::Browse;
+    openList(false, 0);
+}
+
+void TcxzlFrm::openList(bool withNewRow, int row)
+{
+    moving_ = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{moving_};
+    DBGridEh1->open(withNewRow ? kListWithNewRow : kList);
+    QSqlQueryModel *model = DBGridEh1->model();
+    if (row >= 0) {
+        while (row >= model->rowCount() && model->canFetchMore())
+            model->fetchMore();
+        if (model->rowCount() > 0)
+            DBGridEh1->setCurrentRow(qMin(row, model->rowCount() - 1));
+    }
+    showCurrent();
+}
+
+void TcxzlFrm::showCurrent() { edt_cx->setText(DBGridEh1->value(QStringLiteral("cx")).toString()); }
+
+void TcxzlFrm::gridMoved()
+{
+    if (moving_)
+        return;
+    // Moving to another row drops what was being added or changed; the row moved to stays current.
+    const int row = DBGridEh1->currentRow();
+    if (state_ == State::Insert) {
+        state_ = State::Browse;
+        openList(false, row);
+        return;
+    }
+    state_ = State::Browse;
+    showCurrent();
+}
+
+void TcxzlFrm::edt_cxEdited()
+{
+    if (state_ != State::Browse)
+        return;
+    // Typing into the box edits the current row; into an empty list it starts a new one.
+    if (DBGridEh1->hasCurrent()) {
+        state_ = State::Edit;
+        return;
+    }
+    const QString typed = edt_cx->text();
+    const int cursor = edt_cx->cursorPosition();
+    ToolButton1Click();
+    edt_cx->setText(typed);
+    edt_cx->setCursorPosition(cursor);
+}
+
+void TcxzlFrm::ToolButton1Click()
+{
+    if (state_ != State::Browse)
+        return;
+    rowBeforeInsert_ = DBGridEh1->currentRow();
+    state_ = State::Insert;
+    const int stored = dm().scalar(QStringLiteral("select count(*) from cxda")).toInt();
+    openList(true, stored);
+    edt_cx->clear();
+    edt_cx->setFocus();
+}
+
+void TcxzlFrm::btn_2Click()
+{
+    if (state_ != State::Browse || !DBGridEh1->hasCurrent())
+        return;
+    state_ = State::Edit;
+    edt_cx->setFocus();
+}
+
+void TcxzlFrm::btn_1Click()
+{
+    if (state_ == State::Browse)
+        return;
+    if (trimText(edt_cx->text()).isEmpty()) {
+        Prompt::warn(QStringLiteral("请填与车型项！"));
+        edt_cx->setFocus();
+        return;
+    }
+    // Stored as typed, blanks included.
+    const QString name = edt_cx->text();
+    if (state_ == State::Insert) {
+        dm().exec(QStringLiteral("insert into cxda(cx) values(:cx)"), {{"cx", name}});
+        state_ = State::Browse;
+        // The new row is the last one, where the added row stood.
+        openList(false, DBGridEh1->currentRow());
+        return;
+    }
+    const int row = DBGridEh1->currentRow();
+    dm().exec(QStringLiteral("update cxda set cx=:cx where id=:id"),
+              {{"cx", name}, {"id", DBGridEh1->value(QStringLiteral("id"))}});
+    state_ = State::Browse;
+    openList(false, row);
+}
+
+void TcxzlFrm::btn_3Click()
+{
+    if (state_ == State::Insert) {
+        state_ = State::Browse;
+        openList(false, rowBeforeInsert_);
+    } else if (state_ == State::Edit) {
+        state_ = State::Browse;
+        showCurrent();
+    }
+}
+
+void TcxzlFrm::btn_4Click()
+{
+    if (state_ != State::Browse || !DBGridEh1->hasCurrent())
+        return;
+    const QString name = DBGridEh1->value(QStringLiteral("cx")).toString();
+    if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
+        return;
+    const int row = DBGridEh1->currentRow();
+    dm().exec(QStringLiteral("delete from cxda where id=:id"), {{"id", DBGridEh1->value(QStringLiteral("id"))}});
+    openList(false, row);
+}
+
+void TcxzlFrm::btn_5Click() { close(); }

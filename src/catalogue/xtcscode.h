@@ -1,9 +1,70 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
 
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+// The system parameters: the single xtcs row, edited on a copy that only "保存参数" writes.
 class TxtcsFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TxtcsFrm(QWidget *parent = nullptr);
+
+    QToolButton *ToolButton9 = nullptr;  // 保存参数
+    QToolButton *ToolButton17 = nullptr; // 关闭
+    QLineEdit *edt_jfl = nullptr;
+    QCheckBox *chk_usepsw = nullptr;
+    QLineEdit *edt_dxzhanghao = nullptr;
+    QLineEdit *edt_dxmm = nullptr;
+
+    // Present but hidden outside the window: the sending switches and the message templates.
+    QCheckBox *chk_czsendmsg = nullptr;
+    QCheckBox *chk_xfsendmsg = nullptr;
+    QCheckBox *chk_dhjfsendmsg = nullptr;
+    QGroupBox *sGroupBox1 = nullptr;
+    QGroupBox *sGroupBox2 = nullptr;
+    QGroupBox *sGroupBox3 = nullptr;
+    QPlainTextEdit *memo_czmsg = nullptr;
+    QPlainTextEdit *memo_xfmsg = nullptr;
+    QPlainTextEdit *memo_dhjfmsg = nullptr;
+
+    void FormShow();
+    void FormClose();
+    void ToolButton9Click();
+    void ToolButton17Click();
+
+    // Placeholder buttons: each appends its placeholder at the end of its template.
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton4Click();
+    void ToolButton3Click();
+    void ToolButton5Click();
+    void btn_2Click();
+    void btn_3Click();
+    void btn_4Click();
+    void btn_5Click();
+    void btn_6Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void ToolButton8Click();
+    void ToolButton10Click();
+    void ToolButton11Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void load();
+    QGroupBox *makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,
+                                 const QList<std::pair<const char *, QString>> &buttons);
+
+    QVariant rowId_;         // the row being edited; invalid while the table has none
+    QString storedPassword_; // dxmm as stored (sealed)
+    QString shownPassword_;  // its clear text as put into the box
 };

@@ -1,0 +1,301 @@
+#include "app/maincode.h"
+#include "app/startup.h"
+#include "catalogue/xtcscode.h"
+#include "data/dmcode.h"
+#include "data/secret.h"
+#include "support/scriptedprompt.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+#include "ui/screens.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+#include <memory>
+
+class TestSystemParameters : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir keys_;
+    std::unique_ptr<TempDb> db_;
+    TxtcsFrm *frm_ = nullptr;
+
+    QVariant stored(const char *field)
+    {
+        return dm().scalar(QStringLiteral("select ") + QLatin1String(field) + QStringLiteral(" from xtcs"));
+    }
+    void clickSave() { QTest::mouseClick(frm_->ToolButton9, Qt::LeftButton); }
+
+private slots:
+    void initTestCase() { Secret::setKeyPath(keys_.filePath(QStringLiteral("secret.key"))); }
+    void cleanupTestCase() { Secret::setKeyPath(QString()); }
+
+    void init()
+    {
+        db_ = std::make_unique<TempDb>();
+        createScreens();
+        dm().setOperatorName(QStringLiteral("管理员"));
+        frm_ = screens().xtcsFrm;
+    }
+    void cleanup()
+    {
+        destroyScreens();
+        db_.reset();
+    }
+
+    void saveStoresThePointsRate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("stored"); // ten-thousandths; -1: refused
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("empty is 1") << "" << qint64(10000) << "1";
+        QTest::newRow("blanks are 1") << "   " << qint64(10000) << "1";
+        QTest::newRow("decimal") << "1.5" << qint64(15000) << "1.5";
+        QTest::newRow("blanks around") << " 2 " << qint64(20000) << "2";
+        QTest::newRow("smallest step") << "0.0001" << qint64(1) << "0.0001";
+        QTest::newRow("not a number") << "abc" << qint64(-1) << "abc";
+    }
+
+    void saveStoresThePointsRate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, stored);
+        QFETCH(QString, shown);
+
+        dm().exec(QStringLiteral("update xtcs set jfl=30000"));
+        frm_->show();
+        QCOMPARE(frm_->edt_jfl->text(), QStringLiteral("3"));
+        frm_->edt_jfl->setText(typed);
+        ScriptedPrompt prompt;
+        clickSave();
+
+        if (stored < 0) {
+            QCOMPARE(prompt.shown().size(), 1);
+            QCOMPARE(prompt.shown().first().kind, Prompt::Kind::Error);
+            QCOMPARE(this->stored("jfl").toLongLong(), qint64(30000));
+        } else {
+            QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Warn, "系统参数已经被保存了！"}}));
+            QCOMPARE(this->stored("jfl").toLongLong(), stored);
+        }
+        QVERIFY(frm_->isVisible()); // the screen stays open and editing goes on
+        QCOMPARE(frm_->edt_jfl->text(), shown);
+    }
+
+    void closeDiscardsWhatWasNotSaved()
+    {
+        frm_->show();
+        frm_->edt_jfl->setText(QStringLiteral("5"));
+        frm_->chk_usepsw->setChecked(false);
+        frm_->edt_dxzhanghao->setText(QStringLiteral("shop01"));
+        frm_->memo_czmsg->setPlainText(QStringLiteral("改过的模板"));
+        QTest::mouseClick(frm_->ToolButton17, Qt::LeftButton);
+        QVERIFY(!frm_->isVisible());
+
+        QCOMPARE(stored("jfl").toLongLong(), qint64(10000));
+        QCOMPARE(stored("usepsw").toInt(), 1);
+        QCOMPARE(stored("dxzhanghao").toString(), QString());
+        QCOMPARE(
+            stored("czmsg").toString(),
+            QStringLiteral("您的卡号[CardNO.]于[Date]在我店充值[RechargeAmount]，卡内余额为[Blance]元，欢迎惠顾！"));
+        frm_->show();
+        QCOMPARE(frm_->edt_jfl->text(), QStringLiteral("1"));
+        QVERIFY(frm_->chk_usepsw->isChecked());
+        QCOMPARE(frm_->edt_dxzhanghao->text(), QString());
+    }
+
+    void deskPasswordSwitchTakesEffectAtOnce()
+    {
+        QVERIFY(screens().MainFrm->ReadUsePsw());
+        frm_->show();
+        QVERIFY(frm_->chk_usepsw->isChecked());
+        frm_->chk_usepsw->setChecked(false);
+        ScriptedPrompt prompt;
+        clickSave();
+        QVERIFY(frm_->isVisible());
+        QVERIFY(!screens().MainFrm->ReadUsePsw());
+
+        frm_->chk_usepsw->setChecked(true);
+        clickSave();
+        QVERIFY(screens().MainFrm->ReadUsePsw());
+    }
+
+    void emptyTableGetsItsRowOnSave()
+    {
+        dm().exec(QStringLiteral("delete from xtcs"));
+        frm_->show();
+        QCOMPARE(frm_->edt_jfl->text(), QString());
+        frm_->edt_dxzhanghao->setText(QStringLiteral("shop01"));
+        ScriptedPrompt prompt;
+        clickSave();
+        QCOMPARE(rowCount("xtcs"), 1);
+        QCOMPARE(stored("jfl").toLongLong(), qint64(10000));
+        QCOMPARE(stored("dxzhanghao").toString(), QStringLiteral("shop01"));
+        QCOMPARE(stored("usepsw").toInt(), 0); // an unticked box stores false
+        QCOMPARE(stored("czsendmsg").toInt(), 0);
+
+        frm_->edt_jfl->setText(QStringLiteral("2"));
+        clickSave();
+        QCOMPARE(rowCount("xtcs"), 1); // the second save changes the same row
+        QCOMPARE(stored("jfl").toLongLong(), qint64(20000));
+    }
+
+    void placeholderButtonsAppendAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("placeholder");
+
+        QTest::newRow("czmsg 插入卡号") << "ToolButton1"
+                                        << "memo_czmsg"
+                                        << "czmsg"
+                                        << "[CardNO.]";
+        QTest::newRow("czmsg 插入日期") << "ToolButton2"
+                                        << "memo_czmsg"
+                                        << "czmsg"
+                                        << "[Date]";
+        QTest::newRow("czmsg 充值金额") << "ToolButton4"
+                                        << "memo_czmsg"
+                                        << "czmsg"
+                                        << "[RechargeAmount]";
+        QTest::newRow("czmsg 卡内余额") << "ToolButton3"
+                                        << "memo_czmsg"
+                                        << "czmsg"
+                                        << "[Blance]";
+        QTest::newRow("xfmsg 插入卡号") << "ToolButton5"
+                                        << "memo_xfmsg"
+                                        << "xfmsg"
+                                        << "[CardNO.]";
+        QTest::newRow("xfmsg 插入日期") << "btn_2"
+                                        << "memo_xfmsg"
+                                        << "xfmsg"
+                                        << "[Date]";
+        QTest::newRow("xfmsg 消费金额") << "btn_3"
+                                        << "memo_xfmsg"
+                                        << "xfmsg"
+                                        << "[ConsumeAmount]";
+        QTest::newRow("xfmsg 卡内余额") << "btn_4"
+                                        << "memo_xfmsg"
+                                        << "xfmsg"
+                                        << "[Blance]";
+        QTest::newRow("xfmsg 插入积分") << "btn_5"
+                                        << "memo_xfmsg"
+                                        << "xfmsg"
+                                        << "[Points]";
+        QTest::newRow("xfmsg 剩余积分") << "btn_6"
+                                        << "memo_xfmsg"
+                                        << "xfmsg"
+                                        << "[PointsBlance]";
+        QTest::newRow("dhjfmsg 插入卡号") << "ToolButton6"
+                                          << "memo_dhjfmsg"
+                                          << "dhjfmsg"
+                                          << "[CardNO.]";
+        QTest::newRow("dhjfmsg 插入日期") << "ToolButton7"
+                                          << "memo_dhjfmsg"
+                                          << "dhjfmsg"
+                                          << "[Date]";
+        QTest::newRow("dhjfmsg 插入礼品") << "ToolButton8"
+                                          << "memo_dhjfmsg"
+                                          << "dhjfmsg"
+                                          << "[Gift]";
+        QTest::newRow("dhjfmsg 插入积分") << "ToolButton10"
+                                          << "memo_dhjfmsg"
+                                          << "dhjfmsg"
+                                          << "[Points]";
+        QTest::newRow("dhjfmsg 剩余积分") << "ToolButton11"
+                                          << "memo_dhjfmsg"
+                                          << "dhjfmsg"
+                                          << "[PointsBlance]";
+    }
+
+    void placeholderButtonsAppendAtTheEnd()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, memo);
+        QFETCH(QString, field);
+        QFETCH(QString, placeholder);
+
+        frm_->show();
+        auto *box = frm_->findChild<QPlainTextEdit *>(memo);
+        auto *b = frm_->findChild<QToolButton *>(button);
+        QVERIFY(box && b);
+        QVERIFY(box->parentWidget() && b->parentWidget());
+        box->setPlainText(QStringLiteral("模板"));
+        box->moveCursor(QTextCursor::Start); // the caret does not matter
+        b->click();
+        b->click();
+        QCOMPARE(box->toPlainText(), QStringLiteral("模板") + placeholder + placeholder);
+        QVERIFY(stored(field.toLatin1().constData()).toString() != box->toPlainText()); // written on save only
+
+        ScriptedPrompt prompt;
+        clickSave();
+        QCOMPARE(stored(field.toLatin1().constData()).toString(), QStringLiteral("模板") + placeholder + placeholder);
+    }
+
+    void templatesAndSwitchesAreHiddenOutside()
+    {
+        frm_->show();
+        for (const char *name :
+             {"chk_czsendmsg", "chk_xfsendmsg", "chk_dhjfsendmsg", "sGroupBox1", "sGroupBox2", "sGroupBox3"}) {
+            auto *w = frm_->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(w, name);
+            QVERIFY2(!w->isVisible(), name);
+            QVERIFY2(!frm_->rect().intersects(w->geometry()), name);
+        }
+        for (QWidget *w : std::initializer_list<QWidget *>{frm_->edt_jfl, frm_->chk_usepsw, frm_->edt_dxzhanghao,
+                                                           frm_->edt_dxmm, frm_->ToolButton9, frm_->ToolButton17})
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+        // The hidden switches still carry and save their field.
+        QVERIFY(frm_->chk_xfsendmsg->isChecked());
+        frm_->chk_xfsendmsg->setChecked(false);
+        ScriptedPrompt prompt;
+        clickSave();
+        QCOMPARE(stored("xfsendmsg").toInt(), 0);
+        QCOMPARE(stored("czsendmsg").toInt(), 1);
+    }
+
+    void smsPasswordIsSealedAndMasked()
+    {
+        frm_->show();
+        QTest::keyClicks(frm_->edt_dxmm, QStringLiteral("s3cret"));
+        QCOMPARE(frm_->edt_dxmm->displayText(), QStringLiteral("******"));
+        ScriptedPrompt prompt;
+        clickSave();
+        const QString sealed = stored("dxmm").toString();
+        QVERIFY(!sealed.contains(QStringLiteral("s3cret")));
+        QCOMPARE(Secret::open(sealed), std::optional<QString>(QStringLiteral("s3cret")));
+
+        // Shown again masked; saving without a change keeps the stored value as it is.
+        frm_->close();
+        frm_->show();
+        QCOMPARE(frm_->edt_dxmm->text(), QStringLiteral("s3cret"));
+        QCOMPARE(frm_->edt_dxmm->displayText(), QStringLiteral("******"));
+        clickSave();
+        QCOMPARE(stored("dxmm").toString(), sealed);
+
+        frm_->edt_dxmm->clear();
+        clickSave();
+        QVERIFY(!stored("dxmm").isNull());
+        QCOMPARE(stored("dxmm").toString(), QString()); // an empty password stays empty text
+    }
+
+    void tooLongIsNotStored()
+    {
+        frm_->show();
+        frm_->edt_dxzhanghao->setText(QString(101, u'a'));
+        ScriptedPrompt prompt;
+        clickSave();
+        QCOMPARE(prompt.shown().size(), 1);
+        QCOMPARE(prompt.shown().first().kind, Prompt::Kind::Error);
+        QCOMPARE(stored("dxzhanghao").toString(), QString());
+    }
+};
+
+CARWASH_TEST(TestSystemParameters)
+#include "test_xtcs.moc"
