@@ -1,8 +1,321 @@
 #include "membership/hydacode.h"
 
+#include "data/dmcode.h"
+#include "data/sql.h"
+#include "data/text.h"
+#include "membership/bjhydacode.h"
+#include "membership/blhykcode.h"
+#include "membership/dhjfcode.h"
+#include "membership/hyczcode.h"
+#include "queries/hyczcxcode.h"
+#include "queries/hyxfcxcode.h"
+#include "ui/application.h"
+#include "ui/footergrid.h"
+#include "ui/prompt.h"
+#include "ui/screens.h"
+#include "ui/seams.h"
+#include "ui/toolbar.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAll = QStringLiteral("全部");
+const QString kSelectAll = QStringLiteral("select * from hyda");
+
+bool allowed(const QString &permission)
+{
+    if (dm().HasRight(permission))
+        return true;
+    Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
+    return false;
+}
+
+// Search mode -> the searched column; the column name doubles as the parameter name.
+QString searchedColumn(const QString &mode)
+{
+    static const QList<std::pair<QString, QString>> modes = {
+        {QStringLiteral("卡号"), QStringLiteral("hykh")}, {QStringLiteral("卡类型"), QStringLiteral("klx")},
+        {QStringLiteral("姓名"), QStringLiteral("xm")},   {QStringLiteral("手机"), QStringLiteral("sj")},
+        {QStringLiteral("车型"), QStringLiteral("cx")},
+    };
+    for (const auto &[m, column] : modes)
+        if (m == mode)
+            return column;
+    return QString();
+}
+
+QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption, const QString &icon,
+                        QObject *receiver, std::function<void()> handler)
+{
+    QToolButton *b = addToolButton(bar, name, caption, icon);
+    QObject::connect(b, &QToolButton::clicked, receiver, [handler = std::move(handler)] { handler(); });
+    return b;
+}
+
+} // namespace
+
 ThydaFrm::ThydaFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("hydaFrm"));
     setWindowTitle(QStringLiteral("会员档案"));
-    resize(480, 320);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+    resize(1024, 738);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QToolBar *bar = makeToolBar(this);
+    ToolButton1 = toolButton(bar, "ToolButton1", QStringLiteral("办卡"), QStringLiteral("tb_card"), this, [this] { ToolButton1Click(); });
+    btn_2 = toolButton(bar, "btn_2", QStringLiteral("修改信息"), QStringLiteral("tb_edit"), this, [this] { btn_2Click(); });
+    btn_1 = toolButton(bar, "btn_1", QStringLiteral("删除会员"), QStringLiteral("tb_delete"), this, [this] { btn_1Click(); });
+    bar->addSeparator();
+    btn_3 = toolButton(bar, "btn_3", QStringLiteral("充值"), QStringLiteral("tb_recharge"), this, [this] { btn_3Click(); });
+    bar->addSeparator();
+    btn_4 = toolButton(bar, "btn_4", QStringLiteral("兑换礼品"), QStringLiteral("tb_gift"), this, [this] { btn_4Click(); });
+    QAction *sepAfterGift = bar->addSeparator();
+    btn_15 = addToolButton(bar, "btn_15", QStringLiteral("积分清零"), QStringLiteral("tb_clear"));
+    pm_jfql = new QMenu(this);
+    pm_jfql->setObjectName(QStringLiteral("pm_jfql"));
+    N1 = pm_jfql->addAction(QStringLiteral("清除所有会员积分"), this, [this] { N1Click(); });
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = pm_jfql->addAction(QStringLiteral("清除当前会员积分"), this, [this] { N2Click(); });
+    N2->setObjectName(QStringLiteral("N2"));
+    btn_15->setMenu(pm_jfql);
+    btn_15->setPopupMode(QToolButton::InstantPopup);
+    QAction *sepAfterPoints = bar->addSeparator();
+    btn_9 = toolButton(bar, "btn_9", QStringLiteral("消费查询"), QStringLiteral("tb_query"), this, [this] { btn_9Click(); });
+    btn_10 = toolButton(bar, "btn_10", QStringLiteral("充值查询"), QStringLiteral("tb_list"), this, [this] { btn_10Click(); });
+    bar->addSeparator();
+    btn_5 = toolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"), this, [this] { btn_5Click(); });
+    // Gifts and points are not offered on this screen; their buttons stay in place, unseen,
+    // and so do the separators that would otherwise stand side by side.
+    hideToolButton(btn_4);
+    hideToolButton(btn_15);
+    sepAfterGift->setVisible(false);
+    sepAfterPoints->setVisible(false);
+    layout->addWidget(bar);
+
+    auto *panel = new QWidget(this);
+    auto *search = new QHBoxLayout(panel);
+    search->setContentsMargins(8, 6, 8, 6);
+    auto *modeLabel = new QLabel(QStringLiteral("查询方式："), panel);
+    cob_cxfs = new QComboBox(panel);
+    cob_cxfs->setObjectName(QStringLiteral("cob_cxfs"));
+    cob_cxfs->addItems({kAll, QStringLiteral("卡号"), QStringLiteral("卡类型"), QStringLiteral("姓名"),
+                        QStringLiteral("手机"), QStringLiteral("车型")});
+    cob_cxfs->setMinimumWidth(120);
+    modeLabel->setBuddy(cob_cxfs);
+    auto *textLabel = new QLabel(QStringLiteral("查询内容："), panel);
+    edt_nr = new QLineEdit(panel);
+    edt_nr->setObjectName(QStringLiteral("edt_nr"));
+    edt_nr->setFixedWidth(220);
+    textLabel->setBuddy(edt_nr);
+    search->addWidget(modeLabel);
+    search->addWidget(cob_cxfs);
+    search->addSpacing(16);
+    search->addWidget(textLabel);
+    search->addWidget(edt_nr);
+    search->addStretch(1);
+    layout->addWidget(panel);
+
+    DBGridEh1 = new FooterGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    const QColor red(Qt::red);
+    DBGridEh1->setColumns({
+        {QStringLiteral("hykh"), QStringLiteral("会员卡号"), 128},
+        {QStringLiteral("xm"), QStringLiteral("姓名"), 108},
+        {QStringLiteral("sj"), QStringLiteral("手机"), 125},
+        {QStringLiteral("cx"), QStringLiteral("车型"), 146},
+        {QStringLiteral("bkrq"), QStringLiteral("办卡日期"), 148, GridDisplay::DateTime},
+        {QStringLiteral("zt"), QStringLiteral("状态"), 60},
+        {QStringLiteral("sycs"), QStringLiteral("使用次数"), -1, GridDisplay::Integer, red},
+        {QStringLiteral("cphm"), QStringLiteral("车牌号码"), 136},
+    });
+    DBGridEh1->setFooters({
+        {QStringLiteral("hykh"), GridFooter::Static, QStringLiteral("会员数：")},
+        {QStringLiteral("xm"), GridFooter::Count, {}},
+        {QStringLiteral("zt"), GridFooter::Static, QStringLiteral("余次：")},
+        {QStringLiteral("sycs"), GridFooter::Sum, {}, GridDisplay::Integer},
+    });
+    layout->addWidget(DBGridEh1, 1);
+
+    connect(cob_cxfs, &QComboBox::currentIndexChanged, this, [this] { cob_cxfsChange(); });
+    connect(edt_nr, &QLineEdit::textChanged, this, [this] { edt_nrChange(); });
+    connect(DBGridEh1, &FooterGrid::doubleClicked, this, [this] { DBGridEh1DblClick(); });
+
+    guarded([this] { openAll(); });
+}
+
+void ThydaFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void ThydaFrm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void ThydaFrm::openAll() { DBGridEh1->open(kSelectAll); }
+
+bool ThydaFrm::hasRow() const { return DBGridEh1->isOpen() && DBGridEh1->hasCurrent(); }
+
+void ThydaFrm::FormShow()
+{
+    // Whatever list a caller prepared, every showing starts from all members.
+    const QSignalBlocker modeBlock(cob_cxfs);
+    const QSignalBlocker textBlock(edt_nr);
+    cob_cxfs->setCurrentIndex(cob_cxfs->findText(kAll));
+    edt_nr->clear();
+    openAll();
+}
+
+void ThydaFrm::FormClose() { CallerForm.clear(); }
+
+void ThydaFrm::cob_cxfsChange()
+{
+    // Another mode waits for the next change of the text; only 全部 lists at once.
+    if (trimText(cob_cxfs->currentText()) == kAll)
+        openAll();
+    edt_nr->selectAll();
+    edt_nr->setFocus();
+}
+
+void ThydaFrm::edt_nrChange()
+{
+    const QString text = trimText(edt_nr->text());
+    const QString column = searchedColumn(trimText(cob_cxfs->currentText()));
+    if (column.isEmpty()) {
+        openAll();
+        return;
+    }
+    DBGridEh1->open(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
+                    {{column, QStringLiteral("%") + text + QStringLiteral("%")}});
+}
+
+void ThydaFrm::ToolButton1Click()
+{
+    if (!allowed(QStringLiteral("办理会员卡")))
+        return;
+    showModal(*screens().blhykFrm);
+}
+
+void ThydaFrm::btn_2Click()
+{
+    if (!allowed(QStringLiteral("修改会员信息")) || !hasRow())
+        return;
+    TbjhydaFrm &editor = *screens().bjhydaFrm;
+    editor.setRow(DBGridEh1->currentValues());
+    showModal(editor);
+    if (editor.saved())
+        DBGridEh1->reopen();
+}
+
+void ThydaFrm::btn_1Click()
+{
+    if (!allowed(QStringLiteral("删除会员")) || !hasRow())
+        return;
+    const QVariantMap row = DBGridEh1->currentValues();
+    if (!Prompt::ask(QStringLiteral("确定要删除会员") + row.value(QStringLiteral("xm")).toString() + QStringLiteral("吗？")))
+        return;
+    const Params card = {{QStringLiteral("hykh"), row.value(QStringLiteral("hykh"))}};
+    // The card's records and its row go together or not at all.
+    Transaction tx(dm().db());
+    dm().exec(QStringLiteral("delete from hyczjl where hykh=:hykh"), card);
+    dm().exec(QStringLiteral("delete from hyxfjl where hykh=:hykh"), card);
+    dm().exec(QStringLiteral("delete from hyda where id=:id"), {{QStringLiteral("id"), row.value(QStringLiteral("id"))}});
+    tx.commit();
+    DBGridEh1->reopen();
+}
+
+void ThydaFrm::btn_3Click()
+{
+    if (!allowed(QStringLiteral("充值")))
+        return;
+    showModal(*screens().hyczFrm);
+}
+
+void ThydaFrm::btn_4Click()
+{
+    if (!allowed(QStringLiteral("积分兑换")))
+        return;
+    showModal(*screens().dhjfFrm);
+}
+
+void ThydaFrm::N1Click()
+{
+    if (!allowed(QStringLiteral("清除所有会员积分")))
+        return;
+    if (!Prompt::ask(QStringLiteral("确定要清除所有会员的积分吗？")))
+        return;
+    dm().exec(QStringLiteral("update hyda set jf=0 "));
+    Prompt::warn(QStringLiteral("所有会员积分已经被清零！"));
+}
+
+void ThydaFrm::N2Click()
+{
+    if (!allowed(QStringLiteral("清除当前会员积分")) || !hasRow())
+        return;
+    const QString name = DBGridEh1->value(QStringLiteral("xm")).toString();
+    if (!Prompt::ask(QStringLiteral("确定要将当前会员【") + name + QStringLiteral("】的积分进行清零吗？")))
+        return;
+    dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"), {{QStringLiteral("id"), DBGridEh1->value(QStringLiteral("id"))}});
+    DBGridEh1->reopen();
+    Prompt::warn(QStringLiteral("当前会员【") + name + QStringLiteral("】已经被清零"));
+}
+
+void ThydaFrm::btn_9Click()
+{
+    if (!allowed(QStringLiteral("消费查询")) || !hasRow())
+        return;
+    ThyxfcxFrm &query = *screens().hyxfcxFrm;
+    query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());
+    showModal(query);
+}
+
+void ThydaFrm::btn_10Click()
+{
+    if (!allowed(QStringLiteral("充值查询")) || !hasRow())
+        return;
+    ThyczcxFrm &query = *screens().hyczcxFrm;
+    query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());
+    showModal(query);
+}
+
+void ThydaFrm::btn_5Click() { close(); }
+
+void ThydaFrm::DBGridEh1DblClick()
+{
+    if (!hasRow() || CallerForm != QStringLiteral("jzFrm"))
+        return;
+    const QVariantMap card = DBGridEh1->currentValues();
+    const QString state = card.value(QStringLiteral("zt")).toString();
+    if (state != QStringLiteral("正常")) {
+        Prompt::warn(QStringLiteral("卡号") + card.value(QStringLiteral("hykh")).toString() + QStringLiteral("状态为") + state);
+        if (cardPicker_)
+            cardPicker_->cardRefused();
+        return;
+    }
+    // Without a registered checkout nothing takes the card, and the browser stays as it is.
+    if (!cardPicker_)
+        return;
+    cardPicker_->cardPicked(card);
+    close();
 }

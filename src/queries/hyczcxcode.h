@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "queries/recordquery.h"
 
-class ThyczcxFrm : public QDialog {
+// The recharge records of a card (or of all cards) over a date range, newest first.
+class ThyczcxFrm : public RecordQueryFrm {
     Q_OBJECT
 public:
     explicit ThyczcxFrm(QWidget *parent = nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "queries/recordquery.h"
 
-class ThyxfcxFrm : public QDialog {
+// The consumption records of a card (or of all cards) over a date range, newest first.
+class ThyxfcxFrm : public RecordQueryFrm {
     Q_OBJECT
 public:
     explicit ThyxfcxFrm(QWidget *parent = nullptr);

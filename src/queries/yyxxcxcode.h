@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "queries/recordquery.h"
 
-class TyyxxcxFrm : public QDialog {
+// The takings from issued and recharged cards over a date range, oldest first.
+class TyyxxcxFrm : public RecordQueryFrm {
     Q_OBJECT
 public:
     explicit TyyxxcxFrm(QWidget *parent = nullptr);

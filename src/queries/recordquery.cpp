@@ -1,0 +1,127 @@
+#include "queries/recordquery.h"
+
+#include "data/clock.h"
+#include "data/text.h"
+#include "ui/application.h"
+#include "ui/maskeddateedit.h"
+#include "ui/toolbar.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent) : QDialog(parent), setup_(setup)
+{
+    setObjectName(setup.objectName);
+    setWindowTitle(setup.caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    setFont(f);
+    resize(setup.size);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QToolBar *bar = makeToolBar(this);
+    btn_cx = addToolButton(bar, "btn_cx", QStringLiteral("查询"), QStringLiteral("tb_query"));
+    bar->addSeparator();
+    btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
+    connect(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
+    connect(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    layout->addWidget(bar);
+
+    auto *panel = new QWidget(this);
+    auto *filter = new QHBoxLayout(panel);
+    filter->setContentsMargins(8, 6, 8, 6);
+    const auto addDate = [&](const QString &caption, const char *name) {
+        auto *label = new QLabel(caption, panel);
+        auto *edit = new MaskedDateEdit(panel);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setFixedWidth(150);
+        label->setBuddy(edit);
+        filter->addWidget(label);
+        filter->addWidget(edit);
+        filter->addSpacing(16);
+        return edit;
+    };
+    edt_ksrq = addDate(QStringLiteral("开始日期："), "edt_ksrq");
+    edt_jzrq = addDate(QStringLiteral("截止日期："), "edt_jzrq");
+    if (setup.cardFilter) {
+        chk_cxqb = new QCheckBox(QStringLiteral("查询全部"), panel);
+        chk_cxqb->setObjectName(QStringLiteral("chk_cxqb"));
+        filter->addWidget(chk_cxqb);
+        filter->addSpacing(16);
+        auto *label = new QLabel(QStringLiteral("会员卡号："), panel);
+        edt_hykh = new QLineEdit(panel);
+        edt_hykh->setObjectName(QStringLiteral("edt_hykh"));
+        edt_hykh->setFixedWidth(180);
+        label->setBuddy(edt_hykh);
+        filter->addWidget(label);
+        filter->addWidget(edt_hykh);
+    }
+    filter->addStretch(1);
+    layout->addWidget(panel);
+
+    DBGridEh1 = new FooterGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->view()->horizontalHeader()->setSectionsMovable(true);
+    DBGridEh1->setColumns(setup.columns);
+    DBGridEh1->setFooters(setup.footers);
+    layout->addWidget(DBGridEh1, 1);
+
+    if (!setup.openSql.isEmpty())
+        guarded([this] { DBGridEh1->open(setup_.openSql); });
+}
+
+void RecordQueryFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void RecordQueryFrm::FormShow()
+{
+    const QDate today = Clock::now().date();
+    edt_ksrq->setDate(today);
+    edt_jzrq->setDate(today);
+    if (chk_cxqb)
+        chk_cxqb->setChecked(true);
+    btn_cxClick();
+}
+
+void RecordQueryFrm::btn_cxClick()
+{
+    // The grid stays empty when a date cannot be read.
+    DBGridEh1->clear();
+    const bool all = chk_cxqb && chk_cxqb->isChecked();
+    Params params;
+    if (!all) {
+        params.insert(QStringLiteral("rq1"), edt_ksrq->dateTimeText(QStringLiteral("00:00:00")));
+        params.insert(QStringLiteral("rq2"), edt_jzrq->dateTimeText(QStringLiteral("23:59:59")));
+    }
+    if (edt_hykh)
+        params.insert(QStringLiteral("hykh"), QStringLiteral("%") + trimText(edt_hykh->text()) + QStringLiteral("%"));
+    DBGridEh1->open(all ? setup_.allSql : setup_.rangeSql, params);
+}
+
+void RecordQueryFrm::btn_5Click() { close(); }
+
+void RecordQueryFrm::done(int result)
+{
+    // The caller fills the card number before every showing.
+    if (edt_hykh)
+        edt_hykh->clear();
+    QDialog::done(result);
+}
