@@ -1,0 +1,342 @@
+#include "app/startup.h"
+#include "cardtyping.h"
+#include "data/clock.h"
+#include "data/dmcode.h"
+#include "membership/blhykcode.h"
+#include "membership/hyczcode.h"
+#include "support/scriptedprompt.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+#include "ui/screens.h"
+#include "ui/seams.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+using namespace cardtest;
+
+class RechargeTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<ThyczFrm> frm_; // one screen for the whole run, as in the program
+
+    void lookUp(const QString &cardNo)
+    {
+        type(frm_->edt_hykh, cardNo);
+        QTest::keyClick(frm_->edt_hykh, Qt::Key_Return);
+    }
+    static int sycs(const char *card)
+    {
+        return dm().scalar(QStringLiteral("select sycs from hyda where hykh=:h"), {{"h", QString::fromLatin1(card)}}).toInt();
+    }
+
+private slots:
+    void initTestCase() { frm_ = std::make_unique<ThyczFrm>(); }
+    void cleanupTestCase() { frm_.reset(); }
+    void init()
+    {
+        db_ = std::make_unique<TempDb>();
+        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sj,cx,cphm,zt,sycs,ye)"
+                                 "values('1001','张三','13800000001','轿车','A12345','正常',3,1000000)"));
+        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sj,cx,cphm,zt,sycs,ye)"
+                                 "values('LOST7','李四','13800000002','越野车','B1','挂失',1,0)"));
+        QVERIFY(showScreen(*frm_));
+    }
+    void cleanup()
+    {
+        frm_->hide();
+        Clock::set({});
+        db_.reset();
+    }
+
+    void labelsNameTheirControls()
+    {
+        const std::pair<const char *, const char *> pairs[] = {
+            {"会员卡号：", "edt_hykh"}, {"姓名：", "edt_xm"},         {"手机：", "edt_sj"},         {"车型：", "cob_cx"},
+            {"车牌号码：", "edt_cphm"}, {"充值金额：", "edt_czje"}, {"可用次数：", "edt_kycs"},
+        };
+        for (const auto &[text, control] : pairs) {
+            QLabel *found = nullptr;
+            for (QLabel *l : frm_->findChildren<QLabel *>())
+                if (l->text() == QString::fromUtf8(text))
+                    found = l;
+            QVERIFY2(found && found->buddy(), text);
+            QCOMPARE(found->buddy()->objectName(), QString::fromLatin1(control));
+        }
+        QCOMPARE(frm_->windowTitle(), QStringLiteral("会员充值"));
+        QCOMPARE(frm_->btn_1->text(), QStringLiteral("充值"));
+        QCOMPARE(frm_->btn_2->text(), QStringLiteral("取消"));
+        // The display fields are skipped: Tab goes from the card number to the amount.
+        for (QWidget *w : {static_cast<QWidget *>(frm_->edt_xm), static_cast<QWidget *>(frm_->edt_sj),
+                           static_cast<QWidget *>(frm_->cob_cx), static_cast<QWidget *>(frm_->edt_cphm)})
+            QVERIFY(!w->isEnabled());
+        frm_->edt_hykh->setFocus();
+        QTest::keyClick(frm_->edt_hykh, Qt::Key_Tab);
+        QCOMPARE(focusName(*frm_), QStringLiteral("edt_czje"));
+    }
+
+    void lookupFillsTheCard()
+    {
+        ScriptedPrompt prompt;
+        type(frm_->edt_czje, QStringLiteral("9"));
+        type(frm_->edt_kycs, QStringLiteral("9"));
+        lookUp(QStringLiteral(" 1001 "));
+        QVERIFY(prompt.shown().isEmpty());
+        QCOMPARE(frm_->edt_xm->text(), QStringLiteral("张三"));
+        QCOMPARE(frm_->edt_sj->text(), QStringLiteral("13800000001"));
+        QCOMPARE(frm_->cob_cx->currentText(), QStringLiteral("轿车"));
+        QCOMPARE(frm_->cob_cx->count(), 0);
+        QCOMPARE(frm_->edt_cphm->text(), QStringLiteral("A12345"));
+        QCOMPARE(frm_->edt_czje->text(), QString());
+        QCOMPARE(frm_->edt_kycs->text(), QString());
+        QCOMPARE(focusName(*frm_), QStringLiteral("edt_czje"));
+        QCOMPARE(rowCount(QStringLiteral("hyczjl")), 0);
+
+        // A change of the number clears name and mobile, not model and plate.
+        QTest::keyClick(frm_->edt_hykh, Qt::Key_Backspace);
+        QCOMPARE(frm_->edt_xm->text(), QString());
+        QCOMPARE(frm_->edt_sj->text(), QString());
+        QCOMPARE(frm_->cob_cx->currentText(), QStringLiteral("轿车"));
+        QCOMPARE(frm_->edt_cphm->text(), QStringLiteral("A12345"));
+
+        // The next show starts empty.
+        frm_->hide();
+        QVERIFY(showScreen(*frm_));
+        for (QLineEdit *e : {frm_->edt_hykh, frm_->edt_xm, frm_->edt_sj, frm_->edt_cphm, frm_->edt_czje, frm_->edt_kycs})
+            QCOMPARE(e->text(), QString());
+        QCOMPARE(frm_->cob_cx->currentText(), QString());
+        QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
+    }
+
+    void lookupOfUnknownCard()
+    {
+        ScriptedPrompt prompt;
+        lookUp(QStringLiteral("9999"));
+        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Warn, QStringLiteral("该会员卡号不存在！")}}));
+        QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
+        QCOMPARE(frm_->edt_hykh->selectedText(), QStringLiteral("9999"));
+        QCOMPARE(frm_->edt_xm->text(), QString());
+
+        // Enter on a blank number does nothing at all.
+        prompt.clear();
+        frm_->edt_hykh->clear();
+        lookUp(QStringLiteral("  "));
+        QVERIFY(prompt.shown().isEmpty());
+        QVERIFY(frm_->isVisible());
+    }
+
+    void digitFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("decimal point") << QStringLiteral("12.5") << QStringLiteral("125");
+        QTest::newRow("minus sign and letters") << QStringLiteral("-3a7 ") << QStringLiteral("37");
+        QTest::newRow("digits") << QStringLiteral("0123456789") << QStringLiteral("0123456789");
+    }
+    void digitFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        for (QLineEdit *e : {frm_->edt_czje, frm_->edt_kycs}) {
+            type(e, typed);
+            QCOMPARE(e->text(), kept);
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QCOMPARE(e->text(), kept.chopped(1));
+        }
+    }
+
+    void rechargeWithoutLookupWritesEmptyName()
+    {
+        Clock::set([] { return QDateTime(QDate(2026, 6, 1), QTime(8, 0, 0)); });
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        type(frm_->edt_hykh, QStringLiteral("1001"));
+        type(frm_->edt_czje, QStringLiteral("12.5"));
+        type(frm_->edt_kycs, QStringLiteral("5"));
+        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+
+        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Ask, QStringLiteral("确定要进行充值操作吗？")},
+                                                               {Prompt::Kind::Warn, QStringLiteral("充值成功！")}}));
+        QVERIFY(!frm_->isVisible());
+        QCOMPARE(frm_->result(), int(QDialog::Accepted));
+        QSqlQuery q = dm().exec(QStringLiteral("select rq,hykh,xm,lsye,czje,ye,kycs from hyczjl"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("2026-06-01 08:00:00"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("1001"));
+        QVERIFY(!q.value(2).isNull());
+        QCOMPARE(q.value(2).toString(), QString());
+        QCOMPARE(q.value(3).toLongLong(), 1000000);
+        QCOMPARE(q.value(4).toLongLong(), 1250000); // 12.5 typed is 125
+        QCOMPARE(q.value(5).toLongLong(), 2250000);
+        QCOMPARE(q.value(6).toInt(), 5);
+        QVERIFY(!q.next());
+        QCOMPARE(sycs("1001"), 8);
+        QCOMPARE(dm().scalar(QStringLiteral("select xm from hyda where hykh='1001'")).toString(), QStringLiteral("张三"));
+    }
+
+    void lostCardCanBeRecharged()
+    {
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        lookUp(QStringLiteral("LOST7"));
+        type(frm_->edt_czje, QStringLiteral("0"));
+        type(frm_->edt_kycs, QStringLiteral("0"));
+        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        QCOMPARE(prompt.texts(), (QStringList{QStringLiteral("确定要进行充值操作吗？"), QStringLiteral("充值成功！")}));
+        QCOMPARE(rowCount(QStringLiteral("hyczjl"), QStringLiteral("hykh='LOST7' and xm='李四' and czje=0 and kycs=0")), 1);
+        QCOMPARE(sycs("LOST7"), 1);
+        QCOMPARE(dm().scalar(QStringLiteral("select zt from hyda where hykh='LOST7'")).toString(), QStringLiteral("挂失"));
+    }
+
+    void refusedRecharges_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("visits");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QList<ScriptedPrompt::Shown>>("boxes");
+        using S = ScriptedPrompt::Shown;
+        const S ask{Prompt::Kind::Ask, QStringLiteral("确定要进行充值操作吗？")};
+        QTest::newRow("unknown card") << QStringLiteral("9999") << QStringLiteral("50") << QStringLiteral("5") << true
+                                      << QList<S>{{Prompt::Kind::Warn, QStringLiteral("该会员卡不存在！")}};
+        QTest::newRow("cancelled") << QStringLiteral("1001") << QStringLiteral("50") << QStringLiteral("5") << false
+                                   << QList<S>{ask};
+        QTest::newRow("empty amount") << QStringLiteral("1001") << QString() << QStringLiteral("5") << true
+                                      << QList<S>{ask, {Prompt::Kind::Error, QStringLiteral("充值金额不是有效的数字！")}};
+        QTest::newRow("empty visits") << QStringLiteral("1001") << QStringLiteral("50") << QString() << true
+                                      << QList<S>{ask, {Prompt::Kind::Error, QStringLiteral("可用次数不是有效的整数！")}};
+        QTest::newRow("visits beyond 32 bits") << QStringLiteral("1001") << QStringLiteral("50")
+                                               << QStringLiteral("99999999999") << true
+                                               << QList<S>{ask, {Prompt::Kind::Error, QStringLiteral("可用次数不是有效的整数！")}};
+    }
+    void refusedRecharges()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, amount);
+        QFETCH(QString, visits);
+        QFETCH(bool, confirm);
+        QFETCH(QList<ScriptedPrompt::Shown>, boxes);
+        ScriptedPrompt prompt;
+        if (card == QStringLiteral("1001"))
+            prompt.answer(confirm);
+        type(frm_->edt_hykh, card);
+        type(frm_->edt_czje, amount);
+        type(frm_->edt_kycs, visits);
+        frm_->edt_czje->setFocus();
+        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        QCOMPARE(prompt.shown(), boxes);
+        QVERIFY(frm_->isVisible());
+        QCOMPARE(rowCount(QStringLiteral("hyczjl")), 0);
+        QCOMPARE(sycs("1001"), 3);
+        QCOMPARE(frm_->edt_czje->text(), amount);
+        if (card == QStringLiteral("9999")) {
+            QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
+            QCOMPARE(frm_->edt_hykh->selectedText(), card);
+        }
+    }
+
+    void pastedDecimalAmountConverts()
+    {
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        lookUp(QStringLiteral("1001"));
+        frm_->edt_czje->setText(QStringLiteral("12.5")); // as a paste puts it there
+        type(frm_->edt_kycs, QStringLiteral("1"));
+        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        QCOMPARE(dm().scalar(QStringLiteral("select czje from hyczjl")).toLongLong(), 125000);
+    }
+
+    void cancelButtonClosesWithoutWriting()
+    {
+        ScriptedPrompt prompt;
+        lookUp(QStringLiteral("1001"));
+        type(frm_->edt_czje, QStringLiteral("50"));
+        QTest::mouseClick(frm_->btn_2, Qt::LeftButton);
+        QVERIFY(!frm_->isVisible());
+        QVERIFY(prompt.shown().isEmpty());
+        QCOMPARE(rowCount(QStringLiteral("hyczjl")), 0);
+    }
+};
+
+// Issue a card and recharge it through the program's own screens, opened as the main window opens them.
+class CardRoundTripTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void issueThenRecharge()
+    {
+        TempDb db;
+        createScreens();
+        dm().setOperatorName(QStringLiteral("管理员"));
+        ScriptedPrompt prompt;
+        prompt.answer(true).answer(true);
+
+        Clock::set([] { return QDateTime(QDate(2026, 7, 1), QTime(9, 0, 0)); });
+        setShowModalHook([](QDialog &d) {
+            auto &frm = static_cast<TblhykFrm &>(d);
+            if (!showScreen(frm))
+                return -1;
+            type(frm.edt_hykh, QStringLiteral("8001"));
+            type(frm.edt_xm, QStringLiteral("周七"));
+            type(frm.edt_sj, QStringLiteral("13600000008"));
+            type(frm.cob_cx, QStringLiteral("轿车"));
+            type(frm.edt_cphm, QStringLiteral("D888"));
+            type(frm.edt_czje, QStringLiteral("100"));
+            type(frm.edt_kycs, QStringLiteral("10"));
+            QTest::mouseClick(frm.btn_1, Qt::LeftButton);
+            return frm.result();
+        });
+        QCOMPARE(showModal(*screens().blhykFrm), int(QDialog::Accepted));
+
+        Clock::set([] { return QDateTime(QDate(2026, 7, 2), QTime(17, 30, 0)); });
+        setShowModalHook([](QDialog &d) {
+            auto &frm = static_cast<ThyczFrm &>(d);
+            if (!showScreen(frm))
+                return -1;
+            type(frm.edt_hykh, QStringLiteral("8001"));
+            QTest::keyClick(frm.edt_hykh, Qt::Key_Return);
+            type(frm.edt_czje, QStringLiteral("50"));
+            type(frm.edt_kycs, QStringLiteral("5"));
+            QTest::mouseClick(frm.btn_1, Qt::LeftButton);
+            return frm.result();
+        });
+        QCOMPARE(showModal(*screens().hyczFrm), int(QDialog::Accepted));
+        setShowModalHook({});
+        Clock::set({});
+
+        QCOMPARE(prompt.texts(), (QStringList{QStringLiteral("确定要办理此卡吗？"), QStringLiteral("确定要进行充值操作吗？"),
+                                              QStringLiteral("充值成功！")}));
+        QVERIFY(prompt.allAnswersUsed());
+        QSqlQuery card = dm().exec(QStringLiteral("select sycs,ye from hyda where hykh='8001'"));
+        QVERIFY(card.next());
+        QCOMPARE(card.value(0).toInt(), 15);
+        QCOMPARE(card.value(1).toLongLong(), 1500000);
+        QVERIFY(!card.next());
+        QSqlQuery rec = dm().exec(QStringLiteral("select rq,xm,lsye,czje,ye,kycs from hyczjl where hykh='8001' order by id"));
+        QVERIFY(rec.next());
+        QCOMPARE(rec.value(0).toString(), QStringLiteral("2026-07-01 09:00:00"));
+        QCOMPARE(rec.value(1).toString(), QStringLiteral("周七"));
+        QCOMPARE(rec.value(2).toLongLong(), 0);
+        QCOMPARE(rec.value(3).toLongLong(), 1000000);
+        QCOMPARE(rec.value(4).toLongLong(), 1000000);
+        QCOMPARE(rec.value(5).toInt(), 10);
+        QVERIFY(rec.next());
+        QCOMPARE(rec.value(0).toString(), QStringLiteral("2026-07-02 17:30:00"));
+        QCOMPARE(rec.value(1).toString(), QStringLiteral("周七"));
+        QCOMPARE(rec.value(2).toLongLong(), 1000000);
+        QCOMPARE(rec.value(3).toLongLong(), 500000);
+        QCOMPARE(rec.value(4).toLongLong(), 1500000);
+        QCOMPARE(rec.value(5).toInt(), 5);
+        QVERIFY(!rec.next());
+        destroyScreens();
+    }
+};
+
+CARWASH_TEST(RechargeTest)
+CARWASH_TEST(CardRoundTripTest)
+#include "test_recharge.moc"
