@@ -1,24 +1,121 @@
 // carwash-shot SCREEN OUT.png: shows one screen on the database under the working directory,
 // logged in as the administrator, and takes a picture of the whole X screen (run under xvfb-run).
 // SCREEN is a screen's object name (hydaFrm, blhykFrm, MainFrm, ...).
+//
+// Optional STEPs after SECONDS act on the shown screen one after another, 400 ms apart, as an
+// operator would; the picture is taken SECONDS after the last step:
+//   name=text     types text into the control of that name (keys; an input-method commit for Chinese)
+//   name:enter    presses Enter in that control
+//   name:click    clicks that button
+//   ok, cancel    presses OK or Cancel on the message box that is open
+//   shot:FILE     takes a picture now
 #include "app/startup.h"
 #include "data/dmcode.h"
 #include "ui/application.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <QTextStream>
+
+namespace {
+
+void takePicture(const QString &file)
+{
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+}
+
+void sendKey(QWidget *w, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+void typeInto(QWidget *w, const QString &text)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit())
+        w = combo->lineEdit();
+    w->setFocus();
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            sendKey(w, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(w, &commit);
+        }
+    }
+}
+
+// Runs one step; false when it names nothing that is there.
+bool runStep(QWidget *screen, const QString &step)
+{
+    if (step == QStringLiteral("ok") || step == QStringLiteral("cancel")) {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QAbstractButton *b = box ? box->button(step == QStringLiteral("ok") ? QMessageBox::Ok : QMessageBox::Cancel) : nullptr;
+        if (b)
+            b->click();
+        return b != nullptr;
+    }
+    if (step.startsWith(QStringLiteral("shot:"))) {
+        takePicture(step.mid(5));
+        return true;
+    }
+    const qsizetype eq = step.indexOf(u'=');
+    const qsizetype colon = step.indexOf(u':');
+    const bool typing = eq > 0 && (colon < 0 || eq < colon);
+    const QString name = typing ? step.left(eq) : step.left(colon);
+    QWidget *w = screen->findChild<QWidget *>(name);
+    if (!w)
+        return false;
+    if (typing) {
+        typeInto(w, step.mid(eq + 1));
+    } else if (step.endsWith(QStringLiteral(":enter"))) {
+        w->setFocus();
+        sendKey(w, Qt::Key_Return, QStringLiteral("\r"));
+    } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && step.endsWith(QStringLiteral(":click"))) {
+        b->click();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Each step is scheduled before the one before it runs, so steps go on inside a message box's loop.
+void runSteps(QWidget *screen, QStringList steps, int delay, const QString &out)
+{
+    if (steps.isEmpty()) {
+        QTimer::singleShot(delay, [out] {
+            takePicture(out);
+            QCoreApplication::quit();
+        });
+        return;
+    }
+    const QString step = steps.takeFirst();
+    QTimer::singleShot(400, [screen, steps, delay, out] { runSteps(screen, steps, delay, out); });
+    if (!runStep(screen, step))
+        QTextStream(stderr) << "step did nothing: " << step << "\n";
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     CarwashApp app(argc, argv);
     app.loadChinese();
     if (argc < 3) {
-        QTextStream(stderr) << "usage: carwash-shot SCREEN OUT.png [SECONDS]\n";
+        QTextStream(stderr) << "usage: carwash-shot SCREEN OUT.png [SECONDS [STEP...]]\n";
         return 1;
     }
     const QString name = QString::fromLocal8Bit(argv[1]);
@@ -42,9 +139,16 @@ int main(int argc, char **argv)
     target->show();
     target->raise();
     target->activateWindow();
-    QTimer::singleShot(delay, [&] {
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out});
-        app.quit();
-    });
+    QStringList steps;
+    for (int i = 4; i < argc; ++i)
+        steps << QString::fromLocal8Bit(argv[i]);
+    if (steps.isEmpty()) {
+        QTimer::singleShot(delay, [&] {
+            takePicture(out);
+            app.quit();
+        });
+    } else {
+        QTimer::singleShot(delay, [target, steps, delay, out] { runSteps(target, steps, delay, out); });
+    }
     return app.exec();
 }
