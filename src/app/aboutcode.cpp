@@ -1,8 +1,40 @@
 #include "app/aboutcode.h"
 
+#include "ui/banner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 TaboutFrm::TaboutFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("aboutFrm"));
     setWindowTitle(QStringLiteral("关于"));
-    resize(480, 320);
+    setFixedSize(388, 227);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 8);
+    outer->setSpacing(2);
+    outer->addWidget(makeBanner(QStringLiteral(":/img/about_banner.svg"), 388, 112, this));
+    outer->addSpacing(4);
+    for (const QString &text : {QStringLiteral("设计开发：朔岚软件工作室"), QStringLiteral("版本：洗车会员计次系统 V1.0"),
+                                QStringLiteral("感谢每一位洗车店老板的信任与支持")}) {
+        auto *l = new QLabel(text, this);
+        l->setStyleSheet(QStringLiteral("color:#d01818;font-weight:bold;"));
+        l->setContentsMargins(24, 0, 0, 0);
+        outer->addWidget(l);
+    }
+    outer->addStretch(1);
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 12, 0);
+    row->addStretch(1);
+    btn_1 = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    btn_1->setObjectName(QStringLiteral("btn_1"));
+    row->addWidget(btn_1);
+    outer->addLayout(row);
+
+    connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
 }
+
+void TaboutFrm::btn_1Click() { close(); }

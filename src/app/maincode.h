@@ -2,9 +2,21 @@
 
 #include <QMainWindow>
 
+class ClickLabel;
+class QAbstractButton;
+class QButtonGroup;
+class QDialog;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace FrontDesk {
+struct Card;
+}
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -19,18 +31,72 @@ public:
     bool ReadUsePsw();
     bool DeskPasswordOn = true;
 
+    // Shows the page of that caption alone; the front desk comes back empty and focused.
+    void ShowCategory(const QString &caption);
+    // Keeps the banner pictures, the link panel and the page control fitted to the window.
+    void ArrangeBanner();
+
+    // Takes one visit off the card and writes the receipt; false when no visit was left.
+    bool DeductVisit(const QString &cardNo);
+    // The four preview lines of a card found at the desk.
+    void showPreview(const QString &cardNo, const FrontDesk::Card &card);
+
+    // Entry buttons.
+    void sSpeedButton1Click();
+    void btn_45Click();
+    void btn_44Click();
+    void btn_94Click();
+    void btn_106Click();
+    void btn_107Click();
+    void btn_108Click();
+    void btn_109Click();
+    void btn_43Click();
+    void btn_9Click();   // backup (mainbackup.cpp)
+    void btn_154Click(); // restore (mainbackup.cpp)
+    void sSpeedButton3Click();
+    void sSpeedButton5Click();
+    void btn_155Click();
+    // Handlers no control of the delivered layout is bound to.
+    void btn_70Click();
+    void sSpeedButton2Click();
+
+    void btn_clrkClick(QAbstractButton *button);
+    void Label1Click();
+    void Label3Click();
+    void Label7Click();
+    void edt_khKeyPress();
+
     QLineEdit *edt_kh = nullptr;
     QPlainTextEdit *lst_xfxx = nullptr;
+    QTabWidget *pg_all = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void FormShow();
-    void ShowCategory(const QString &caption);
+    void FormResize();
+    void buildBanner(QWidget *parent);
+    void buildCategories(QWidget *parent);
+    QWidget *buildDesk();
+    QFrame *buildPage(const char *name, const QString &picture);
+    QToolButton *addEntry(QWidget *page, const char *name, const QString &caption, int x, int y,
+                          void (TMainFrm::*handler)());
+    // Asks for the permission and opens the screen modally when it is granted.
+    void openGated(const QString &right, QDialog *screen);
 
+    QWidget *pal_banner_ = nullptr;
+    QLabel *img_left = nullptr;
+    QLabel *img_mid = nullptr;
+    QLabel *img_right = nullptr;
+    QFrame *pal_bar = nullptr;
+    QWidget *pal_xcrk = nullptr;
+    QLabel *img_work_ = nullptr;
+    QButtonGroup *categories_ = nullptr;
     QLabel *panelCaption_ = nullptr;
     QLabel *panelOperator_ = nullptr;
 };

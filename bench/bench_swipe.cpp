@@ -1,0 +1,279 @@
+// The front-desk swipe's database work (card lookup + DeductVisit) against the floor: the same
+// lookup, guarded update and insert in one transaction on the raw SQLite C API, prepared once.
+// Both run on one database of 100,000 cards and 1,000,000 consumption records, interleaved in
+// rounds, with the program's connection settings (WAL, synchronous=FULL).
+#include "app/frontdesk.h"
+#include "data/clock.h"
+#include "data/dmcode.h"
+#include "data/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+constexpr int kCards = 100000;
+constexpr int kRecords = 1000000;
+constexpr int kRounds = 10;
+constexpr int kSwipesPerRound = 200;
+constexpr int kWarmUp = 200;
+
+using Clock_ = std::chrono::steady_clock;
+
+void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    return st;
+}
+
+void exec(sqlite3 *db, const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+
+sqlite3 *openRaw(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    exec(db, "pragma journal_mode=wal");
+    exec(db, "pragma synchronous=full");
+    exec(db, "pragma busy_timeout=5000");
+    return db;
+}
+
+QByteArray cardNo(int i) { return QByteArray::number(880000000 + i); }
+
+void bindText(sqlite3_stmt *st, int i, const QByteArray &v) { sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); }
+
+double seconds(Clock_::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of this process: what each side costs apart from waiting for the disk.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Indexes make a bulk load slow; the fixture drops them, loads, and creates them again.
+QList<QByteArray> dropIndexes(sqlite3 *db)
+{
+    QList<QByteArray> names, sqls;
+    sqlite3_stmt *st = prepare(db, "select name, sql from sqlite_master where type='index' and sql is not null "
+                                   "and tbl_name in ('hyda', 'hyxfjl')");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        names << reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqls << reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+    }
+    sqlite3_finalize(st);
+    for (const QByteArray &n : names)
+        exec(db, ("drop index \"" + n + "\"").constData());
+    return sqls;
+}
+// 100,000 cards and 1,000,000 records in one transaction through prepared statements.
+void buildFixture(const QByteArray &path)
+{
+    sqlite3 *db = openRaw(path);
+    exec(db, "pragma synchronous=off");
+    exec(db, "begin");
+    const QList<QByteArray> indexes = dropIndexes(db);
+    sqlite3_stmt *card = prepare(db, "insert into hyda(hykh, klx, xm, sj, cx, ye, jf, bkrq, zt, xfmm, sycs, cphm) "
+                                     "values(?, '', ?, ?, '轿车', 0, 0, '2024-01-01 09:00:00', '正常', '', ?, '晋A00000')");
+    const QByteArray names[] = {"张三", "李四", "王五", "赵六", "孙七", "周八"};
+    for (int i = 0; i < kCards; ++i) {
+        bindText(card, 1, cardNo(i));
+        bindText(card, 2, names[i % 6]);
+        bindText(card, 3, QByteArray::number(13900000000LL + i));
+        sqlite3_bind_int(card, 4, 1000000);
+        check(sqlite3_step(card), db, "insert hyda");
+        sqlite3_reset(card);
+    }
+    sqlite3_finalize(card);
+    sqlite3_stmt *rec = prepare(db, "insert into hyxfjl(rq, hykh, xm, sj, kycs) values(?, ?, ?, ?, ?)");
+    QRandomGenerator rng(7);
+    char rq[32];
+    for (int i = 0; i < kRecords; ++i) {
+        const int c = int(rng.bounded(kCards));
+        std::snprintf(rq, sizeof rq, "2024-%02d-%02d %02d:%02d:%02d", 1 + (i / 90000) % 12, 1 + (i / 3000) % 28,
+                      8 + (i / 60) % 12, (i / 7) % 60, i % 60);
+        sqlite3_bind_text(rec, 1, rq, -1, SQLITE_TRANSIENT);
+        bindText(rec, 2, cardNo(c));
+        bindText(rec, 3, names[c % 6]);
+        bindText(rec, 4, QByteArray::number(13900000000LL + c));
+        sqlite3_bind_int(rec, 5, 999999);
+        check(sqlite3_step(rec), db, "insert hyxfjl");
+        sqlite3_reset(rec);
+    }
+    sqlite3_finalize(rec);
+    for (const QByteArray &sql : indexes)
+        exec(db, sql.constData());
+    exec(db, "commit");
+    exec(db, "pragma wal_checkpoint(truncate)");
+    sqlite3_close(db);
+}
+
+struct Floor {
+    sqlite3 *db;
+    sqlite3_stmt *find, *begin, *dec, *ins, *commit;
+
+    explicit Floor(const QByteArray &path) : db(openRaw(path))
+    {
+        find = prepare(db, "select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=?");
+        begin = prepare(db, "begin immediate");
+        dec = prepare(db, "update hyda set sycs=sycs-1 where id=? and sycs>0");
+        ins = prepare(db, "insert into hyxfjl(rq, hykh, xm, sj, kycs) values(?, ?, ?, ?, ?)");
+        commit = prepare(db, "commit");
+    }
+    ~Floor()
+    {
+        for (sqlite3_stmt *st : {find, begin, dec, ins, commit})
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    static void run(sqlite3_stmt *st, sqlite3 *db)
+    {
+        check(sqlite3_step(st), db, sqlite3_sql(st));
+        sqlite3_reset(st);
+    }
+
+    void swipe(const QByteArray &no, const QByteArray &rq)
+    {
+        bindText(find, 1, no);
+        check(sqlite3_step(find), db, "find");
+        const sqlite3_int64 id = sqlite3_column_int64(find, 0);
+        const QByteArray xm(reinterpret_cast<const char *>(sqlite3_column_text(find, 2)));
+        const QByteArray sj(reinterpret_cast<const char *>(sqlite3_column_text(find, 3)));
+        const int sycs = sqlite3_column_int(find, 6);
+        sqlite3_reset(find);
+        run(begin, db);
+        sqlite3_bind_int64(dec, 1, id);
+        run(dec, db);
+        if (sqlite3_changes(db) != 1)
+            std::exit(2);
+        bindText(ins, 1, rq);
+        bindText(ins, 2, no);
+        bindText(ins, 3, xm);
+        bindText(ins, 4, sj);
+        sqlite3_bind_int(ins, 5, sycs - 1);
+        run(ins, db);
+        run(commit, db);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Database"));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-init"));
+        db.setDatabaseName(file);
+        if (!db.open())
+            return 1;
+        Schema::createAll(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-init"));
+
+    const auto t0 = Clock_::now();
+    buildFixture(file.toUtf8());
+    out << "fixture: " << kCards << " cards and " << kRecords << " consumption records built in "
+        << QString::number(seconds(Clock_::now() - t0), 'f', 2) << " s\n";
+
+    if (!dm().open(file))
+        return 1;
+    Floor floor(file.toUtf8());
+    const QDateTime visit(QDate(2024, 12, 1), QTime(10, 0, 0));
+    const QByteArray rq = DbTime::format(visit).toUtf8();
+
+    QRandomGenerator rng(11);
+    auto pickCards = [&](int n) {
+        std::vector<int> cards(n);
+        for (int &c : cards)
+            c = int(rng.bounded(kCards));
+        return cards;
+    };
+    struct Cost {
+        double wall = 0, cpu = 0;
+    };
+    auto runOurs = [&](const std::vector<int> &cards) {
+        const auto s = Clock_::now();
+        const double c0 = cpuSeconds();
+        for (int c : cards) {
+            const QString no = QString::fromLatin1(cardNo(c));
+            const auto card = FrontDesk::findCard(dm().db(), no);
+            if (!card || FrontDesk::deductVisit(dm().db(), no, visit).outcome != FrontDesk::Outcome::Taken)
+                std::exit(3);
+        }
+        return Cost{seconds(Clock_::now() - s), cpuSeconds() - c0};
+    };
+    auto runFloor = [&](const std::vector<int> &cards) {
+        const auto s = Clock_::now();
+        const double c0 = cpuSeconds();
+        for (int c : cards)
+            floor.swipe(cardNo(c), rq);
+        return Cost{seconds(Clock_::now() - s), cpuSeconds() - c0};
+    };
+    const std::vector<int> warm = pickCards(kWarmUp);
+    runOurs(warm);
+    runFloor(warm);
+
+    Cost oursTotal, floorTotal;
+    std::vector<double> ratios;
+    auto us = [](double secs) { return QString::number(secs / kSwipesPerRound * 1e6, 'f', 1); };
+    for (int round = 0; round < kRounds; ++round) {
+        const std::vector<int> cards = pickCards(kSwipesPerRound);
+        // Alternate which side goes first so neither always meets the warmer cache.
+        Cost ours, fl;
+        if (round % 2 == 0) {
+            ours = runOurs(cards);
+            fl = runFloor(cards);
+        } else {
+            fl = runFloor(cards);
+            ours = runOurs(cards);
+        }
+        oursTotal.wall += ours.wall;
+        oursTotal.cpu += ours.cpu;
+        floorTotal.wall += fl.wall;
+        floorTotal.cpu += fl.cpu;
+        ratios.push_back(ours.wall / fl.wall);
+        out << "round " << round + 1 << ": program " << us(ours.wall) << " us/swipe, floor " << us(fl.wall)
+            << " us/swipe, ratio " << QString::number(ours.wall / fl.wall, 'f', 2) << "\n";
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const int n = kRounds * kSwipesPerRound;
+    auto per = [n](double secs) { return QString::number(secs / n * 1e6, 'f', 1); };
+    out << "swipe (card lookup + DeductVisit), " << n << " swipes per side after " << kWarmUp << " warm-up swipes:\n"
+        << "  program (Qt SQL, FrontDesk): " << per(oursTotal.wall) << " us/swipe wall, " << per(oursTotal.cpu)
+        << " us/swipe CPU\n"
+        << "  floor (raw SQLite C API):    " << per(floorTotal.wall) << " us/swipe wall, " << per(floorTotal.cpu)
+        << " us/swipe CPU\n"
+        << "  ratio (wall, all rounds): " << QString::number(oursTotal.wall / floorTotal.wall, 'f', 2)
+        << "; median of round ratios: " << QString::number((ratios[kRounds / 2 - 1] + ratios[kRounds / 2]) / 2, 'f', 2)
+        << "; CPU ratio: " << QString::number(oursTotal.cpu / floorTotal.cpu, 'f', 2) << " (target <= 1.5)\n";
+    const qint64 rows = dm().scalar(QStringLiteral("select count(*) from hyxfjl")).toLongLong();
+    out << "  consumption records now: " << rows << "\n";
+    dm().close();
+    return 0;
+}

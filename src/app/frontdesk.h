@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+// The database side of the front-desk swipe, free of widgets so it can be measured on its own.
+namespace FrontDesk {
+
+struct Card {
+    qint64 id = 0;
+    QString hykh;
+    QString xm;
+    QString sj;
+    QString zt;
+    QString xfmm;
+    int sycs = 0;
+};
+
+// The first hyda row with that card number.
+std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo);
+
+enum class Outcome { Taken, NoCard, NoVisits };
+
+struct Deduction {
+    Outcome outcome = Outcome::NoCard;
+    QString xm;
+    int visitsLeft = 0; // after this visit
+};
+
+// Takes one visit off the card and records it at `visitTime`, in one transaction. The decrement
+// only happens while visits are left, so two desks can never take the same last visit.
+Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime);
+
+// First whole character of the name followed by "**".
+QString maskName(const QString &name);
+
+} // namespace FrontDesk
