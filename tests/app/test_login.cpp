@@ -87,7 +87,7 @@ private slots:
             QCOMPARE(s.kind, Prompt::Kind::Error);
         QCOMPARE(dm().operatorName(), operatorName);
         QCOMPARE(dlg.LoggedIn, !operatorName.isEmpty());
-        QCOMPARE(dlg.isVisible(), operatorName.isEmpty() && !quit);
+        QCOMPARE(dlg.isVisible(), operatorName.isEmpty()); // a failed login ends the program instead
         QCOMPARE(quits, quit ? 1 : 0);
     }
 
@@ -100,7 +100,7 @@ private slots:
         dlg.show();
         QCOMPARE(items(dlg.cob_yhm), QStringList({"管理员", "周", "阿"}));
         QCOMPARE(dlg.cob_yhm->currentIndex(), -1);
-        QVERIFY(dlg.cob_yhm->hasFocus() || QApplication::focusWidget() == dlg.cob_yhm);
+        QCOMPARE(dlg.focusWidget(), dlg.cob_yhm);
     }
 
     void pickingANameMovesToThePassword()
