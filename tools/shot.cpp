@@ -6,6 +6,7 @@
 // operator would; the picture is taken SECONDS after the last step:
 //   name=text     types text into the control of that name (keys; an input-method commit for Chinese)
 //   name:enter    presses Enter in that control
+//   name:down     presses the down arrow in that control (the next row of a grid)
 //   name:click    clicks that button
 //   ok, cancel    presses OK or Cancel on the message box that is open
 //   shot:FILE     takes a picture now
@@ -84,6 +85,9 @@ bool runStep(QWidget *screen, const QString &step)
     } else if (step.endsWith(QStringLiteral(":enter"))) {
         w->setFocus();
         sendKey(w, Qt::Key_Return, QStringLiteral("\r"));
+    } else if (step.endsWith(QStringLiteral(":down"))) {
+        w->setFocus();
+        sendKey(w, Qt::Key_Down, QString());
     } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && step.endsWith(QStringLiteral(":click"))) {
         b->click();
     } else {

@@ -12,8 +12,10 @@
 #include "ui/seams.h"
 #include "ui/toolbar.h"
 
+#include <QHeaderView>
 #include <QShowEvent>
 #include <QSqlQueryModel>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +57,8 @@ Tczygl_frm::Tczygl_frm(QWidget *parent) : QDialog(parent)
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setColumns({{QStringLiteral("username"), QStringLiteral("用户名称"), 160},
         {QStringLiteral("bz"), QStringLiteral("备注"), 270}});
+    DBGridEh2->setFooters({});
+    DBGridEh2->view()->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGridEh2, 1);
 
     connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });

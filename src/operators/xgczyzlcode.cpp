@@ -89,6 +89,7 @@ void Txgmm_frm::setOperator(const QVariant &id, const QString &username)
     edt_jmm->clear();
     edt_xmm->clear();
     edt_hdmm->clear();
+    edt_jmm->setFocus();
 }
 
 void Txgmm_frm::BitBtn1Click()
