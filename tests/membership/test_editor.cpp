@@ -1,0 +1,193 @@
+#include "app/startup.h"
+#include "data/dmcode.h"
+#include "membership/bjhydacode.h"
+#include "membership/hydacode.h"
+#include "support/scriptedprompt.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+#include "ui/footergrid.h"
+#include "ui/screens.h"
+#include "ui/seams.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDb> db_;
+    int first_ = 0;
+    int second_ = 0;
+
+    ThydaFrm &browser() { return *screens().hydaFrm; }
+
+    static int member(const QString &card, const QString &name, const QString &mobile, const QString &model, int visits)
+    {
+        dm().exec("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) "
+                  "values(:hykh,'',:xm,:sj,:cx,0,0,'2024-03-01 09:30:00','正常','',:sycs,'晋A1')",
+                  {{"hykh", card}, {"xm", name}, {"sj", mobile}, {"cx", model}, {"sycs", visits}});
+        return dm().scalar("select max(id) from hyda").toInt();
+    }
+    static QStringList stored(int id)
+    {
+        QSqlQuery q = dm().exec("select xm,sj,cx,zt from hyda where id=:id", {{"id", id}});
+        q.next();
+        return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    }
+
+    // Opens the editor on the browser's row with that id and lets `act` work on it while it is shown.
+    void edit(int id, const std::function<void(TbjhydaFrm &)> &act)
+    {
+        FooterGrid &grid = *browser().DBGridEh1;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            if (grid.value(r, "id").toInt() == id)
+                grid.setCurrentRow(r);
+        bool opened = false;
+        setShowModalHook([&](QDialog &d) {
+            opened = true;
+            auto &editor = static_cast<TbjhydaFrm &>(d);
+            d.show();
+            act(editor);
+            if (d.isVisible())
+                d.reject();
+            return d.result();
+        });
+        browser().btn_2Click();
+        setShowModalHook({});
+        QVERIFY(opened);
+    }
+    static void type(TbjhydaFrm &e, const QString &name, const QString &mobile, const QString &model, const QString &state)
+    {
+        e.edt_xm->setText(name);
+        e.edt_sj->setText(mobile);
+        e.cob_cx->setEditText(model);
+        e.cob_zt->setEditText(state);
+    }
+
+private slots:
+    void init()
+    {
+        db_ = std::make_unique<TempDb>();
+        dm().exec("insert into cxda(cx) values('大众')");
+        dm().exec("insert into cxda(cx) values('丰田')");
+        // Two cards share a number: the editor writes by row, not by number.
+        first_ = member("5005", "张三", "13800000001", "大众", 7);
+        second_ = member("5005", "李四", "13900000002", "老爷车", 3);
+        createScreens();
+        dm().setOperatorName("管理员");
+        browser().show();
+    }
+    void cleanup()
+    {
+        setShowModalHook({});
+        destroyScreens();
+        db_.reset();
+    }
+
+    void showsTheCurrentRow()
+    {
+        edit(second_, [](TbjhydaFrm &e) {
+            QCOMPARE(e.edt_hykh->text(), QString("5005"));
+            QVERIFY(!e.edt_hykh->isEnabled());
+            QCOMPARE(e.edt_xm->text(), QString("李四"));
+            QCOMPARE(e.edt_sj->text(), QString("13900000002"));
+            // The row's model shows although it is not in the list of car models.
+            QCOMPARE(e.cob_cx->currentText(), QString("老爷车"));
+            QCOMPARE(e.cob_cx->count(), 2);
+            QCOMPARE(e.cob_cx->itemText(0), QString("大众"));
+            QCOMPARE(e.cob_cx->itemText(1), QString("丰田"));
+            QCOMPARE(e.edt_ye->text(), QString("3"));
+            QVERIFY(!e.edt_ye->isEnabled());
+            QCOMPARE(e.cob_zt->currentText(), QString("正常"));
+            QCOMPARE(e.cob_zt->itemText(1), QString("挂失"));
+        });
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no name") << "" << "139" << "正常" << "请填写姓名项！" << "edt_xm";
+        QTest::newRow("blank name") << " \t " << "139" << "正常" << "请填写姓名项！" << "edt_xm";
+        QTest::newRow("name first") << "" << "" << "" << "请填写姓名项！" << "edt_xm";
+        QTest::newRow("no mobile") << "王" << "  " << "正常" << "请填写手机项！" << "edt_sj";
+        QTest::newRow("mobile before state") << "王" << "" << "" << "请填写手机项！" << "edt_sj";
+        QTest::newRow("no state") << "王" << "139" << " " << "请填写状态项！" << "cob_zt";
+    }
+    void checks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mobile);
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        ScriptedPrompt prompt;
+        edit(first_, [&](TbjhydaFrm &e) {
+            type(e, name, mobile, "丰田", state);
+            QTest::mouseClick(e.btn_1, Qt::LeftButton);
+            QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({{Prompt::Kind::Warn, message}}));
+            QVERIFY(e.isVisible());
+            QVERIFY(e.focusWidget());
+            QCOMPARE(e.focusWidget()->objectName(), focus);
+        });
+        QCOMPARE(stored(first_), QStringList({"张三", "13800000001", "大众", "正常"}));
+    }
+
+    void saveWritesTheRowAsTyped()
+    {
+        ScriptedPrompt prompt;
+        edit(second_, [](TbjhydaFrm &e) {
+            type(e, "  王五 ", " 13700000003", "新款车", "挂失");
+            QTest::mouseClick(e.btn_1, Qt::LeftButton);
+            QVERIFY(!e.isVisible());
+        });
+        QCOMPARE(prompt.texts(), QStringList());
+        QCOMPARE(stored(second_), QStringList({"  王五 ", " 13700000003", "新款车", "挂失"}));
+        QCOMPARE(stored(first_), QStringList({"张三", "13800000001", "大众", "正常"}));
+        // The list shows the saved row at once.
+        QCOMPARE(browser().DBGridEh1->value("id").toInt(), second_);
+        QCOMPARE(browser().DBGridEh1->value("xm").toString(), QString("  王五 "));
+        QCOMPARE(browser().DBGridEh1->value("zt").toString(), QString("挂失"));
+        // The model typed in is not added to the car models.
+        QCOMPARE(rowCount("cxda"), 2);
+    }
+
+    void anyOtherCloseDiscards_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("取消") << "cancel";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Esc") << "escape";
+    }
+    void anyOtherCloseDiscards()
+    {
+        QFETCH(QString, how);
+        edit(first_, [&](TbjhydaFrm &e) {
+            type(e, "赵六", "100", "丰田", "挂失");
+            if (how == "cancel")
+                QTest::mouseClick(e.btn_2, Qt::LeftButton);
+            else if (how == "close")
+                e.close();
+            else
+                QTest::keyClick(&e, Qt::Key_Escape);
+            QVERIFY(!e.isVisible());
+        });
+        QCOMPARE(stored(first_), QStringList({"张三", "13800000001", "大众", "正常"}));
+        // Opened again, the editor shows the stored row, not what was typed before.
+        edit(first_, [](TbjhydaFrm &e) {
+            QCOMPARE(e.edt_xm->text(), QString("张三"));
+            QCOMPARE(e.cob_zt->currentText(), QString("正常"));
+        });
+    }
+};
+
+CARWASH_TEST(EditorTest)
+#include "test_editor.moc"
