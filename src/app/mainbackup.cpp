@@ -1,6 +1,56 @@
 #include "app/maincode.h"
 
-// Backup and restore are filled in with the maintenance screens.
-void TMainFrm::btn_9Click() {}
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "maintenance/backup.h"
+#include "ui/prompt.h"
+#include "ui/seams.h"
 
-void TMainFrm::btn_154Click() {}
+// Backup and restore act on the database file opened at start-up. Both end the program when they
+// succeed, so the next start opens the database afresh.
+
+void TMainFrm::btn_9Click()
+{
+    if (!dm().HasRight(QStringLiteral("备份数据"))) {
+        Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
+        return;
+    }
+    const QString target = FileChooser::save(this, QString(), QString());
+    if (target.isEmpty())
+        return;
+    // The online backup reads one consistent state while the connection stays open, so the
+    // connection need not be closed and a failed copy leaves the program as it was.
+    try {
+        Backup::save(dm().path(), target);
+    } catch (const AppError &) {
+        Prompt::warn(QStringLiteral("备份过程发现异常！"));
+        return;
+    }
+    Prompt::warn(QStringLiteral("备份成功！"));
+    quitProgram(0);
+}
+
+void TMainFrm::btn_154Click()
+{
+    if (!dm().HasRight(QStringLiteral("恢复数据"))) {
+        Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
+        return;
+    }
+    if (!Prompt::ask(QStringLiteral("确定要进行恢复操作吗？")))
+        return;
+    dm().close();
+    const QString source = FileChooser::open(this, QString(), QString());
+    if (source.isEmpty()) {
+        quitProgram(0);
+        return;
+    }
+    // A refused or failed restore changes nothing; the connection opens again at its next use.
+    try {
+        Backup::restore(dm().path(), source);
+    } catch (const AppError &) {
+        Prompt::warn(QStringLiteral("恢复过程发现异常！"));
+        return;
+    }
+    Prompt::warn(QStringLiteral("恢复数据成功，请重启软件！"));
+    quitProgram(0);
+}

@@ -22,7 +22,8 @@ const QString kList = QStringLiteral("select * from cxda");
 const QString kListWithNewRow = QStringLiteral("select * from cxda union all select null, null");
 } // namespace
 
-TcxzlFrm::TcxzlFrm(QWidget *parent) : QDialog(parent)
+TcxzlFrm::TcxzlFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("cxzlFrm"));
     setWindowTitle(QStringLiteral("车型资料"));
@@ -42,7 +43,7 @@ TcxzlFrm::TcxzlFrm(QWidget *parent) : QDialog(parent)
     btn_3 = addToolButton(bar, "btn_3", QStringLiteral("取消"), QStringLiteral("tb_cancel"));
     btn_4 = addToolButton(bar, "btn_4", QStringLiteral("删除车型"), QStringLiteral("tb_delete"));
     btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"));
-    for (QToolButton *b : {ToolButton1, btn_2, btn_1, btn_3, btn_4, btn_5})
+    for (QToolButton *b : { ToolButton1, btn_2, btn_1, btn_3, btn_4, btn_5 })
         b->setMinimumWidth(80);
     layout->addWidget(bar);
 
@@ -64,7 +65,7 @@ TcxzlFrm::TcxzlFrm(QWidget *parent) : QDialog(parent)
 
     DBGridEh1 = new FooterGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns({{QStringLiteral("cx"), QStringLiteral("车型"), 520}});
+    DBGridEh1->setColumns({ { QStringLiteral("cx"), QStringLiteral("车型"), 520 } });
     DBGridEh1->setFooters({});
     layout->addWidget(DBGridEh1, 1);
 
@@ -98,7 +99,7 @@ void TcxzlFrm::openList(bool withNewRow, int row)
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
-    } reset{moving_};
+    } reset { moving_ };
     DBGridEh1->open(withNewRow ? kListWithNewRow : kList);
     QSqlQueryModel *model = DBGridEh1->model();
     if (row >= 0) {
@@ -175,7 +176,7 @@ void TcxzlFrm::btn_1Click()
     // Stored as typed, blanks included.
     const QString name = edt_cx->text();
     if (state_ == State::Insert) {
-        dm().exec(QStringLiteral("insert into cxda(cx) values(:cx)"), {{"cx", name}});
+        dm().exec(QStringLiteral("insert into cxda(cx) values(:cx)"), { { "cx", name } });
         state_ = State::Browse;
         // The new row is the last one, where the added row stood.
         openList(false, DBGridEh1->currentRow());
@@ -183,7 +184,7 @@ void TcxzlFrm::btn_1Click()
     }
     const int row = DBGridEh1->currentRow();
     dm().exec(QStringLiteral("update cxda set cx=:cx where id=:id"),
-              {{"cx", name}, {"id", DBGridEh1->value(QStringLiteral("id"))}});
+        { { "cx", name }, { "id", DBGridEh1->value(QStringLiteral("id")) } });
     state_ = State::Browse;
     openList(false, row);
 }
@@ -207,7 +208,7 @@ void TcxzlFrm::btn_4Click()
     if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
         return;
     const int row = DBGridEh1->currentRow();
-    dm().exec(QStringLiteral("delete from cxda where id=:id"), {{"id", DBGridEh1->value(QStringLiteral("id"))}});
+    dm().exec(QStringLiteral("delete from cxda where id=:id"), { { "id", DBGridEh1->value(QStringLiteral("id")) } });
     openList(false, row);
 }
 

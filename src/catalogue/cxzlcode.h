@@ -17,11 +17,11 @@ public:
     State state() const { return state_; }
 
     QToolButton *ToolButton1 = nullptr; // 增加车型
-    QToolButton *btn_2 = nullptr;       // 修改车型
-    QToolButton *btn_1 = nullptr;       // 保存
-    QToolButton *btn_3 = nullptr;       // 取消
-    QToolButton *btn_4 = nullptr;       // 删除车型
-    QToolButton *btn_5 = nullptr;       // 关闭
+    QToolButton *btn_2 = nullptr; // 修改车型
+    QToolButton *btn_1 = nullptr; // 保存
+    QToolButton *btn_3 = nullptr; // 取消
+    QToolButton *btn_4 = nullptr; // 删除车型
+    QToolButton *btn_5 = nullptr; // 关闭
     QLineEdit *edt_cx = nullptr;
     FooterGrid *DBGridEh1 = nullptr;
 

@@ -26,8 +26,8 @@ namespace {
 // The password box shows each character as "*".
 class StarStyle : public QProxyStyle {
 public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
+    int styleHint(
+        StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
             return '*';
@@ -70,7 +70,8 @@ void checkLength(const QString &text, int max, const QString &what)
 
 } // namespace
 
-TxtcsFrm::TxtcsFrm(QWidget *parent) : QDialog(parent)
+TxtcsFrm::TxtcsFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("xtcsFrm"));
     setWindowTitle(QStringLiteral("系统参数"));
@@ -119,54 +120,47 @@ TxtcsFrm::TxtcsFrm(QWidget *parent) : QDialog(parent)
     chk_xfsendmsg = makeCheck("chk_xfsendmsg", QStringLiteral("消费时发送短信"), this);
     chk_dhjfsendmsg = makeCheck("chk_dhjfsendmsg", QStringLiteral("兑换积分发短信"), this);
     sGroupBox1 = makeTemplateGroup("sGroupBox1", QStringLiteral("充值时发送短信内容"), memo_czmsg,
-                                   {{"ToolButton1", QStringLiteral("插入卡号")},
-                                    {"ToolButton2", QStringLiteral("插入日期")},
-                                    {"ToolButton4", QStringLiteral("充值金额")},
-                                    {"ToolButton3", QStringLiteral("卡内余额")}});
+        { { "ToolButton1", QStringLiteral("插入卡号") }, { "ToolButton2", QStringLiteral("插入日期") },
+            { "ToolButton4", QStringLiteral("充值金额") }, { "ToolButton3", QStringLiteral("卡内余额") } });
     memo_czmsg->setObjectName(QStringLiteral("memo_czmsg"));
     sGroupBox2 = makeTemplateGroup("sGroupBox2", QStringLiteral("消费时发送短信内容"), memo_xfmsg,
-                                   {{"ToolButton5", QStringLiteral("插入卡号")},
-                                    {"btn_2", QStringLiteral("插入日期")},
-                                    {"btn_3", QStringLiteral("消费金额")},
-                                    {"btn_4", QStringLiteral("卡内余额")},
-                                    {"btn_5", QStringLiteral("插入积分")},
-                                    {"btn_6", QStringLiteral("剩余积分")}});
+        { { "ToolButton5", QStringLiteral("插入卡号") }, { "btn_2", QStringLiteral("插入日期") },
+            { "btn_3", QStringLiteral("消费金额") }, { "btn_4", QStringLiteral("卡内余额") },
+            { "btn_5", QStringLiteral("插入积分") }, { "btn_6", QStringLiteral("剩余积分") } });
     memo_xfmsg->setObjectName(QStringLiteral("memo_xfmsg"));
     sGroupBox3 = makeTemplateGroup("sGroupBox3", QStringLiteral("兑换积分时发送短信内容"), memo_dhjfmsg,
-                                   {{"ToolButton6", QStringLiteral("插入卡号")},
-                                    {"ToolButton7", QStringLiteral("插入日期")},
-                                    {"ToolButton8", QStringLiteral("插入礼品")},
-                                    {"ToolButton10", QStringLiteral("插入积分")},
-                                    {"ToolButton11", QStringLiteral("剩余积分")}});
+        { { "ToolButton6", QStringLiteral("插入卡号") }, { "ToolButton7", QStringLiteral("插入日期") },
+            { "ToolButton8", QStringLiteral("插入礼品") }, { "ToolButton10", QStringLiteral("插入积分") },
+            { "ToolButton11", QStringLiteral("剩余积分") } });
     memo_dhjfmsg->setObjectName(QStringLiteral("memo_dhjfmsg"));
     int top = 0;
-    for (QWidget *w : std::initializer_list<QWidget *>{chk_czsendmsg, chk_xfsendmsg, chk_dhjfsendmsg}) {
+    for (QWidget *w : std::initializer_list<QWidget *> { chk_czsendmsg, chk_xfsendmsg, chk_dhjfsendmsg }) {
         w->setGeometry(600, top, 200, 24);
         top += 30;
         w->hide();
     }
-    for (QGroupBox *g : {sGroupBox1, sGroupBox2, sGroupBox3}) {
+    for (QGroupBox *g : { sGroupBox1, sGroupBox2, sGroupBox3 }) {
         g->setGeometry(600, top, 520, 170);
         top += 180;
         g->hide();
     }
 
     const std::pair<const char *, void (TxtcsFrm::*)()> handlers[] = {
-        {"ToolButton1", &TxtcsFrm::ToolButton1Click},
-        {"ToolButton2", &TxtcsFrm::ToolButton2Click},
-        {"ToolButton4", &TxtcsFrm::ToolButton4Click},
-        {"ToolButton3", &TxtcsFrm::ToolButton3Click},
-        {"ToolButton5", &TxtcsFrm::ToolButton5Click},
-        {"btn_2", &TxtcsFrm::btn_2Click},
-        {"btn_3", &TxtcsFrm::btn_3Click},
-        {"btn_4", &TxtcsFrm::btn_4Click},
-        {"btn_5", &TxtcsFrm::btn_5Click},
-        {"btn_6", &TxtcsFrm::btn_6Click},
-        {"ToolButton6", &TxtcsFrm::ToolButton6Click},
-        {"ToolButton7", &TxtcsFrm::ToolButton7Click},
-        {"ToolButton8", &TxtcsFrm::ToolButton8Click},
-        {"ToolButton10", &TxtcsFrm::ToolButton10Click},
-        {"ToolButton11", &TxtcsFrm::ToolButton11Click},
+        { "ToolButton1", &TxtcsFrm::ToolButton1Click },
+        { "ToolButton2", &TxtcsFrm::ToolButton2Click },
+        { "ToolButton4", &TxtcsFrm::ToolButton4Click },
+        { "ToolButton3", &TxtcsFrm::ToolButton3Click },
+        { "ToolButton5", &TxtcsFrm::ToolButton5Click },
+        { "btn_2", &TxtcsFrm::btn_2Click },
+        { "btn_3", &TxtcsFrm::btn_3Click },
+        { "btn_4", &TxtcsFrm::btn_4Click },
+        { "btn_5", &TxtcsFrm::btn_5Click },
+        { "btn_6", &TxtcsFrm::btn_6Click },
+        { "ToolButton6", &TxtcsFrm::ToolButton6Click },
+        { "ToolButton7", &TxtcsFrm::ToolButton7Click },
+        { "ToolButton8", &TxtcsFrm::ToolButton8Click },
+        { "ToolButton10", &TxtcsFrm::ToolButton10Click },
+        { "ToolButton11", &TxtcsFrm::ToolButton11Click },
     };
     for (const auto &[name, handler] : handlers) {
         auto *button = findChild<QToolButton *>(QString::fromLatin1(name));
@@ -177,7 +171,7 @@ TxtcsFrm::TxtcsFrm(QWidget *parent) : QDialog(parent)
 }
 
 QGroupBox *TxtcsFrm::makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,
-                                       const QList<std::pair<const char *, QString>> &buttons)
+    const QList<std::pair<const char *, QString>> &buttons)
 {
     auto *group = new QGroupBox(title, this);
     group->setObjectName(QString::fromLatin1(name));
@@ -261,27 +255,22 @@ void TxtcsFrm::ToolButton9Click()
     checkLength(edt_dxmm->text(), 100, QStringLiteral("短信密码"));
     const QString password = edt_dxmm->text() == shownPassword_ ? storedPassword_ : Secret::seal(edt_dxmm->text());
 
-    Params p = {{"jfl", rate.toDb()},
-                {"czsendmsg", chk_czsendmsg->isChecked() ? 1 : 0},
-                {"czmsg", text(memo_czmsg->toPlainText())},
-                {"xfsendmsg", chk_xfsendmsg->isChecked() ? 1 : 0},
-                {"xfmsg", text(memo_xfmsg->toPlainText())},
-                {"dhjfsendmsg", chk_dhjfsendmsg->isChecked() ? 1 : 0},
-                {"dhjfmsg", text(memo_dhjfmsg->toPlainText())},
-                {"dxzhanghao", text(edt_dxzhanghao->text())},
-                {"dxmm", text(password)},
-                {"usepsw", chk_usepsw->isChecked() ? 1 : 0}};
+    Params p = { { "jfl", rate.toDb() }, { "czsendmsg", chk_czsendmsg->isChecked() ? 1 : 0 },
+        { "czmsg", text(memo_czmsg->toPlainText()) }, { "xfsendmsg", chk_xfsendmsg->isChecked() ? 1 : 0 },
+        { "xfmsg", text(memo_xfmsg->toPlainText()) }, { "dhjfsendmsg", chk_dhjfsendmsg->isChecked() ? 1 : 0 },
+        { "dhjfmsg", text(memo_dhjfmsg->toPlainText()) }, { "dxzhanghao", text(edt_dxzhanghao->text()) },
+        { "dxmm", text(password) }, { "usepsw", chk_usepsw->isChecked() ? 1 : 0 } };
     if (rowId_.isValid() && !rowId_.isNull()) {
         p.insert(QStringLiteral("id"), rowId_);
         dm().exec(QStringLiteral("update xtcs set jfl=:jfl,czsendmsg=:czsendmsg,czmsg=:czmsg,xfsendmsg=:xfsendmsg,"
                                  "xfmsg=:xfmsg,dhjfsendmsg=:dhjfsendmsg,dhjfmsg=:dhjfmsg,dxzhanghao=:dxzhanghao,"
                                  "dxmm=:dxmm,usepsw=:usepsw where id=:id"),
-                  p);
+            p);
     } else {
         dm().exec(QStringLiteral("insert into xtcs(jfl,czsendmsg,czmsg,xfsendmsg,xfmsg,dhjfsendmsg,dhjfmsg,dxzhanghao,"
                                  "dxmm,usepsw) values(:jfl,:czsendmsg,:czmsg,:xfsendmsg,:xfmsg,:dhjfsendmsg,:dhjfmsg,"
                                  ":dxzhanghao,:dxmm,:usepsw)"),
-                  p);
+            p);
     }
     Prompt::warn(QStringLiteral("系统参数已经被保存了！"));
     load(); // editing goes on with the row as stored

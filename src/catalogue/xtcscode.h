@@ -15,7 +15,7 @@ class TxtcsFrm : public QDialog {
 public:
     explicit TxtcsFrm(QWidget *parent = nullptr);
 
-    QToolButton *ToolButton9 = nullptr;  // 保存参数
+    QToolButton *ToolButton9 = nullptr; // 保存参数
     QToolButton *ToolButton17 = nullptr; // 关闭
     QLineEdit *edt_jfl = nullptr;
     QCheckBox *chk_usepsw = nullptr;
@@ -62,9 +62,9 @@ protected:
 private:
     void load();
     QGroupBox *makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,
-                                 const QList<std::pair<const char *, QString>> &buttons);
+        const QList<std::pair<const char *, QString>> &buttons);
 
-    QVariant rowId_;         // the row being edited; invalid while the table has none
+    QVariant rowId_; // the row being edited; invalid while the table has none
     QString storedPassword_; // dxmm as stored (sealed)
-    QString shownPassword_;  // its clear text as put into the box
+    QString shownPassword_; // its clear text as put into the box
 };

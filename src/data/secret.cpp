@@ -73,7 +73,7 @@ void loadKey(Key &key)
         throw AppError(QStringLiteral("无法创建密钥文件：") + path);
     randombytes_buf(key.bytes, sizeof key.bytes);
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
-                         && ::write(fd, key.bytes, sizeof key.bytes) == ssize_t(sizeof key.bytes) && ::fsync(fd) == 0;
+        && ::write(fd, key.bytes, sizeof key.bytes) == ssize_t(sizeof key.bytes) && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && ::link(tmp.constData(), native.constData()) == 0;
     const int linkErrno = errno;
@@ -112,8 +112,7 @@ QString Secret::seal(const QString &plain)
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()), nonce,
-                          key.bytes);
+        reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()), nonce, key.bytes);
     sodium_memzero(message.data(), size_t(message.size()));
     return kPrefix + QString::fromLatin1(box.toBase64());
 }
@@ -124,8 +123,8 @@ std::optional<QString> Secret::open(const QString &stored)
         return QStringLiteral("");
     if (!isSealed(stored))
         return stored;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        stored.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return std::nullopt;
     ensureSodium();
@@ -136,7 +135,7 @@ std::optional<QString> Secret::open(const QString &stored)
     const qsizetype cipherSize = box.size() - qsizetype(crypto_secretbox_NONCEBYTES);
     QByteArray message(cipherSize - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES, quint64(cipherSize), nonce, key.bytes)
+            nonce + crypto_secretbox_NONCEBYTES, quint64(cipherSize), nonce, key.bytes)
         != 0)
         return std::nullopt;
     QString plain = QString::fromUtf8(message);

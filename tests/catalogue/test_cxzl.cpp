@@ -47,8 +47,8 @@ class TestCarModels : public QObject {
     void openScreen(bool withRows = true)
     {
         if (withRows)
-            for (const char *name : {"轿车", "越野车"})
-                dm().exec(QStringLiteral("insert into cxda(cx) values(:cx)"), {{"cx", QString::fromUtf8(name)}});
+            for (const char *name : { "轿车", "越野车" })
+                dm().exec(QStringLiteral("insert into cxda(cx) values(:cx)"), { { "cx", QString::fromUtf8(name) } });
         frm_ = std::make_unique<TcxzlFrm>();
         frm_->show();
     }
@@ -74,7 +74,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("asked");
 
-        const QStringList both = {"轿车", "越野车"};
+        const QStringList both = { "轿车", "越野车" };
         QTest::newRow("browse: add") << "browse"
                                      << "ToolButton1" << State::Insert << both << "" << QStringList();
         QTest::newRow("browse: modify") << "browse"
@@ -84,8 +84,8 @@ private slots:
         QTest::newRow("browse: cancel does nothing") << "browse"
                                                      << "btn_3" << State::Browse << both << "轿车" << QStringList();
         QTest::newRow("browse: delete") << "browse"
-                                        << "btn_4" << State::Browse << QStringList{"越野车"} << "越野车"
-                                        << QStringList{"确定要删除 轿车 吗？"};
+                                        << "btn_4" << State::Browse << QStringList { "越野车" } << "越野车"
+                                        << QStringList { "确定要删除 轿车 吗？" };
         QTest::newRow("empty: add") << "empty"
                                     << "ToolButton1" << State::Insert << QStringList() << "" << QStringList();
         QTest::newRow("empty: modify does nothing") << "empty"
@@ -102,8 +102,8 @@ private slots:
         QTest::newRow("adding: delete does nothing") << "insert"
                                                      << "btn_4" << State::Insert << both << "面包车" << QStringList();
         QTest::newRow("adding: save") << "insert"
-                                      << "btn_1" << State::Browse << QStringList{"轿车", "越野车", "面包车"} << "面包车"
-                                      << QStringList();
+                                      << "btn_1" << State::Browse << QStringList { "轿车", "越野车", "面包车" }
+                                      << "面包车" << QStringList();
         QTest::newRow("adding: cancel") << "insert"
                                         << "btn_3" << State::Browse << both << "轿车" << QStringList();
         QTest::newRow("editing: add does nothing") << "edit"
@@ -113,7 +113,7 @@ private slots:
         QTest::newRow("editing: delete does nothing") << "edit"
                                                       << "btn_4" << State::Edit << both << "跑车" << QStringList();
         QTest::newRow("editing: save") << "edit"
-                                       << "btn_1" << State::Browse << QStringList{"跑车", "越野车"} << "跑车"
+                                       << "btn_1" << State::Browse << QStringList { "跑车", "越野车" } << "跑车"
                                        << QStringList();
         QTest::newRow("editing: cancel") << "edit"
                                          << "btn_3" << State::Browse << both << "轿车" << QStringList();
@@ -155,12 +155,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("stored");
 
-        const QStringList unchanged = {"轿车", "越野车"};
+        const QStringList unchanged = { "轿车", "越野车" };
         QTest::newRow("nothing") << "" << unchanged;
         QTest::newRow("only blanks") << "   " << unchanged;
         QTest::newRow("blanks and a tab") << " \t \r" << unchanged;
-        QTest::newRow("blanks around are kept") << "  SUV  " << QStringList{"轿车", "越野车", "  SUV  "};
-        QTest::newRow("same name twice") << "轿车" << QStringList{"轿车", "越野车", "轿车"};
+        QTest::newRow("blanks around are kept") << "  SUV  " << QStringList { "轿车", "越野车", "  SUV  " };
+        QTest::newRow("same name twice") << "轿车" << QStringList { "轿车", "越野车", "轿车" };
     }
 
     void savingChecksTheName()
@@ -177,7 +177,7 @@ private slots:
 
         QCOMPARE(storedNames(), stored);
         if (stored.size() == 2) {
-            QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Warn, "请填与车型项！"}}));
+            QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, "请填与车型项！" } }));
             QCOMPARE(frm_->state(), State::Insert); // the row stays unsaved
             QCOMPARE(frm_->focusWidget(), frm_->edt_cx);
         } else {
@@ -192,7 +192,7 @@ private slots:
         type(frm_->edt_cx, QStringLiteral("（旧）"));
         QCOMPARE(frm_->state(), State::Edit);
         button(*frm_, "btn_1")->click();
-        QCOMPARE(storedNames(), (QStringList{"轿车（旧）", "越野车"}));
+        QCOMPARE(storedNames(), (QStringList { "轿车（旧）", "越野车" }));
     }
 
     void typingIntoAnEmptyListStartsANewRow()
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(frm_->state(), State::Insert);
         QCOMPARE(frm_->edt_cx->text(), QStringLiteral("货车"));
         button(*frm_, "btn_1")->click();
-        QCOMPARE(storedNames(), QStringList{"货车"});
+        QCOMPARE(storedNames(), QStringList { "货车" });
     }
 
     void deleteAskedAndCancelled()
@@ -212,8 +212,8 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answer(false);
         button(*frm_, "btn_4")->click();
-        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Ask, "确定要删除 越野车 吗？"}}));
-        QCOMPARE(storedNames(), (QStringList{"轿车", "越野车"}));
+        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, "确定要删除 越野车 吗？" } }));
+        QCOMPARE(storedNames(), (QStringList { "轿车", "越野车" }));
     }
 
     void deleteLeavesOtherTables()
@@ -225,7 +225,7 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answer(true);
         button(*frm_, "btn_4")->click();
-        QCOMPARE(storedNames(), QStringList{"越野车"});
+        QCOMPARE(storedNames(), QStringList { "越野车" });
         QCOMPARE(rowCount("hyda", "cx='轿车'"), 1);
         QCOMPARE(rowCount("cxfwxmjg", "cx='轿车'"), 1);
         QCOMPARE(rowCount("yydj", "cx='轿车'"), 1);
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(frm_->state(), State::Browse);
         QCOMPARE(frm_->DBGridEh1->rowCount(), 2);
         QCOMPARE(frm_->edt_cx->text(), QStringLiteral("轿车"));
-        QCOMPARE(storedNames(), (QStringList{"轿车", "越野车"}));
+        QCOMPARE(storedNames(), (QStringList { "轿车", "越野车" }));
     }
 
     void movingToAnotherRowDropsTheChange()
@@ -254,7 +254,7 @@ private slots:
         frm_->DBGridEh1->setCurrentRow(1);
         QCOMPARE(frm_->state(), State::Browse);
         QCOMPARE(frm_->edt_cx->text(), QStringLiteral("越野车"));
-        QCOMPARE(storedNames(), (QStringList{"轿车", "越野车"}));
+        QCOMPARE(storedNames(), (QStringList { "轿车", "越野车" }));
     }
 
     void showReadsTheListAfresh()

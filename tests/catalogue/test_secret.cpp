@@ -71,10 +71,18 @@ private slots:
             sealed[i] = sealed[i] == u'A' ? u'B' : u'A';
             break;
         }
-        case 1: sealed.chop(8); break;
-        case 2: sealed = QStringLiteral("sb1:"); break;
-        case 3: sealed = QStringLiteral("sb1:%%%%not-base64%%%%"); break;
-        case 4: Secret::setKeyPath(dir_->filePath(QStringLiteral("other.key"))); break;
+        case 1:
+            sealed.chop(8);
+            break;
+        case 2:
+            sealed = QStringLiteral("sb1:");
+            break;
+        case 3:
+            sealed = QStringLiteral("sb1:%%%%not-base64%%%%");
+            break;
+        case 4:
+            Secret::setKeyPath(dir_->filePath(QStringLiteral("other.key")));
+            break;
         }
         QCOMPARE(Secret::open(sealed), std::nullopt);
     }
@@ -82,7 +90,7 @@ private slots:
     void keyFileIsOwnerOnly()
     {
         Secret::seal(QStringLiteral("x"));
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(::stat(QFile::encodeName(key()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
         QCOMPARE(qint64(st.st_size), qint64(32));

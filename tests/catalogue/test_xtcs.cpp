@@ -80,7 +80,8 @@ private slots:
             QCOMPARE(prompt.shown().first().kind, Prompt::Kind::Error);
             QCOMPARE(this->stored("jfl").toLongLong(), qint64(30000));
         } else {
-            QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Warn, "系统参数已经被保存了！"}}));
+            QCOMPARE(
+                prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, "系统参数已经被保存了！" } }));
             QCOMPARE(this->stored("jfl").toLongLong(), stored);
         }
         QVERIFY(frm_->isVisible()); // the screen stays open and editing goes on
@@ -100,8 +101,7 @@ private slots:
         QCOMPARE(stored("jfl").toLongLong(), qint64(10000));
         QCOMPARE(stored("usepsw").toInt(), 1);
         QCOMPARE(stored("dxzhanghao").toString(), QString());
-        QCOMPARE(
-            stored("czmsg").toString(),
+        QCOMPARE(stored("czmsg").toString(),
             QStringLiteral("您的卡号[CardNO.]于[Date]在我店充值[RechargeAmount]，卡内余额为[Blance]元，欢迎惠顾！"));
         frm_->show();
         QCOMPARE(frm_->edt_jfl->text(), QStringLiteral("1"));
@@ -242,14 +242,14 @@ private slots:
     {
         frm_->show();
         for (const char *name :
-             {"chk_czsendmsg", "chk_xfsendmsg", "chk_dhjfsendmsg", "sGroupBox1", "sGroupBox2", "sGroupBox3"}) {
+            { "chk_czsendmsg", "chk_xfsendmsg", "chk_dhjfsendmsg", "sGroupBox1", "sGroupBox2", "sGroupBox3" }) {
             auto *w = frm_->findChild<QWidget *>(QString::fromLatin1(name));
             QVERIFY2(w, name);
             QVERIFY2(!w->isVisible(), name);
             QVERIFY2(!frm_->rect().intersects(w->geometry()), name);
         }
-        for (QWidget *w : std::initializer_list<QWidget *>{frm_->edt_jfl, frm_->chk_usepsw, frm_->edt_dxzhanghao,
-                                                           frm_->edt_dxmm, frm_->ToolButton9, frm_->ToolButton17})
+        for (QWidget *w : std::initializer_list<QWidget *> { frm_->edt_jfl, frm_->chk_usepsw, frm_->edt_dxzhanghao,
+                 frm_->edt_dxmm, frm_->ToolButton9, frm_->ToolButton17 })
             QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
         // The hidden switches still carry and save their field.
         QVERIFY(frm_->chk_xfsendmsg->isChecked());

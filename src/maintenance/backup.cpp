@@ -1,0 +1,228 @@
+#include "maintenance/backup.h"
+
+#include "data/dberror.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const QString &what) { throw AppError(what); }
+
+// One raw connection, closed when it goes out of scope.
+class RawDb {
+public:
+    RawDb(const QString &path, int flags)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("out of memory");
+            sqlite3_close(h_);
+            h_ = nullptr;
+            fail(path + QStringLiteral(": ") + msg);
+        }
+        sqlite3_busy_timeout(h_, 5000);
+    }
+    ~RawDb() { close(); }
+    RawDb(const RawDb &) = delete;
+    RawDb &operator=(const RawDb &) = delete;
+
+    sqlite3 *get() const { return h_; }
+    void close()
+    {
+        if (h_)
+            sqlite3_close_v2(h_);
+        h_ = nullptr;
+    }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(h_)); }
+
+    void exec(const char *sql)
+    {
+        if (sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromLatin1(sql) + QStringLiteral(": ") + error());
+    }
+
+    // First column of the first row as text, with one optional text parameter.
+    QString scalar(const char *sql, const QString &param = QString())
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h_, sql, -1, &st, nullptr) != SQLITE_OK)
+            fail(QString::fromLatin1(sql) + QStringLiteral(": ") + error());
+        if (!param.isNull()) {
+            const QByteArray p = param.toUtf8();
+            sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(st);
+        QString out;
+        if (rc == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail(QString::fromLatin1(sql) + QStringLiteral(": ") + error());
+        return out;
+    }
+
+private:
+    sqlite3 *h_ = nullptr;
+};
+
+// A new empty file (mode 0600) in the folder of `beside`, removed again unless kept.
+class TempFile {
+public:
+    explicit TempFile(const QString &beside)
+    {
+        QByteArray pattern = QFile::encodeName(beside) + ".XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            fail(QStringLiteral("cannot create a file beside ") + beside);
+        ::close(fd);
+        path_ = QFile::decodeName(pattern);
+    }
+    ~TempFile()
+    {
+        if (!kept_)
+            removeWithSideFiles(path_);
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+
+    const QString &path() const { return path_; }
+
+    // Puts the file in place of target atomically; target's stale side files go first, or
+    // SQLite would replay an old -wal onto the new file.
+    void moveTo(const QString &target)
+    {
+        removeSideFiles(target);
+        if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) != 0)
+            fail(QStringLiteral("cannot replace ") + target);
+        kept_ = true;
+    }
+
+    static void removeSideFiles(const QString &db)
+    {
+        for (const char *suffix : { "-wal", "-shm", "-journal" })
+            QFile::remove(db + QLatin1String(suffix));
+    }
+    static void removeWithSideFiles(const QString &db)
+    {
+        removeSideFiles(db);
+        QFile::remove(db);
+    }
+
+private:
+    QString path_;
+    bool kept_ = false;
+};
+
+// Copies every page of from's main database into to's, in one read transaction on from.
+void copyPages(RawDb &from, RawDb &to)
+{
+    sqlite3_backup *b = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    if (!b)
+        fail(to.error());
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        fail(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(": ") + to.error() + QStringLiteral(" / ")
+            + from.error());
+}
+
+// A whole, single-file copy of the database at source in a private temporary file beside target.
+void copyToTemp(RawDb &source, TempFile &temp)
+{
+    RawDb out(temp.path(), SQLITE_OPEN_READWRITE);
+    copyPages(source, out);
+    // The copied header may still say WAL; a copy stands alone in one file.
+    out.exec("pragma journal_mode=delete");
+    out.close();
+    TempFile::removeSideFiles(temp.path());
+}
+
+// A byte copy into a file readable by the owner only.
+void copyBytes(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail(QStringLiteral("cannot copy ") + from);
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            fail(QStringLiteral("cannot copy ") + from);
+    if (in.error() != QFileDevice::NoError || !out.flush())
+        fail(QStringLiteral("cannot copy ") + from);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+} // namespace
+
+void Backup::save(const QString &database, const QString &target)
+{
+    if (sameFile(database, target))
+        fail(QStringLiteral("the backup cannot replace the database itself"));
+    if (!QFileInfo(database).isFile())
+        fail(QStringLiteral("no database at ") + database);
+    RawDb source(database, SQLITE_OPEN_READWRITE);
+    TempFile temp(QFileInfo(target).absoluteFilePath());
+    copyToTemp(source, temp);
+    source.close();
+    temp.moveTo(QFileInfo(target).absoluteFilePath());
+}
+
+void Backup::restore(const QString &database, const QString &source)
+{
+    if (!QFileInfo(source).isFile())
+        fail(QStringLiteral("no file at ") + source);
+    if (!QFileInfo(database).isFile())
+        fail(QStringLiteral("no database at ") + database);
+
+    // Work on a private copy of the chosen file (with its -wal, if it has one), so the chosen
+    // file is only read; opening the copy as a single file also proves it is a database.
+    TempFile incoming(database);
+    copyBytes(source, incoming.path());
+    if (QFileInfo::exists(source + QStringLiteral("-wal")))
+        copyBytes(source + QStringLiteral("-wal"), incoming.path() + QStringLiteral("-wal"));
+    RawDb fresh(incoming.path(), SQLITE_OPEN_READWRITE);
+    fresh.exec("pragma journal_mode=delete");
+    if (fresh.scalar("pragma quick_check") != QLatin1String("ok"))
+        fail(source + QStringLiteral(" is damaged"));
+    for (const QString &table : Schema::tableNames())
+        if (fresh.scalar("select count(*) from sqlite_master where type='table' and name=?1", table).toInt() != 1)
+            fail(source + QStringLiteral(" has no table ") + table);
+
+    RawDb live(database, SQLITE_OPEN_READWRITE);
+    // Pages are copied as they are; a database in WAL mode takes only pages of its own size.
+    const QString pageSize = live.scalar("pragma page_size");
+    if (fresh.scalar("pragma page_size") != pageSize) {
+        fresh.exec(QStringLiteral("pragma page_size=%1").arg(pageSize.toInt()).toLatin1().constData());
+        fresh.exec("vacuum");
+    }
+
+    // The contents being replaced stay beside the database, so a wrong choice can be undone.
+    {
+        TempFile previous(database + QStringLiteral(".bak"));
+        copyToTemp(live, previous);
+        previous.moveTo(database + QStringLiteral(".bak"));
+    }
+
+    // Written through SQLite in one transaction: the -wal and -shm files stay consistent and a
+    // program that still has the file open sees the restored contents at its next read.
+    copyPages(fresh, live);
+    sqlite3_wal_checkpoint_v2(live.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Whole-database copies for backup and restore, through SQLite's online backup, so a copy is
+// consistent while the companion program writes. Both throw AppError when they fail.
+namespace Backup {
+// Writes a single-file copy of the database to target (replacing it), readable by the owner only.
+void save(const QString &database, const QString &target);
+
+// Checks that source is a database holding the program's tables, keeps the current contents as
+// database + ".bak", then puts source's contents into the database. When it fails nothing changed.
+void restore(const QString &database, const QString &source);
+} // namespace Backup

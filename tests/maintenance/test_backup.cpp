@@ -1,0 +1,392 @@
+#include "app/maincode.h"
+#include "app/startup.h"
+#include "data/dmcode.h"
+#include "data/sql.h"
+#include "support/scriptedprompt.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+#include "ui/screens.h"
+#include "ui/seams.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+QStringList cards(const QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery q = Sql::exec(db, QStringLiteral("select hykh from hyda order by id"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+QStringList cards() { return cards(dm().db()); }
+
+// Opens a file as a plain database connection for inspection, closed with the object.
+class Inspect {
+public:
+    explicit Inspect(const QString &path)
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+        db_.setDatabaseName(path);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ok_ = db_.open();
+    }
+    ~Inspect()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    }
+    bool ok() const { return ok_; }
+    const QSqlDatabase &db() const { return db_; }
+
+private:
+    QSqlDatabase db_;
+    bool ok_ = false;
+};
+
+int mode(const QString &path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Bytes 18 and 19 of a database header: 1 for a single-file database, 2 for WAL.
+QByteArray headerVersions(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(20).mid(18, 2);
+}
+
+} // namespace
+
+class TestBackupRestore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<QTemporaryDir> out_;
+    QStringList dialogs_;
+    QString chosen_;
+
+    TMainFrm &main() { return *screens().MainFrm; }
+    QString outFile(const QString &name) const { return out_->filePath(name); }
+
+    // Runs a handler as its button does.
+    void click(const char *button)
+    {
+        auto *b = main().findChild<QAbstractButton *>(QString::fromLatin1(button));
+        QVERIFY(b);
+        b->click();
+    }
+
+    void makeBackup(const QString &path)
+    {
+        chosen_ = path;
+        ScriptedPrompt prompt;
+        click("btn_9");
+        QCOMPARE(prompt.texts(), QStringList { "备份成功！" });
+        resetQuitRequest();
+        dialogs_.clear();
+    }
+
+private slots:
+    void init()
+    {
+        db_ = std::make_unique<TempDb>();
+        out_ = std::make_unique<QTemporaryDir>();
+        createScreens();
+        dm().setOperatorName(QStringLiteral("管理员"));
+        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs) values('A001','张三',5)"));
+        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs) values('A002','李四',3)"));
+        dialogs_.clear();
+        chosen_.clear();
+        FileChooser::setHook([this](FileChooser::Mode m, const QString &) {
+            dialogs_ << (m == FileChooser::Mode::Open ? QStringLiteral("open") : QStringLiteral("save"));
+            return chosen_;
+        });
+        setQuitHook([](int) {});
+        resetQuitRequest();
+    }
+    void cleanup()
+    {
+        FileChooser::setHook({});
+        setQuitHook({});
+        resetQuitRequest();
+        destroyScreens();
+        db_.reset();
+        out_.reset();
+    }
+
+    void backupWhileAnotherConnectionWrites()
+    {
+        const QString writer = db_->openSecondConnection(QStringLiteral("writer"));
+        {
+            QSqlDatabase w = QSqlDatabase::database(writer);
+            Sql::exec(w, QStringLiteral("begin immediate"));
+            Sql::exec(w, QStringLiteral("insert into hyda(hykh) values('UNCOMMITTED')"));
+
+            chosen_ = outFile(QStringLiteral("copy.bak"));
+            ScriptedPrompt prompt;
+            click("btn_9");
+            QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, "备份成功！" } }));
+            QCOMPARE(dialogs_, QStringList { "save" });
+            QVERIFY(quitRequested());
+            Sql::exec(w, QStringLiteral("rollback"));
+            w.close();
+        }
+        QSqlDatabase::removeDatabase(writer);
+
+        const QString copy = outFile(QStringLiteral("copy.bak"));
+        QCOMPARE(mode(copy), 0600);
+        QCOMPARE(headerVersions(copy), QByteArray("\x01\x01", 2)); // stands alone, not WAL
+        QVERIFY(!QFile::exists(copy + QStringLiteral("-wal")));
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "copy.bak" });
+        Inspect in(copy);
+        QVERIFY(in.ok());
+        QCOMPARE(cards(in.db()), (QStringList { "A001", "A002" }));
+        QCOMPARE(Sql::scalar(in.db(), QStringLiteral("pragma quick_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(Sql::scalar(in.db(),
+                     QStringLiteral("select count(*) from sqlite_master where type='table' and name "
+                                    "in ('cxda','hyda','hyxfjl','hyczjl','userk','rootk','xtcs',"
+                                    "'hyklx','fwxm','cxfwxmjg','yydj','yyxd','dxfsjl')"))
+                     .toInt(),
+            13);
+    }
+
+    void backupReplacesAnExistingFile()
+    {
+        const QString target = outFile(QStringLiteral("old.bak"));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older file that is not a database");
+        f.close();
+        makeBackup(target);
+        Inspect in(target);
+        QVERIFY(in.ok());
+        QCOMPARE(cards(in.db()), (QStringList { "A001", "A002" }));
+    }
+
+    void backupCancelledOrFailing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("dialog cancelled") << "" << QStringList();
+        QTest::newRow("folder missing") << "/nonexistent-folder/x.bak" << QStringList { "备份过程发现异常！" };
+        QTest::newRow("onto the database itself") << "Database/data.mdb" << QStringList { "备份过程发现异常！" };
+    }
+
+    void backupCancelledOrFailing()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, texts);
+        chosen_ = target.startsWith(u'D') ? QDir::current().filePath(target) : target;
+        ScriptedPrompt prompt;
+        click("btn_9");
+        QCOMPARE(prompt.texts(), texts);
+        for (const auto &s : prompt.shown())
+            QCOMPARE(s.kind, Prompt::Kind::Warn);
+        QVERIFY(!quitRequested());
+        QVERIFY(dm().isOpen());
+        QCOMPARE(cards(), (QStringList { "A001", "A002" }));
+        QCOMPARE(
+            QDir(db_->dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files), QStringList());
+    }
+
+    void withoutTheRightNoDialog_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("backup") << "btn_9"
+                                << "备份数据";
+        QTest::newRow("restore") << "btn_154"
+                                 << "恢复数据";
+    }
+
+    void withoutTheRightNoDialog()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, right);
+        // 李四 holds every right but the one asked for.
+        dm().exec(QStringLiteral("insert into rootk(username) values('李四')"));
+        for (const QString &r : Tdm::permissionNames())
+            if (r != right)
+                dm().exec(
+                    QStringLiteral("update rootk set ") + Sql::ident(r) + QStringLiteral("=1 where username='李四'"));
+        dm().setOperatorName(QStringLiteral("李四"));
+        chosen_ = outFile(QStringLiteral("x.bak"));
+        ScriptedPrompt prompt;
+        click(button.toLatin1().constData());
+        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, "对不起您没有此操作权限！" } }));
+        QVERIFY(dialogs_.isEmpty());
+        QVERIFY(!quitRequested());
+        QVERIFY(!QFile::exists(chosen_));
+    }
+
+    void restoreDeclinedDoesNothing()
+    {
+        ScriptedPrompt prompt;
+        prompt.answer(false);
+        click("btn_154");
+        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, "确定要进行恢复操作吗？" } }));
+        QVERIFY(dialogs_.isEmpty());
+        QVERIFY(!quitRequested());
+        QVERIFY(dm().isOpen());
+    }
+
+    void restoreDialogCancelledEndsTheProgram()
+    {
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        click("btn_154");
+        QCOMPARE(prompt.texts(), QStringList { "确定要进行恢复操作吗？" });
+        QCOMPARE(dialogs_, QStringList { "open" });
+        QVERIFY(quitRequested());
+        QCOMPARE(cards(), (QStringList { "A001", "A002" }));
+    }
+
+    void restoreRefusesWhatIsNotABackup_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("database missing a table") << "missing table";
+        QTest::newRow("file not there") << "absent";
+    }
+
+    void restoreRefusesWhatIsNotABackup()
+    {
+        QFETCH(QString, kind);
+        const QString source = outFile(QStringLiteral("chosen"));
+        if (kind == QLatin1String("missing table")) {
+            makeBackup(source);
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            d.setDatabaseName(source);
+            QVERIFY(d.open());
+            Sql::exec(d, QStringLiteral("drop table dxfsjl"));
+            d.close();
+            d = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        } else if (kind != QLatin1String("absent")) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("text"))
+                f.write("hykh,xm\nA009,王五\n");
+            f.close();
+        }
+        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
+
+        chosen_ = source;
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        click("btn_154");
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> {
+                { Prompt::Kind::Ask, "确定要进行恢复操作吗？" }, { Prompt::Kind::Warn, "恢复过程发现异常！" } }));
+        QVERIFY(!quitRequested());
+        // Nothing changed, nothing left behind, and the connection opens again by itself.
+        QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
+        QCOMPARE(
+            QDir(db_->dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files), QStringList());
+    }
+
+    void restoreBringsBackTheBackup_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QStringList>("restored");
+        QTest::newRow("file written by backup") << 0 << QStringList { "A001", "A002" };
+        // Copies made by hand are still marked for WAL in their header.
+        QTest::newRow("file copied by hand") << 1 << QStringList { "A001", "A002" };
+        QTest::newRow("file and its -wal copied by hand") << 2 << QStringList { "A001", "A002", "A005" };
+    }
+
+    void restoreBringsBackTheBackup()
+    {
+        QFETCH(int, how);
+        QFETCH(QStringList, restored);
+        const QString source = outFile(QStringLiteral("saved.bak"));
+        if (how == 0) {
+            makeBackup(source);
+        } else {
+            dm().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            if (how == 2) {
+                dm().exec(QStringLiteral("insert into hyda(hykh) values('A005')"));
+                QVERIFY(QFile::copy(db_->file() + QStringLiteral("-wal"), source + QStringLiteral("-wal")));
+                dm().exec(QStringLiteral("delete from hyda where hykh='A005'"));
+            }
+            QVERIFY(QFile::copy(db_->file(), source));
+            QCOMPARE(headerVersions(source), QByteArray("\x02\x02", 2));
+        }
+        const QStringList chosenFiles = QDir(out_->path()).entryList(QDir::Files);
+        QFile chosenFile(source);
+        QVERIFY(chosenFile.open(QIODevice::ReadOnly));
+        const QByteArray chosenBytes = chosenFile.readAll();
+        chosenFile.close();
+        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
+        dm().exec(QStringLiteral("delete from hyda where hykh='A001'"));
+
+        chosen_ = source;
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        click("btn_154");
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, "确定要进行恢复操作吗？" },
+                { Prompt::Kind::Warn, "恢复数据成功，请重启软件！" } }));
+        QCOMPARE(dialogs_, QStringList { "open" });
+        QVERIFY(quitRequested());
+
+        // The next start sees the backup's rows.
+        dm().close();
+        QVERIFY(dm().open(db_->file()));
+        QCOMPARE(cards(), restored);
+        QCOMPARE(Sql::scalar(dm().db(), QStringLiteral("pragma quick_check")).toString(), QStringLiteral("ok"));
+        // What was replaced stays beside it, owner only.
+        const QString kept = db_->file() + QStringLiteral(".bak");
+        QCOMPARE(mode(kept), 0600);
+        {
+            Inspect in(kept);
+            QVERIFY(in.ok());
+            QCOMPARE(cards(in.db()), (QStringList { "A002", "A003" }));
+        }
+        QCOMPARE(QDir(db_->dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            QStringList { "data.mdb.bak" });
+        // The chosen file is only read.
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), chosenFiles);
+        QVERIFY(chosenFile.open(QIODevice::ReadOnly));
+        QVERIFY(chosenFile.readAll() == chosenBytes);
+    }
+
+    void restoreReachesAnotherOpenConnection()
+    {
+        const QString source = outFile(QStringLiteral("saved.bak"));
+        makeBackup(source);
+        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
+        // The companion program keeps its own connection open throughout.
+        const QString other = db_->openSecondConnection(QStringLiteral("companion"));
+        {
+            QSqlDatabase o = QSqlDatabase::database(other);
+            QCOMPARE(cards(o).size(), 3);
+            chosen_ = source;
+            ScriptedPrompt prompt;
+            prompt.answer(true);
+            click("btn_154");
+            QCOMPARE(prompt.texts().last(), QStringLiteral("恢复数据成功，请重启软件！"));
+            QCOMPARE(cards(o), (QStringList { "A001", "A002" }));
+            o.close();
+        }
+        QSqlDatabase::removeDatabase(other);
+    }
+};
+
+CARWASH_TEST(TestBackupRestore)
+#include "test_backup.moc"
