@@ -60,14 +60,17 @@ sqlite3 *openRaw(const QByteArray &path)
 
 QByteArray cardNo(int i) { return QByteArray::number(880000000 + i); }
 
-void bindText(sqlite3_stmt *st, int i, const QByteArray &v) { sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); }
+void bindText(sqlite3_stmt *st, int i, const QByteArray &v)
+{
+    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
 
 double seconds(Clock_::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // CPU time of this process: what each side costs apart from waiting for the disk.
 double cpuSeconds()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
@@ -76,8 +79,9 @@ double cpuSeconds()
 QList<QByteArray> dropIndexes(sqlite3 *db)
 {
     QList<QByteArray> names, sqls;
-    sqlite3_stmt *st = prepare(db, "select name, sql from sqlite_master where type='index' and sql is not null "
-                                   "and tbl_name in ('hyda', 'hyxfjl')");
+    sqlite3_stmt *st = prepare(db,
+        "select name, sql from sqlite_master where type='index' and sql is not null "
+        "and tbl_name in ('hyda', 'hyxfjl')");
     while (sqlite3_step(st) == SQLITE_ROW) {
         names << reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
         sqls << reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
@@ -94,9 +98,10 @@ void buildFixture(const QByteArray &path)
     exec(db, "pragma synchronous=off");
     exec(db, "begin");
     const QList<QByteArray> indexes = dropIndexes(db);
-    sqlite3_stmt *card = prepare(db, "insert into hyda(hykh, klx, xm, sj, cx, ye, jf, bkrq, zt, xfmm, sycs, cphm) "
-                                     "values(?, '', ?, ?, '轿车', 0, 0, '2024-01-01 09:00:00', '正常', '', ?, '晋A00000')");
-    const QByteArray names[] = {"张三", "李四", "王五", "赵六", "孙七", "周八"};
+    sqlite3_stmt *card = prepare(db,
+        "insert into hyda(hykh, klx, xm, sj, cx, ye, jf, bkrq, zt, xfmm, sycs, cphm) "
+        "values(?, '', ?, ?, '轿车', 0, 0, '2024-01-01 09:00:00', '正常', '', ?, '晋A00000')");
+    const QByteArray names[] = { "张三", "李四", "王五", "赵六", "孙七", "周八" };
     for (int i = 0; i < kCards; ++i) {
         bindText(card, 1, cardNo(i));
         bindText(card, 2, names[i % 6]);
@@ -112,7 +117,7 @@ void buildFixture(const QByteArray &path)
     for (int i = 0; i < kRecords; ++i) {
         const int c = int(rng.bounded(kCards));
         std::snprintf(rq, sizeof rq, "2024-%02d-%02d %02d:%02d:%02d", 1 + (i / 90000) % 12, 1 + (i / 3000) % 28,
-                      8 + (i / 60) % 12, (i / 7) % 60, i % 60);
+            8 + (i / 60) % 12, (i / 7) % 60, i % 60);
         sqlite3_bind_text(rec, 1, rq, -1, SQLITE_TRANSIENT);
         bindText(rec, 2, cardNo(c));
         bindText(rec, 3, names[c % 6]);
@@ -133,7 +138,8 @@ struct Floor {
     sqlite3 *db;
     sqlite3_stmt *find, *begin, *dec, *ins, *commit;
 
-    explicit Floor(const QByteArray &path) : db(openRaw(path))
+    explicit Floor(const QByteArray &path)
+        : db(openRaw(path))
     {
         find = prepare(db, "select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=?");
         begin = prepare(db, "begin immediate");
@@ -143,7 +149,7 @@ struct Floor {
     }
     ~Floor()
     {
-        for (sqlite3_stmt *st : {find, begin, dec, ins, commit})
+        for (sqlite3_stmt *st : { find, begin, dec, ins, commit })
             sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -208,70 +214,63 @@ int main(int argc, char **argv)
     const QByteArray rq = DbTime::format(visit).toUtf8();
 
     QRandomGenerator rng(11);
-    auto pickCards = [&](int n) {
-        std::vector<int> cards(n);
-        for (int &c : cards)
-            c = int(rng.bounded(kCards));
-        return cards;
+    auto oursSwipe = [&](int c) {
+        const QString no = QString::fromLatin1(cardNo(c));
+        const auto card = FrontDesk::findCard(dm().db(), no);
+        if (!card || FrontDesk::deductVisit(dm().db(), no, visit).outcome != FrontDesk::Outcome::Taken)
+            std::exit(3);
     };
-    struct Cost {
-        double wall = 0, cpu = 0;
+    auto floorSwipe = [&](int c) { floor.swipe(cardNo(c), rq); };
+    struct Side {
+        std::vector<double> wall;
+        double cpu = 0;
     };
-    auto runOurs = [&](const std::vector<int> &cards) {
-        const auto s = Clock_::now();
+    auto timed = [](Side &side, auto &&swipe, int c) {
         const double c0 = cpuSeconds();
-        for (int c : cards) {
-            const QString no = QString::fromLatin1(cardNo(c));
-            const auto card = FrontDesk::findCard(dm().db(), no);
-            if (!card || FrontDesk::deductVisit(dm().db(), no, visit).outcome != FrontDesk::Outcome::Taken)
-                std::exit(3);
-        }
-        return Cost{seconds(Clock_::now() - s), cpuSeconds() - c0};
-    };
-    auto runFloor = [&](const std::vector<int> &cards) {
         const auto s = Clock_::now();
-        const double c0 = cpuSeconds();
-        for (int c : cards)
-            floor.swipe(cardNo(c), rq);
-        return Cost{seconds(Clock_::now() - s), cpuSeconds() - c0};
+        swipe(c);
+        side.wall.push_back(seconds(Clock_::now() - s));
+        side.cpu += cpuSeconds() - c0;
     };
-    const std::vector<int> warm = pickCards(kWarmUp);
-    runOurs(warm);
-    runFloor(warm);
-
-    Cost oursTotal, floorTotal;
-    std::vector<double> ratios;
-    auto us = [](double secs) { return QString::number(secs / kSwipesPerRound * 1e6, 'f', 1); };
-    for (int round = 0; round < kRounds; ++round) {
-        const std::vector<int> cards = pickCards(kSwipesPerRound);
-        // Alternate which side goes first so neither always meets the warmer cache.
-        Cost ours, fl;
-        if (round % 2 == 0) {
-            ours = runOurs(cards);
-            fl = runFloor(cards);
-        } else {
-            fl = runFloor(cards);
-            ours = runOurs(cards);
-        }
-        oursTotal.wall += ours.wall;
-        oursTotal.cpu += ours.cpu;
-        floorTotal.wall += fl.wall;
-        floorTotal.cpu += fl.cpu;
-        ratios.push_back(ours.wall / fl.wall);
-        out << "round " << round + 1 << ": program " << us(ours.wall) << " us/swipe, floor " << us(fl.wall)
-            << " us/swipe, ratio " << QString::number(ours.wall / fl.wall, 'f', 2) << "\n";
+    for (int i = 0; i < kWarmUp; ++i) {
+        oursSwipe(int(rng.bounded(kCards)));
+        floorSwipe(int(rng.bounded(kCards)));
     }
-    std::sort(ratios.begin(), ratios.end());
+
+    // One swipe each in turn, the first side alternating, so both meet the same disk and cache;
+    // medians keep the odd slow sync of a busy machine from deciding the result.
+    Side ours, fl;
     const int n = kRounds * kSwipesPerRound;
-    auto per = [n](double secs) { return QString::number(secs / n * 1e6, 'f', 1); };
-    out << "swipe (card lookup + DeductVisit), " << n << " swipes per side after " << kWarmUp << " warm-up swipes:\n"
-        << "  program (Qt SQL, FrontDesk): " << per(oursTotal.wall) << " us/swipe wall, " << per(oursTotal.cpu)
-        << " us/swipe CPU\n"
-        << "  floor (raw SQLite C API):    " << per(floorTotal.wall) << " us/swipe wall, " << per(floorTotal.cpu)
-        << " us/swipe CPU\n"
-        << "  ratio (wall, all rounds): " << QString::number(oursTotal.wall / floorTotal.wall, 'f', 2)
-        << "; median of round ratios: " << QString::number((ratios[kRounds / 2 - 1] + ratios[kRounds / 2]) / 2, 'f', 2)
-        << "; CPU ratio: " << QString::number(oursTotal.cpu / floorTotal.cpu, 'f', 2) << " (target <= 1.5)\n";
+    for (int i = 0; i < n; ++i) {
+        const int c = int(rng.bounded(kCards));
+        if (i % 2 == 0) {
+            timed(ours, oursSwipe, c);
+            timed(fl, floorSwipe, c);
+        } else {
+            timed(fl, floorSwipe, c);
+            timed(ours, oursSwipe, c);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    auto mean = [](const std::vector<double> &v) {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return sum / double(v.size());
+    };
+    auto us = [](double secs) { return QString::number(secs * 1e6, 'f', 1); };
+    out << "swipe (card lookup + DeductVisit), " << n << " swipes per side after " << kWarmUp
+        << " warm-up swipes, per swipe:\n"
+        << "  program (Qt SQL, FrontDesk): median " << us(median(ours.wall)) << " us, mean " << us(mean(ours.wall))
+        << " us, CPU " << us(ours.cpu / n) << " us\n"
+        << "  floor (raw SQLite C API):    median " << us(median(fl.wall)) << " us, mean " << us(mean(fl.wall))
+        << " us, CPU " << us(fl.cpu / n) << " us\n"
+        << "  ratio program/floor: median " << QString::number(median(ours.wall) / median(fl.wall), 'f', 2) << ", mean "
+        << QString::number(mean(ours.wall) / mean(fl.wall), 'f', 2) << ", CPU "
+        << QString::number(ours.cpu / fl.cpu, 'f', 2) << " (target <= 1.5)\n";
     const qint64 rows = dm().scalar(QStringLiteral("select count(*) from hyxfjl")).toLongLong();
     out << "  consumption records now: " << rows << "\n";
     dm().close();

@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TaboutFrm::TaboutFrm(QWidget *parent) : QDialog(parent)
+TaboutFrm::TaboutFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("aboutFrm"));
     setWindowTitle(QStringLiteral("关于"));
@@ -18,8 +19,8 @@ TaboutFrm::TaboutFrm(QWidget *parent) : QDialog(parent)
     outer->setSpacing(2);
     outer->addWidget(makeBanner(QStringLiteral(":/img/about_banner.svg"), 388, 112, this));
     outer->addSpacing(4);
-    for (const QString &text : {QStringLiteral("设计开发：朔岚软件工作室"), QStringLiteral("版本：洗车会员计次系统 V1.0"),
-                                QStringLiteral("感谢每一位洗车店老板的信任与支持")}) {
+    for (const QString &text : { QStringLiteral("设计开发：朔岚软件工作室"),
+             QStringLiteral("版本：洗车会员计次系统 V1.0"), QStringLiteral("感谢每一位洗车店老板的信任与支持") }) {
         auto *l = new QLabel(text, this);
         l->setStyleSheet(QStringLiteral("color:#d01818;font-weight:bold;"));
         l->setContentsMargins(24, 0, 0, 0);

@@ -2,7 +2,8 @@
 
 #include <QMouseEvent>
 
-ClickLabel::ClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+ClickLabel::ClickLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
 }

@@ -26,7 +26,7 @@ Card readCard(const QSqlQuery &q)
 std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo)
 {
     QSqlQuery q = Sql::exec(db, QStringLiteral("select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=:hykh"),
-                            {{"hykh", cardNo}});
+        { { "hykh", cardNo } });
     if (!q.next())
         return std::nullopt;
     return readCard(q);
@@ -39,7 +39,8 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     const std::optional<Card> card = findCard(db, cardNo);
     if (!card)
         return result;
-    QSqlQuery dec = Sql::exec(db, QStringLiteral("update hyda set sycs=sycs-1 where id=:id and sycs>0"), {{"id", card->id}});
+    QSqlQuery dec
+        = Sql::exec(db, QStringLiteral("update hyda set sycs=sycs-1 where id=:id and sycs>0"), { { "id", card->id } });
     if (dec.numRowsAffected() != 1) {
         result.outcome = Outcome::NoVisits;
         return result;
@@ -48,11 +49,8 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     result.visitsLeft = card->sycs - 1;
     result.xm = card->xm;
     Sql::exec(db, QStringLiteral("insert into hyxfjl(rq, hykh, xm, sj, kycs) values(:rq, :hykh, :xm, :sj, :kycs)"),
-              {{"rq", DbTime::format(visitTime)},
-               {"hykh", cardNo},
-               {"xm", card->xm},
-               {"sj", card->sj},
-               {"kycs", result.visitsLeft}});
+        { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "xm", card->xm }, { "sj", card->sj },
+            { "kycs", result.visitsLeft } });
     tx.commit();
     result.outcome = Outcome::Taken;
     return result;

@@ -13,7 +13,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TinputFrm::TinputFrm(QWidget *parent) : QDialog(parent)
+TinputFrm::TinputFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("inputFrm"));
     setWindowTitle(QStringLiteral("请输入密码"));

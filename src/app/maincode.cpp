@@ -55,7 +55,8 @@ QLabel *picture(const QString &resource, QWidget *parent)
 }
 } // namespace
 
-TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
+TMainFrm::TMainFrm(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("朔岚洗车会员计次系统"));
@@ -181,22 +182,20 @@ void TMainFrm::buildBanner(QWidget *parent)
 
 void TMainFrm::buildCategories(QWidget *parent)
 {
-    parent->setStyleSheet(QStringLiteral(
-        "#pal_zjb{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #2a6fb0,stop:1 #174a7c);}"
-        "QToolButton{font-size:16px;font-weight:bold;color:#ffffff;background:#3b80c2;"
-        "border:1px solid #5d9bd6;border-radius:4px;}"
-        "QToolButton:hover{background:#4b90d2;}"
-        "QToolButton:checked{background:#ffffff;color:#174a7c;border-color:#ffffff;}"));
+    parent->setStyleSheet(
+        QStringLiteral("#pal_zjb{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #2a6fb0,stop:1 #174a7c);}"
+                       "QToolButton{font-size:16px;font-weight:bold;color:#ffffff;background:#3b80c2;"
+                       "border:1px solid #5d9bd6;border-radius:4px;}"
+                       "QToolButton:hover{background:#4b90d2;}"
+                       "QToolButton:checked{background:#ffffff;color:#174a7c;border-color:#ffffff;}"));
     auto *col = new QVBoxLayout(parent);
     col->setContentsMargins(7, 12, 8, 12);
     col->setSpacing(8);
     categories_ = new QButtonGroup(this);
     categories_->setExclusive(true);
-    const std::pair<const char *, QString> buttons[] = {{"btn_clrk", QStringLiteral("基础资料")},
-                                                        {"sSpeedButton4", kDesk},
-                                                        {"btn_clxs", QStringLiteral("会员管理")},
-                                                        {"btn_clbb", QStringLiteral("营业查询")},
-                                                        {"btn_cwgl", QStringLiteral("系统维护")}};
+    const std::pair<const char *, QString> buttons[] = { { "btn_clrk", QStringLiteral("基础资料") },
+        { "sSpeedButton4", kDesk }, { "btn_clxs", QStringLiteral("会员管理") },
+        { "btn_clbb", QStringLiteral("营业查询") }, { "btn_cwgl", QStringLiteral("系统维护") } };
     for (const auto &[name, caption] : buttons) {
         auto *b = new QToolButton(parent);
         b->setObjectName(QString::fromLatin1(name));
@@ -225,8 +224,8 @@ QFrame *TMainFrm::buildPage(const char *name, const QString &picture)
     return page;
 }
 
-QToolButton *TMainFrm::addEntry(QWidget *page, const char *name, const QString &caption, int x, int y,
-                                void (TMainFrm::*handler)())
+QToolButton *TMainFrm::addEntry(
+    QWidget *page, const char *name, const QString &caption, int x, int y, void (TMainFrm::*handler)())
 {
     auto *b = new QToolButton(page);
     b->setObjectName(QString::fromLatin1(name));
@@ -274,7 +273,8 @@ QWidget *TMainFrm::buildDesk()
     lst_xfxx->setReadOnly(true);
     lst_xfxx->setFocusPolicy(Qt::NoFocus);
     lst_xfxx->setFrameShape(QFrame::NoFrame);
-    lst_xfxx->setStyleSheet(QStringLiteral("QPlainTextEdit{color:#000080;font-size:16px;background:#ffffff;padding:12px;}"));
+    lst_xfxx->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{color:#000080;font-size:16px;background:#ffffff;padding:12px;}"));
     left->addSpacing(12);
     left->addWidget(lst_xfxx, 1);
     row->addLayout(left, 1);
@@ -288,8 +288,8 @@ QWidget *TMainFrm::buildDesk()
     sideCol->setContentsMargins(12, 16, 12, 16);
     sideCol->addWidget(makeBanner(QStringLiteral(":/img/main_desk_side.svg"), 216, 180, side), 0, Qt::AlignHCenter);
     sideCol->addSpacing(12);
-    for (const QString &text : {QStringLiteral("朔岚软件工作室 出品"), QStringLiteral("洗车会员计次系统 V1.0"),
-                                QStringLiteral("祝您生意兴隆，车流不断！")}) {
+    for (const QString &text : { QStringLiteral("朔岚软件工作室 出品"), QStringLiteral("洗车会员计次系统 V1.0"),
+             QStringLiteral("祝您生意兴隆，车流不断！") }) {
         auto *l = new QLabel(text, side);
         l->setAlignment(Qt::AlignHCenter);
         sideCol->addWidget(l);
@@ -312,7 +312,8 @@ void TMainFrm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     // The login goes over the window once it is on screen, from the running event loop.
     if (!event->spontaneous())
-        QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::FormShow()
@@ -462,10 +463,9 @@ void TMainFrm::edt_khKeyPress()
 
 void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 {
-    lst_xfxx->setPlainText(QStringList{QStringLiteral("会员卡号：") + cardNo,
-                                       QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
-                                       QStringLiteral("可用次数：") + QString::number(card.sycs),
-                                       QStringLiteral("会卡状态：") + card.zt}
+    lst_xfxx->setPlainText(QStringList { QStringLiteral("会员卡号：") + cardNo,
+        QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
+        QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt }
                                .join(u'\n'));
 }
 
@@ -481,10 +481,10 @@ bool TMainFrm::DeductVisit(const QString &cardNo)
         edt_kh->clear();
         return false;
     case FrontDesk::Outcome::Taken:
-        lst_xfxx->setPlainText(QStringList{QStringLiteral("会员卡号：") + cardNo,
-                                           QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
-                                           QStringLiteral("登记时间：") + DbTime::format(visitTime),
-                                           QStringLiteral("可用次数：") + QString::number(d.visitsLeft)}
+        lst_xfxx->setPlainText(QStringList { QStringLiteral("会员卡号：") + cardNo,
+            QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
+            QStringLiteral("登记时间：") + DbTime::format(visitTime),
+            QStringLiteral("可用次数：") + QString::number(d.visitsLeft) }
                                    .join(u'\n'));
         break;
     }

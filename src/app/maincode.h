@@ -51,7 +51,7 @@ public:
     void btn_108Click();
     void btn_109Click();
     void btn_43Click();
-    void btn_9Click();   // backup (mainbackup.cpp)
+    void btn_9Click(); // backup (mainbackup.cpp)
     void btn_154Click(); // restore (mainbackup.cpp)
     void sSpeedButton3Click();
     void sSpeedButton5Click();
@@ -84,8 +84,8 @@ private:
     void buildCategories(QWidget *parent);
     QWidget *buildDesk();
     QFrame *buildPage(const char *name, const QString &picture);
-    QToolButton *addEntry(QWidget *page, const char *name, const QString &caption, int x, int y,
-                          void (TMainFrm::*handler)());
+    QToolButton *addEntry(
+        QWidget *page, const char *name, const QString &caption, int x, int y, void (TMainFrm::*handler)());
     // Asks for the permission and opens the screen modally when it is granted.
     void openGated(const QString &right, QDialog *screen);
 

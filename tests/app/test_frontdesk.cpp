@@ -40,9 +40,9 @@ ScriptedPrompt::Shown shownFrom(const QString &line)
     const qsizetype colon = line.indexOf(u':');
     const QString kind = line.left(colon);
     const Prompt::Kind k = kind == QLatin1String("error") ? Prompt::Kind::Error
-                           : kind == QLatin1String("ask") ? Prompt::Kind::Ask
+        : kind == QLatin1String("ask")                    ? Prompt::Kind::Ask
                                                           : Prompt::Kind::Warn;
-    return {k, line.mid(colon + 1)};
+    return { k, line.mid(colon + 1) };
 }
 
 QString hashOf(const QString &password)
@@ -72,12 +72,12 @@ class FrontDeskTest : public QObject {
     {
         dm().exec(QStringLiteral("insert into hyda(hykh, klx, xm, sj, cx, zt, xfmm, sycs, cphm) "
                                  "values(:hykh, '', :xm, '13800001111', '轿车', :zt, :xfmm, :sycs, '晋A12345')"),
-                  {{"hykh", no}, {"xm", name}, {"zt", status}, {"xfmm", hashOf(password)}, {"sycs", visits}});
+            { { "hykh", no }, { "xm", name }, { "zt", status }, { "xfmm", hashOf(password) }, { "sycs", visits } });
     }
-    void setUsePsw(bool on) { dm().exec(QStringLiteral("update xtcs set usepsw=:v"), {{"v", on ? 1 : 0}}); }
+    void setUsePsw(bool on) { dm().exec(QStringLiteral("update xtcs set usepsw=:v"), { { "v", on ? 1 : 0 } }); }
     int visitsOf(const QString &no)
     {
-        return dm().scalar(QStringLiteral("select sycs from hyda where hykh=:hykh"), {{"hykh", no}}).toInt();
+        return dm().scalar(QStringLiteral("select sycs from hyda where hykh=:hykh"), { { "hykh", no } }).toInt();
     }
     void swipe(const QString &typed)
     {
@@ -111,7 +111,7 @@ private slots:
         createScreens();
         main()->show();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QTRY_COMPARE(opened_, QStringList{QStringLiteral("xtdlFrm")}); // the login, over the window
+        QTRY_COMPARE(opened_, QStringList { QStringLiteral("xtdlFrm") }); // the login, over the window
         opened_.clear();
         main()->lst_xfxx->setPlainText(QStringLiteral("上一位顾客"));
     }
@@ -140,77 +140,102 @@ private slots:
         QTest::addColumn<int>("visitsAfter");
         QTest::addColumn<int>("records");
 
-        const QStringList ok{QStringLiteral("ask:确定要进行刷卡吗？")};
-        const QStringList unchanged{QStringLiteral("上一位顾客")};
+        const QStringList ok { QStringLiteral("ask:确定要进行刷卡吗？") };
+        const QStringList unchanged { QStringLiteral("上一位顾客") };
         const std::optional<QString> none;
         auto receipt = [](const QString &masked, int left) {
-            return QStringList{QStringLiteral("会员卡号：A1001"), QStringLiteral("会员称呼：") + masked,
-                               QStringLiteral("登记时间：2024-03-05 14:07:09"), QStringLiteral("可用次数：%1").arg(left)};
+            return QStringList { QStringLiteral("会员卡号：A1001"), QStringLiteral("会员称呼：") + masked,
+                QStringLiteral("登记时间：2024-03-05 14:07:09"), QStringLiteral("可用次数：%1").arg(left) };
         };
         auto preview = [](const QString &masked, int left, const QString &status) {
-            return QStringList{QStringLiteral("会员卡号：A1001"), QStringLiteral("会员姓名：") + masked,
-                               QStringLiteral("可用次数：%1").arg(left), QStringLiteral("会卡状态：") + status};
+            return QStringList { QStringLiteral("会员卡号：A1001"), QStringLiteral("会员姓名：") + masked,
+                QStringLiteral("可用次数：%1").arg(left), QStringLiteral("会卡状态：") + status };
         };
 
         QTest::newRow("no password, visit taken")
-            << false << "张三" << "正常" << 5 << "8866" << "A1001" << none << QList<bool>{true} << ok << ""
-            << receipt("张**", 4) << 4 << 1;
-        QTest::newRow("password right")
-            << true << "李四" << "正常" << 3 << "8866" << "A1001" << std::optional<QString>("8866")
-            << QList<bool>{true} << ok << "" << receipt("李**", 2) << 2 << 1;
-        QTest::newRow("password wrong")
-            << true << "李四" << "正常" << 3 << "8866" << "A1001" << std::optional<QString>("8867") << QList<bool>{}
-            << QStringList{"error:会员信息不存在！"} << "" << unchanged << 3 << 0;
+            << false << "张三"
+            << "正常" << 5 << "8866"
+            << "A1001" << none << QList<bool> { true } << ok << "" << receipt("张**", 4) << 4 << 1;
+        QTest::newRow("password right") << true << "李四"
+                                        << "正常" << 3 << "8866"
+                                        << "A1001" << std::optional<QString>("8866") << QList<bool> { true } << ok << ""
+                                        << receipt("李**", 2) << 2 << 1;
+        QTest::newRow("password wrong") << true << "李四"
+                                        << "正常" << 3 << "8866"
+                                        << "A1001" << std::optional<QString>("8867") << QList<bool> {}
+                                        << QStringList { "error:会员信息不存在！" } << "" << unchanged << 3 << 0;
         QTest::newRow("password taken as typed, blanks count")
-            << true << "李四" << "正常" << 3 << "8866" << "A1001" << std::optional<QString>("8866 ")
-            << QList<bool>{} << QStringList{"error:会员信息不存在！"} << "" << unchanged << 3 << 0;
-        QTest::newRow("empty password, empty entry")
-            << true << "王五" << "正常" << 2 << "" << "A1001" << std::optional<QString>("") << QList<bool>{true}
-            << ok << "" << receipt("王**", 1) << 1 << 1;
+            << true << "李四"
+            << "正常" << 3 << "8866"
+            << "A1001" << std::optional<QString>("8866 ") << QList<bool> {} << QStringList { "error:会员信息不存在！" }
+            << "" << unchanged << 3 << 0;
+        QTest::newRow("empty password, empty entry") << true << "王五"
+                                                     << "正常" << 2 << ""
+                                                     << "A1001" << std::optional<QString>("") << QList<bool> { true }
+                                                     << ok << "" << receipt("王**", 1) << 1 << 1;
         QTest::newRow("empty password, something typed")
-            << true << "王五" << "正常" << 2 << "" << "A1001" << std::optional<QString>("0000") << QList<bool>{}
-            << QStringList{"error:会员信息不存在！"} << "" << unchanged << 2 << 0;
+            << true << "王五"
+            << "正常" << 2 << ""
+            << "A1001" << std::optional<QString>("0000") << QList<bool> {} << QStringList { "error:会员信息不存在！" }
+            << "" << unchanged << 2 << 0;
         QTest::newRow("password on, card not found")
-            << true << "张三" << "正常" << 5 << "8866" << "B2002" << std::optional<QString>("8866")
-            << QList<bool>{} << QStringList{"error:会员信息不存在！"} << "" << unchanged << 5 << 0;
+            << true << "张三"
+            << "正常" << 5 << "8866"
+            << "B2002" << std::optional<QString>("8866") << QList<bool> {} << QStringList { "error:会员信息不存在！" }
+            << "" << unchanged << 5 << 0;
         QTest::newRow("password off, card not found")
-            << false << "张三" << "正常" << 5 << "8866" << "B2002" << none << QList<bool>{}
-            << QStringList{"error:会员不存在或密码不正确！"} << "" << unchanged << 5 << 0;
-        QTest::newRow("lost card")
-            << false << "张三" << "挂失" << 5 << "" << "A1001" << none << QList<bool>{}
-            << QStringList{"error:该会员卡无法使用！"} << "A1001" << preview("张**", 5, "挂失") << 5 << 0;
-        QTest::newRow("lost card, password on")
-            << true << "张三" << "挂失" << 5 << "8866" << "A1001" << std::optional<QString>("8866")
-            << QList<bool>{} << QStringList{"error:该会员卡无法使用！"} << "A1001" << preview("张**", 5, "挂失")
+            << false << "张三"
+            << "正常" << 5 << "8866"
+            << "B2002" << none << QList<bool> {} << QStringList { "error:会员不存在或密码不正确！" } << "" << unchanged
             << 5 << 0;
-        QTest::newRow("last visit")
-            << false << "赵六" << "正常" << 1 << "" << "A1001" << none << QList<bool>{true} << ok << ""
-            << receipt("赵**", 0) << 0 << 1;
-        QTest::newRow("no visit left")
-            << false << "赵六" << "正常" << 0 << "" << "A1001" << none << QList<bool>{true}
-            << QStringList{"ask:确定要进行刷卡吗？", "error:此卡可用次数为0，登记失败！"} << ""
-            << preview("赵**", 0, "正常") << 0 << 0;
+        QTest::newRow("lost card") << false << "张三"
+                                   << "挂失" << 5 << ""
+                                   << "A1001" << none << QList<bool> {} << QStringList { "error:该会员卡无法使用！" }
+                                   << "A1001" << preview("张**", 5, "挂失") << 5 << 0;
+        QTest::newRow("lost card, password on")
+            << true << "张三"
+            << "挂失" << 5 << "8866"
+            << "A1001" << std::optional<QString>("8866") << QList<bool> {} << QStringList { "error:该会员卡无法使用！" }
+            << "A1001" << preview("张**", 5, "挂失") << 5 << 0;
+        QTest::newRow("last visit") << false << "赵六"
+                                    << "正常" << 1 << ""
+                                    << "A1001" << none << QList<bool> { true } << ok << "" << receipt("赵**", 0) << 0
+                                    << 1;
+        QTest::newRow("no visit left") << false << "赵六"
+                                       << "正常" << 0 << ""
+                                       << "A1001" << none << QList<bool> { true }
+                                       << QStringList { "ask:确定要进行刷卡吗？", "error:此卡可用次数为0，登记失败！" }
+                                       << "" << preview("赵**", 0, "正常") << 0 << 0;
         QTest::newRow("blanks around the number, name outside the BMP")
-            << false << "𠀋明" << "正常" << 5 << "" << "  A1001  " << none << QList<bool>{true} << ok << ""
-            << receipt("𠀋**", 4) << 4 << 1;
+            << false << "𠀋明"
+            << "正常" << 5 << ""
+            << "  A1001  " << none << QList<bool> { true } << ok << "" << receipt("𠀋**", 4) << 4 << 1;
         QTest::newRow("blanks around the number, password on")
-            << true << "Tom" << "正常" << 5 << "8866" << " A1001 " << std::optional<QString>("8866")
-            << QList<bool>{true} << ok << "" << receipt("T**", 4) << 4 << 1;
+            << true << "Tom"
+            << "正常" << 5 << "8866"
+            << " A1001 " << std::optional<QString>("8866") << QList<bool> { true } << ok << "" << receipt("T**", 4) << 4
+            << 1;
         QTest::newRow("enter on empty field")
-            << true << "张三" << "正常" << 5 << "" << "" << none << QList<bool>{} << QStringList{} << ""
-            << unchanged << 5 << 0;
-        QTest::newRow("enter on blanks")
-            << false << "张三" << "正常" << 5 << "" << "   " << none << QList<bool>{} << QStringList{} << "   "
-            << unchanged << 5 << 0;
+            << true << "张三"
+            << "正常" << 5 << ""
+            << "" << none << QList<bool> {} << QStringList {} << "" << unchanged << 5 << 0;
+        QTest::newRow("enter on blanks") << false << "张三"
+                                         << "正常" << 5 << ""
+                                         << "   " << none << QList<bool> {} << QStringList {} << "   " << unchanged << 5
+                                         << 0;
         QTest::newRow("cancel at the confirmation")
-            << false << "张三" << "正常" << 5 << "" << "A1001" << none << QList<bool>{false} << ok << "A1001"
-            << preview("张**", 5, "正常") << 5 << 0;
+            << false << "张三"
+            << "正常" << 5 << ""
+            << "A1001" << none << QList<bool> { false } << ok << "A1001" << preview("张**", 5, "正常") << 5 << 0;
         QTest::newRow("cancel at the confirmation, password on")
-            << true << "张三" << "正常" << 5 << "8866" << "A1001" << std::optional<QString>("8866")
-            << QList<bool>{false} << ok << "A1001" << preview("张**", 5, "正常") << 5 << 0;
+            << true << "张三"
+            << "正常" << 5 << "8866"
+            << "A1001" << std::optional<QString>("8866") << QList<bool> { false } << ok << "A1001"
+            << preview("张**", 5, "正常") << 5 << 0;
         QTest::newRow("prompt closed with its close box")
-            << true << "张三" << "正常" << 5 << "8866" << "A1001" << none << QList<bool>{} << QStringList{}
-            << "A1001" << unchanged << 5 << 0;
+            << true << "张三"
+            << "正常" << 5 << "8866"
+            << "A1001" << none << QList<bool> {} << QStringList {} << "A1001" << unchanged << 5 << 0;
     }
 
     void swipe()
@@ -245,7 +270,7 @@ private slots:
         QCOMPARE(prompt.shown(), expected);
         QVERIFY(prompt.allAnswersUsed());
         const bool asked = usepsw && !typed.trimmed().isEmpty();
-        QCOMPARE(opened_, asked ? QStringList{QStringLiteral("inputFrm")} : QStringList{});
+        QCOMPARE(opened_, asked ? QStringList { QStringLiteral("inputFrm") } : QStringList {});
         QVERIFY(!promptLeftOpen_);
         if (asked)
             QCOMPARE(main()->DeskPasswordOn, true);
@@ -276,23 +301,23 @@ private slots:
         setUsePsw(false);
         prompt.answer(false);
         swipe(QStringLiteral("A1001"));
-        QCOMPARE(opened_, QStringList{});
+        QCOMPARE(opened_, QStringList {});
         QCOMPARE(main()->DeskPasswordOn, false);
 
         setUsePsw(true); // as the system parameters screen writes it
         swipe(QStringLiteral("A1001"));
-        QCOMPARE(opened_, QStringList{QStringLiteral("inputFrm")});
+        QCOMPARE(opened_, QStringList { QStringLiteral("inputFrm") });
         QCOMPARE(main()->DeskPasswordOn, true);
 
         opened_.clear();
         setUsePsw(false);
         prompt.answer(false);
         swipe(QStringLiteral("A1001"));
-        QCOMPARE(opened_, QStringList{});
+        QCOMPARE(opened_, QStringList {});
 
         dm().exec(QStringLiteral("delete from xtcs")); // without a row the desk asks
         swipe(QStringLiteral("A1001"));
-        QCOMPARE(opened_, QStringList{QStringLiteral("inputFrm")});
+        QCOMPARE(opened_, QStringList { QStringLiteral("inputFrm") });
         QVERIFY(prompt.allAnswersUsed());
         QCOMPARE(visitsOf(QStringLiteral("A1001")), 5);
     }
@@ -307,14 +332,16 @@ private slots:
             QSqlDatabase db = QSqlDatabase::database(other);
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("update hyda set sycs=sycs-1 where hykh='A1001' and sycs>0")));
-            QVERIFY(q.exec(QStringLiteral("insert into hyxfjl(rq, hykh, kycs) values('2024-03-05 14:07:00', 'A1001', 0)")));
+            QVERIFY(
+                q.exec(QStringLiteral("insert into hyxfjl(rq, hykh, kycs) values('2024-03-05 14:07:00', 'A1001', 0)")));
         };
         prompt.answer(true);
 
         swipe(QStringLiteral("A1001"));
 
-        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Ask, QStringLiteral("确定要进行刷卡吗？")},
-                                                               {Prompt::Kind::Error, QStringLiteral("此卡可用次数为0，登记失败！")}}));
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, QStringLiteral("确定要进行刷卡吗？") },
+                { Prompt::Kind::Error, QStringLiteral("此卡可用次数为0，登记失败！") } }));
         QCOMPARE(visitsOf(QStringLiteral("A1001")), 0);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1); // the other desk's record only
         QCOMPARE(main()->edt_kh->text(), QString());
@@ -326,7 +353,8 @@ private slots:
     {
         setUsePsw(false);
         addCard(QStringLiteral("A1001"), QStringLiteral("张三"), QStringLiteral("正常"), 5, QString());
-        dm().exec(QStringLiteral("create trigger refuse before insert on hyxfjl begin select raise(abort, 'disk full'); end"));
+        dm().exec(QStringLiteral(
+            "create trigger refuse before insert on hyxfjl begin select raise(abort, 'disk full'); end"));
         ScriptedPrompt prompt;
         prompt.answer(true);
 

@@ -26,8 +26,7 @@ class MainWindowTest : public QObject {
     QList<int> quits_;
 
     TMainFrm *main() const { return screens().MainFrm; }
-    template <typename T = QWidget>
-    T *child(const char *name) const
+    template <typename T = QWidget> T *child(const char *name) const
     {
         T *w = main()->findChild<T *>(QString::fromLatin1(name));
         if (!w)
@@ -45,7 +44,7 @@ class MainWindowTest : public QObject {
     QStringList pressedCategories() const
     {
         QStringList out;
-        for (const char *name : {"btn_clrk", "sSpeedButton4", "btn_clxs", "btn_clbb", "btn_cwgl"})
+        for (const char *name : { "btn_clrk", "sSpeedButton4", "btn_clxs", "btn_clbb", "btn_cwgl" })
             if (child<QAbstractButton>(name)->isChecked())
                 out << QString::fromLatin1(name);
         return out;
@@ -74,7 +73,7 @@ private slots:
         createScreens();
         main()->show();
         QVERIFY(QTest::qWaitForWindowActive(main()));
-        QTRY_COMPARE(opened_, QStringList{QStringLiteral("xtdlFrm")});
+        QTRY_COMPARE(opened_, QStringList { QStringLiteral("xtdlFrm") });
         opened_.clear();
     }
 
@@ -89,8 +88,8 @@ private slots:
 
     void startsAtTheFrontDesk()
     {
-        QCOMPARE(visiblePages(), QStringList{QStringLiteral("ts2")});
-        QCOMPARE(pressedCategories(), QStringList{QStringLiteral("sSpeedButton4")});
+        QCOMPARE(visiblePages(), QStringList { QStringLiteral("ts2") });
+        QCOMPARE(pressedCategories(), QStringList { QStringLiteral("sSpeedButton4") });
         QVERIFY(!main()->pg_all->tabBar()->isVisible());
         QCOMPARE(main()->edt_kh->text(), QString());
         QVERIFY(main()->edt_kh->hasFocus());
@@ -103,11 +102,21 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("page");
-        QTest::newRow("basic") << "btn_clrk" << "基础资料" << "TabSheet4";
-        QTest::newRow("desk") << "sSpeedButton4" << "营业录入" << "ts2";
-        QTest::newRow("members") << "btn_clxs" << "会员管理" << "ts5";
-        QTest::newRow("queries") << "btn_clbb" << "营业查询" << "ts4";
-        QTest::newRow("maintenance") << "btn_cwgl" << "系统维护" << "ts10";
+        QTest::newRow("basic") << "btn_clrk"
+                               << "基础资料"
+                               << "TabSheet4";
+        QTest::newRow("desk") << "sSpeedButton4"
+                              << "营业录入"
+                              << "ts2";
+        QTest::newRow("members") << "btn_clxs"
+                                 << "会员管理"
+                                 << "ts5";
+        QTest::newRow("queries") << "btn_clbb"
+                                 << "营业查询"
+                                 << "ts4";
+        QTest::newRow("maintenance") << "btn_cwgl"
+                                     << "系统维护"
+                                     << "ts10";
     }
 
     void showCategory()
@@ -123,8 +132,8 @@ private slots:
 
         QTest::mouseClick(b, Qt::LeftButton);
 
-        QCOMPARE(visiblePages(), QStringList{page});
-        QCOMPARE(pressedCategories(), QStringList{button});
+        QCOMPARE(visiblePages(), QStringList { page });
+        QCOMPARE(pressedCategories(), QStringList { button });
         QVERIFY(!main()->pg_all->tabBar()->isVisible());
         if (caption == QStringLiteral("营业录入")) {
             QCOMPARE(main()->edt_kh->text(), QString());
@@ -132,7 +141,7 @@ private slots:
         } else {
             QCOMPARE(main()->edt_kh->text(), QStringLiteral("A1001"));
         }
-        QCOMPARE(opened_, QStringList{});
+        QCOMPARE(opened_, QStringList {});
     }
 
     void entryButtons_data()
@@ -142,16 +151,46 @@ private slots:
         QTest::addColumn<QString>("right");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("car models") << "sSpeedButton1" << "车型资料" << "车型资料" << "cxzlFrm" << true;
-        QTest::newRow("parameters") << "btn_45" << "系统参数设置" << "系统参数设置" << "xtcsFrm" << true;
-        QTest::newRow("service items") << "btn_44" << "服务项目设置" << "服务项目设置" << "fwxmszFrm" << false;
-        QTest::newRow("business query") << "btn_94" << "营业信息查询" << "营业信息查询" << "yyxxcxFrm" << true;
-        QTest::newRow("member records") << "btn_106" << "会员档案" << "会员档案" << "hydaFrm" << true;
-        QTest::newRow("issue card") << "btn_107" << "办理会员卡" << "办理会员卡" << "blhykFrm" << true;
-        QTest::newRow("recharge") << "btn_108" << "充值" << "充值" << "hyczFrm" << true;
-        QTest::newRow("redeem points") << "btn_109" << "积分兑换" << "积分兑换" << "dhjfFrm" << false;
-        QTest::newRow("card types") << "sSpeedButton2" << "会员卡类型" << "会员卡类型" << "hyklxFrm" << false;
-        QTest::newRow("clear data") << "sSpeedButton5" << "清除资料" << "清除资料" << "qczlFrm" << true;
+        QTest::newRow("car models") << "sSpeedButton1"
+                                    << "车型资料"
+                                    << "车型资料"
+                                    << "cxzlFrm" << true;
+        QTest::newRow("parameters") << "btn_45"
+                                    << "系统参数设置"
+                                    << "系统参数设置"
+                                    << "xtcsFrm" << true;
+        QTest::newRow("service items") << "btn_44"
+                                       << "服务项目设置"
+                                       << "服务项目设置"
+                                       << "fwxmszFrm" << false;
+        QTest::newRow("business query") << "btn_94"
+                                        << "营业信息查询"
+                                        << "营业信息查询"
+                                        << "yyxxcxFrm" << true;
+        QTest::newRow("member records") << "btn_106"
+                                        << "会员档案"
+                                        << "会员档案"
+                                        << "hydaFrm" << true;
+        QTest::newRow("issue card") << "btn_107"
+                                    << "办理会员卡"
+                                    << "办理会员卡"
+                                    << "blhykFrm" << true;
+        QTest::newRow("recharge") << "btn_108"
+                                  << "充值"
+                                  << "充值"
+                                  << "hyczFrm" << true;
+        QTest::newRow("redeem points") << "btn_109"
+                                       << "积分兑换"
+                                       << "积分兑换"
+                                       << "dhjfFrm" << false;
+        QTest::newRow("card types") << "sSpeedButton2"
+                                    << "会员卡类型"
+                                    << "会员卡类型"
+                                    << "hyklxFrm" << false;
+        QTest::newRow("clear data") << "sSpeedButton5"
+                                    << "清除资料"
+                                    << "清除资料"
+                                    << "qczlFrm" << true;
     }
 
     void entryButtons()
@@ -172,17 +211,18 @@ private slots:
         {
             ScriptedPrompt prompt;
             b->click();
-            QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Warn, QStringLiteral("对不起您没有此操作权限！")}}));
-            QCOMPARE(opened_, QStringList{});
+            QCOMPARE(prompt.shown(),
+                (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, QStringLiteral("对不起您没有此操作权限！") } }));
+            QCOMPARE(opened_, QStringList {});
         }
 
         dm().exec(QStringLiteral("delete from rootk where username='小王'"));
-        logInWith({right});
+        logInWith({ right });
         {
             ScriptedPrompt prompt;
             b->click();
-            QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>{});
-            QCOMPARE(opened_, QStringList{screen});
+            QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown> {});
+            QCOMPARE(opened_, QStringList { screen });
         }
     }
 
@@ -191,13 +231,13 @@ private slots:
         logInWith({});
         ScriptedPrompt prompt;
         main()->btn_70Click();
-        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("对不起您没有此操作权限！")});
+        QCOMPARE(prompt.texts(), QStringList { QStringLiteral("对不起您没有此操作权限！") });
         main()->sSpeedButton2Click(); // the SMS log asks for nothing
-        QCOMPARE(opened_, QStringList{QStringLiteral("dxfsjlFrm")});
+        QCOMPARE(opened_, QStringList { QStringLiteral("dxfsjlFrm") });
 
         dm().exec(QStringLiteral("update rootk set 营业录入=1 where username='小王'"));
         main()->btn_70Click();
-        QCOMPARE(opened_, (QStringList{QStringLiteral("dxfsjlFrm"), QStringLiteral("yylrFrm")}));
+        QCOMPARE(opened_, (QStringList { QStringLiteral("dxfsjlFrm"), QStringLiteral("yylrFrm") }));
         QCOMPARE(prompt.shown().size(), 1);
     }
 
@@ -208,8 +248,8 @@ private slots:
         auto *b = child<QAbstractButton>("sSpeedButton3");
         QCOMPARE(b->text(), QStringLiteral("操作员管理"));
         b->click();
-        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>{});
-        QCOMPARE(opened_, QStringList{QStringLiteral("czygl_frm")});
+        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown> {});
+        QCOMPARE(opened_, QStringList { QStringLiteral("czygl_frm") });
     }
 
     void backupAndRestoreButtons()
@@ -238,8 +278,8 @@ private slots:
             b->click();
         else
             QTest::mouseClick(main()->findChild<QLabel *>(how), Qt::LeftButton);
-        QCOMPARE(quits_, QList<int>{0});
-        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>{});
+        QCOMPARE(quits_, QList<int> { 0 });
+        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown> {});
     }
 
     void linkLabels()
@@ -248,8 +288,8 @@ private slots:
         QCOMPARE(child<QLabel>("Label7")->text(), QStringLiteral("退出系统"));
         QCOMPARE(child<QLabel>("Label3")->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(child<QLabel>("Label3"), Qt::LeftButton);
-        QCOMPARE(opened_, QStringList{QStringLiteral("aboutFrm")});
-        QCOMPARE(quits_, QList<int>{});
+        QCOMPARE(opened_, QStringList { QStringLiteral("aboutFrm") });
+        QCOMPARE(quits_, QList<int> {});
     }
 
     void aboutBox()
