@@ -13,7 +13,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TbjhydaFrm::TbjhydaFrm(QWidget *parent) : QDialog(parent)
+TbjhydaFrm::TbjhydaFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("bjhydaFrm"));
     setWindowTitle(QStringLiteral("编辑会员档案"));
@@ -57,7 +58,7 @@ TbjhydaFrm::TbjhydaFrm(QWidget *parent) : QDialog(parent)
     cob_zt = new QComboBox(this);
     cob_zt->setEditable(true);
     cob_zt->setInsertPolicy(QComboBox::NoInsert);
-    cob_zt->addItems({QStringLiteral("正常"), QStringLiteral("挂失")});
+    cob_zt->addItems({ QStringLiteral("正常"), QStringLiteral("挂失") });
     addField(QStringLiteral("状态："), cob_zt, "cob_zt");
     form->setColumnStretch(1, 1);
     layout->addLayout(form);
@@ -68,7 +69,7 @@ TbjhydaFrm::TbjhydaFrm(QWidget *parent) : QDialog(parent)
     btn_1->setObjectName(QStringLiteral("btn_1"));
     btn_2 = new QPushButton(QStringLiteral("取消"), this);
     btn_2->setObjectName(QStringLiteral("btn_2"));
-    for (QPushButton *b : {btn_1, btn_2}) {
+    for (QPushButton *b : { btn_1, btn_2 }) {
         b->setMinimumSize(96, 34);
         b->setAutoDefault(false);
     }
@@ -129,11 +130,9 @@ void TbjhydaFrm::btn_1Click()
         return refuse(cob_zt, QStringLiteral("请填写状态项！"));
     // Stored as typed: the trimming above only decides whether a field counts as filled.
     dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt where id=:id"),
-              {{QStringLiteral("xm"), edt_xm->text()},
-               {QStringLiteral("sj"), edt_sj->text()},
-               {QStringLiteral("cx"), cob_cx->currentText()},
-               {QStringLiteral("zt"), cob_zt->currentText()},
-               {QStringLiteral("id"), row_.value(QStringLiteral("id"))}});
+        { { QStringLiteral("xm"), edt_xm->text() }, { QStringLiteral("sj"), edt_sj->text() },
+            { QStringLiteral("cx"), cob_cx->currentText() }, { QStringLiteral("zt"), cob_zt->currentText() },
+            { QStringLiteral("id"), row_.value(QStringLiteral("id")) } });
     saved_ = true;
     accept();
 }

@@ -43,9 +43,11 @@ bool allowed(const QString &permission)
 QString searchedColumn(const QString &mode)
 {
     static const QList<std::pair<QString, QString>> modes = {
-        {QStringLiteral("卡号"), QStringLiteral("hykh")}, {QStringLiteral("卡类型"), QStringLiteral("klx")},
-        {QStringLiteral("姓名"), QStringLiteral("xm")},   {QStringLiteral("手机"), QStringLiteral("sj")},
-        {QStringLiteral("车型"), QStringLiteral("cx")},
+        { QStringLiteral("卡号"), QStringLiteral("hykh") },
+        { QStringLiteral("卡类型"), QStringLiteral("klx") },
+        { QStringLiteral("姓名"), QStringLiteral("xm") },
+        { QStringLiteral("手机"), QStringLiteral("sj") },
+        { QStringLiteral("车型"), QStringLiteral("cx") },
     };
     for (const auto &[m, column] : modes)
         if (m == mode)
@@ -53,8 +55,8 @@ QString searchedColumn(const QString &mode)
     return QString();
 }
 
-QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption, const QString &icon,
-                        QObject *receiver, std::function<void()> handler)
+QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption, const QString &icon, QObject *receiver,
+    std::function<void()> handler)
 {
     QToolButton *b = addToolButton(bar, name, caption, icon);
     QObject::connect(b, &QToolButton::clicked, receiver, [handler = std::move(handler)] { handler(); });
@@ -63,12 +65,13 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption,
 
 } // namespace
 
-ThydaFrm::ThydaFrm(QWidget *parent) : QDialog(parent)
+ThydaFrm::ThydaFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("hydaFrm"));
     setWindowTitle(QStringLiteral("会员档案"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     QFont f = font();
     f.setPixelSize(16);
     setFont(f);
@@ -79,13 +82,18 @@ ThydaFrm::ThydaFrm(QWidget *parent) : QDialog(parent)
     layout->setSpacing(0);
 
     QToolBar *bar = makeToolBar(this);
-    ToolButton1 = toolButton(bar, "ToolButton1", QStringLiteral("办卡"), QStringLiteral("tb_card"), this, [this] { ToolButton1Click(); });
-    btn_2 = toolButton(bar, "btn_2", QStringLiteral("修改信息"), QStringLiteral("tb_edit"), this, [this] { btn_2Click(); });
-    btn_1 = toolButton(bar, "btn_1", QStringLiteral("删除会员"), QStringLiteral("tb_delete"), this, [this] { btn_1Click(); });
+    ToolButton1 = toolButton(
+        bar, "ToolButton1", QStringLiteral("办卡"), QStringLiteral("tb_card"), this, [this] { ToolButton1Click(); });
+    btn_2 = toolButton(
+        bar, "btn_2", QStringLiteral("修改信息"), QStringLiteral("tb_edit"), this, [this] { btn_2Click(); });
+    btn_1 = toolButton(
+        bar, "btn_1", QStringLiteral("删除会员"), QStringLiteral("tb_delete"), this, [this] { btn_1Click(); });
     bar->addSeparator();
-    btn_3 = toolButton(bar, "btn_3", QStringLiteral("充值"), QStringLiteral("tb_recharge"), this, [this] { btn_3Click(); });
+    btn_3 = toolButton(
+        bar, "btn_3", QStringLiteral("充值"), QStringLiteral("tb_recharge"), this, [this] { btn_3Click(); });
     bar->addSeparator();
-    btn_4 = toolButton(bar, "btn_4", QStringLiteral("兑换礼品"), QStringLiteral("tb_gift"), this, [this] { btn_4Click(); });
+    btn_4 = toolButton(
+        bar, "btn_4", QStringLiteral("兑换礼品"), QStringLiteral("tb_gift"), this, [this] { btn_4Click(); });
     QAction *sepAfterGift = bar->addSeparator();
     btn_15 = addToolButton(bar, "btn_15", QStringLiteral("积分清零"), QStringLiteral("tb_clear"));
     pm_jfql = new QMenu(this);
@@ -97,10 +105,13 @@ ThydaFrm::ThydaFrm(QWidget *parent) : QDialog(parent)
     btn_15->setMenu(pm_jfql);
     btn_15->setPopupMode(QToolButton::InstantPopup);
     QAction *sepAfterPoints = bar->addSeparator();
-    btn_9 = toolButton(bar, "btn_9", QStringLiteral("消费查询"), QStringLiteral("tb_query"), this, [this] { btn_9Click(); });
-    btn_10 = toolButton(bar, "btn_10", QStringLiteral("充值查询"), QStringLiteral("tb_list"), this, [this] { btn_10Click(); });
+    btn_9 = toolButton(
+        bar, "btn_9", QStringLiteral("消费查询"), QStringLiteral("tb_query"), this, [this] { btn_9Click(); });
+    btn_10 = toolButton(
+        bar, "btn_10", QStringLiteral("充值查询"), QStringLiteral("tb_list"), this, [this] { btn_10Click(); });
     bar->addSeparator();
-    btn_5 = toolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"), this, [this] { btn_5Click(); });
+    btn_5
+        = toolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"), this, [this] { btn_5Click(); });
     // Gifts and points are not offered on this screen; their buttons stay in place, unseen,
     // and so do the separators that would otherwise stand side by side.
     hideToolButton(btn_4);
@@ -115,8 +126,8 @@ ThydaFrm::ThydaFrm(QWidget *parent) : QDialog(parent)
     auto *modeLabel = new QLabel(QStringLiteral("查询方式："), panel);
     cob_cxfs = new QComboBox(panel);
     cob_cxfs->setObjectName(QStringLiteral("cob_cxfs"));
-    cob_cxfs->addItems({kAll, QStringLiteral("卡号"), QStringLiteral("卡类型"), QStringLiteral("姓名"),
-                        QStringLiteral("手机"), QStringLiteral("车型")});
+    cob_cxfs->addItems({ kAll, QStringLiteral("卡号"), QStringLiteral("卡类型"), QStringLiteral("姓名"),
+        QStringLiteral("手机"), QStringLiteral("车型") });
     cob_cxfs->setMinimumWidth(120);
     modeLabel->setBuddy(cob_cxfs);
     auto *textLabel = new QLabel(QStringLiteral("查询内容："), panel);
@@ -136,20 +147,20 @@ ThydaFrm::ThydaFrm(QWidget *parent) : QDialog(parent)
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     const QColor red(Qt::red);
     DBGridEh1->setColumns({
-        {QStringLiteral("hykh"), QStringLiteral("会员卡号"), 128},
-        {QStringLiteral("xm"), QStringLiteral("姓名"), 108},
-        {QStringLiteral("sj"), QStringLiteral("手机"), 125},
-        {QStringLiteral("cx"), QStringLiteral("车型"), 146},
-        {QStringLiteral("bkrq"), QStringLiteral("办卡日期"), 148, GridDisplay::DateTime},
-        {QStringLiteral("zt"), QStringLiteral("状态"), 60},
-        {QStringLiteral("sycs"), QStringLiteral("使用次数"), -1, GridDisplay::Integer, red},
-        {QStringLiteral("cphm"), QStringLiteral("车牌号码"), 136},
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 128 },
+        { QStringLiteral("xm"), QStringLiteral("姓名"), 108 },
+        { QStringLiteral("sj"), QStringLiteral("手机"), 125 },
+        { QStringLiteral("cx"), QStringLiteral("车型"), 146 },
+        { QStringLiteral("bkrq"), QStringLiteral("办卡日期"), 148, GridDisplay::DateTime },
+        { QStringLiteral("zt"), QStringLiteral("状态"), 60 },
+        { QStringLiteral("sycs"), QStringLiteral("使用次数"), -1, GridDisplay::Integer, red },
+        { QStringLiteral("cphm"), QStringLiteral("车牌号码"), 136 },
     });
     DBGridEh1->setFooters({
-        {QStringLiteral("hykh"), GridFooter::Static, QStringLiteral("会员数：")},
-        {QStringLiteral("xm"), GridFooter::Count, {}},
-        {QStringLiteral("zt"), GridFooter::Static, QStringLiteral("余次：")},
-        {QStringLiteral("sycs"), GridFooter::Sum, {}, GridDisplay::Integer},
+        { QStringLiteral("hykh"), GridFooter::Static, QStringLiteral("会员数：") },
+        { QStringLiteral("xm"), GridFooter::Count, {} },
+        { QStringLiteral("zt"), GridFooter::Static, QStringLiteral("余次：") },
+        { QStringLiteral("sycs"), GridFooter::Sum, {}, GridDisplay::Integer },
     });
     layout->addWidget(DBGridEh1, 1);
 
@@ -207,7 +218,7 @@ void ThydaFrm::edt_nrChange()
         return;
     }
     DBGridEh1->open(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
-                    {{column, QStringLiteral("%") + text + QStringLiteral("%")}});
+        { { column, QStringLiteral("%") + text + QStringLiteral("%") } });
 }
 
 void ThydaFrm::ToolButton1Click()
@@ -233,14 +244,16 @@ void ThydaFrm::btn_1Click()
     if (!allowed(QStringLiteral("删除会员")) || !hasRow())
         return;
     const QVariantMap row = DBGridEh1->currentValues();
-    if (!Prompt::ask(QStringLiteral("确定要删除会员") + row.value(QStringLiteral("xm")).toString() + QStringLiteral("吗？")))
+    if (!Prompt::ask(
+            QStringLiteral("确定要删除会员") + row.value(QStringLiteral("xm")).toString() + QStringLiteral("吗？")))
         return;
-    const Params card = {{QStringLiteral("hykh"), row.value(QStringLiteral("hykh"))}};
+    const Params card = { { QStringLiteral("hykh"), row.value(QStringLiteral("hykh")) } };
     // The card's records and its row go together or not at all.
     Transaction tx(dm().db());
     dm().exec(QStringLiteral("delete from hyczjl where hykh=:hykh"), card);
     dm().exec(QStringLiteral("delete from hyxfjl where hykh=:hykh"), card);
-    dm().exec(QStringLiteral("delete from hyda where id=:id"), {{QStringLiteral("id"), row.value(QStringLiteral("id"))}});
+    dm().exec(
+        QStringLiteral("delete from hyda where id=:id"), { { QStringLiteral("id"), row.value(QStringLiteral("id")) } });
     tx.commit();
     DBGridEh1->reopen();
 }
@@ -276,7 +289,8 @@ void ThydaFrm::N2Click()
     const QString name = DBGridEh1->value(QStringLiteral("xm")).toString();
     if (!Prompt::ask(QStringLiteral("确定要将当前会员【") + name + QStringLiteral("】的积分进行清零吗？")))
         return;
-    dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"), {{QStringLiteral("id"), DBGridEh1->value(QStringLiteral("id"))}});
+    dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"),
+        { { QStringLiteral("id"), DBGridEh1->value(QStringLiteral("id")) } });
     DBGridEh1->reopen();
     Prompt::warn(QStringLiteral("当前会员【") + name + QStringLiteral("】已经被清零"));
 }
@@ -308,7 +322,8 @@ void ThydaFrm::DBGridEh1DblClick()
     const QVariantMap card = DBGridEh1->currentValues();
     const QString state = card.value(QStringLiteral("zt")).toString();
     if (state != QStringLiteral("正常")) {
-        Prompt::warn(QStringLiteral("卡号") + card.value(QStringLiteral("hykh")).toString() + QStringLiteral("状态为") + state);
+        Prompt::warn(
+            QStringLiteral("卡号") + card.value(QStringLiteral("hykh")).toString() + QStringLiteral("状态为") + state);
         if (cardPicker_)
             cardPicker_->cardRefused();
         return;

@@ -9,22 +9,26 @@ RecordQueryFrm::Setup setup()
     s.size = QSize(1024, 738);
     s.cardFilter = true;
     s.allSql = QStringLiteral("select * from hyczjl where hykh like :hykh order by rq desc");
-    s.rangeSql = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
+    s.rangeSql
+        = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
     s.openSql = QStringLiteral("select * from hyczjl");
     const Qt::Alignment right = Qt::AlignRight;
     s.columns = {
-        {QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime},
-        {QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150},
-        {QStringLiteral("xm"), QStringLiteral("姓名"), 120},
-        {QStringLiteral("czje"), QStringLiteral("充值金额"), 130, GridDisplay::Money00, {}, right},
-        {QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer, {}, right},
+        { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150 },
+        { QStringLiteral("xm"), QStringLiteral("姓名"), 120 },
+        { QStringLiteral("czje"), QStringLiteral("充值金额"), 130, GridDisplay::Money00, {}, right },
+        { QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer, {}, right },
     };
     s.footers = {
-        {QStringLiteral("xm"), GridFooter::Static, QStringLiteral("充值合计：")},
-        {QStringLiteral("czje"), GridFooter::Sum, {}, GridDisplay::Money00},
+        { QStringLiteral("xm"), GridFooter::Static, QStringLiteral("充值合计：") },
+        { QStringLiteral("czje"), GridFooter::Sum, {}, GridDisplay::Money00 },
     };
     return s;
 }
 } // namespace
 
-ThyczcxFrm::ThyczcxFrm(QWidget *parent) : RecordQueryFrm(setup(), parent) {}
+ThyczcxFrm::ThyczcxFrm(QWidget *parent)
+    : RecordQueryFrm(setup(), parent)
+{
+}

@@ -9,22 +9,26 @@ RecordQueryFrm::Setup setup()
     s.size = QSize(1024, 738);
     s.cardFilter = true;
     s.allSql = QStringLiteral("select * from hyxfjl where hykh like :hykh order by rq desc");
-    s.rangeSql = QStringLiteral("select * from hyxfjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
+    s.rangeSql
+        = QStringLiteral("select * from hyxfjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
     s.openSql = QStringLiteral("select * from hyxfjl");
     s.columns = {
-        {QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime},
-        {QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150},
-        {QStringLiteral("xm"), QStringLiteral("姓名"), 120},
-        {QStringLiteral("sj"), QStringLiteral("手机"), 140},
-        {QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer},
+        { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150 },
+        { QStringLiteral("xm"), QStringLiteral("姓名"), 120 },
+        { QStringLiteral("sj"), QStringLiteral("手机"), 140 },
+        { QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer },
     };
     // No amount here: the footer counts the visits listed.
     s.footers = {
-        {QStringLiteral("rq"), GridFooter::Static, QStringLiteral("消费次数：")},
-        {QStringLiteral("hykh"), GridFooter::Count, {}},
+        { QStringLiteral("rq"), GridFooter::Static, QStringLiteral("消费次数：") },
+        { QStringLiteral("hykh"), GridFooter::Count, {} },
     };
     return s;
 }
 } // namespace
 
-ThyxfcxFrm::ThyxfcxFrm(QWidget *parent) : RecordQueryFrm(setup(), parent) {}
+ThyxfcxFrm::ThyxfcxFrm(QWidget *parent)
+    : RecordQueryFrm(setup(), parent)
+{
+}

@@ -17,12 +17,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent) : QDialog(parent), setup_(setup)
+RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
+    : QDialog(parent)
+    , setup_(setup)
 {
     setObjectName(setup.objectName);
     setWindowTitle(setup.caption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);

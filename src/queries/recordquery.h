@@ -34,9 +34,9 @@ public:
         QString caption;
         QSize size;
         bool cardFilter = false;
-        QString allSql;   // 查询全部 ticked (card filter only)
+        QString allSql; // 查询全部 ticked (card filter only)
         QString rangeSql; // a date range
-        QString openSql;  // the grid's statement from creation on; empty for a closed grid
+        QString openSql; // the grid's statement from creation on; empty for a closed grid
         QList<GridColumn> columns;
         QList<GridFooter> footers;
     };

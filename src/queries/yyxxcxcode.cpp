@@ -9,18 +9,21 @@ RecordQueryFrm::Setup setup()
     s.size = QSize(1022, 736);
     s.rangeSql = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 order by rq ");
     s.columns = {
-        {QStringLiteral("rq"), QStringLiteral("日期"), 130, GridDisplay::Date},
-        {QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150},
-        {QStringLiteral("xm"), QStringLiteral("姓名"), 120},
-        {QStringLiteral("czje"), QStringLiteral("充值金额"), 130, GridDisplay::Money00},
-        {QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer},
+        { QStringLiteral("rq"), QStringLiteral("日期"), 130, GridDisplay::Date },
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150 },
+        { QStringLiteral("xm"), QStringLiteral("姓名"), 120 },
+        { QStringLiteral("czje"), QStringLiteral("充值金额"), 130, GridDisplay::Money00 },
+        { QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer },
     };
     s.footers = {
-        {QStringLiteral("xm"), GridFooter::Static, QStringLiteral("合计："), GridDisplay::Integer, Qt::AlignRight},
-        {QStringLiteral("czje"), GridFooter::Sum, {}, GridDisplay::Money00},
+        { QStringLiteral("xm"), GridFooter::Static, QStringLiteral("合计："), GridDisplay::Integer, Qt::AlignRight },
+        { QStringLiteral("czje"), GridFooter::Sum, {}, GridDisplay::Money00 },
     };
     return s;
 }
 } // namespace
 
-TyyxxcxFrm::TyyxxcxFrm(QWidget *parent) : RecordQueryFrm(setup(), parent) {}
+TyyxxcxFrm::TyyxxcxFrm(QWidget *parent)
+    : RecordQueryFrm(setup(), parent)
+{
+}

@@ -19,12 +19,17 @@ QString formatGridValue(const QVariant &value, GridDisplay display)
     if (value.isNull() || !value.isValid())
         return QString();
     switch (display) {
-    case GridDisplay::Money0: return Money::fromDbOrZero(value).format0();
-    case GridDisplay::Money00: return Money::fromDbOrZero(value).format00();
-    case GridDisplay::Integer: return QString::number(value.toLongLong());
-    case GridDisplay::Date: return value.toString().left(10);
+    case GridDisplay::Money0:
+        return Money::fromDbOrZero(value).format0();
+    case GridDisplay::Money00:
+        return Money::fromDbOrZero(value).format00();
+    case GridDisplay::Integer:
+        return QString::number(value.toLongLong());
+    case GridDisplay::Date:
+        return value.toString().left(10);
     case GridDisplay::DateTime:
-    case GridDisplay::Text: break;
+    case GridDisplay::Text:
+        break;
     }
     return value.toString();
 }
@@ -44,7 +49,8 @@ public:
         if (role == Qt::ForegroundRole && c && c->color.isValid())
             return c->color;
         if (role == Qt::TextAlignmentRole && c
-            && (c->display == GridDisplay::Integer || c->display == GridDisplay::Money0 || c->display == GridDisplay::Money00))
+            && (c->display == GridDisplay::Integer || c->display == GridDisplay::Money0
+                || c->display == GridDisplay::Money00))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QSqlQueryModel::data(index, role);
     }
@@ -82,7 +88,9 @@ public:
 // The footer row, drawn under the columns it belongs to and scrolled with them.
 class FooterBar : public QWidget {
 public:
-    FooterBar(QTableView *view, QWidget *parent) : QWidget(parent), view_(view)
+    FooterBar(QTableView *view, QWidget *parent)
+        : QWidget(parent)
+        , view_(view)
     {
         fitHeight();
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
@@ -118,7 +126,8 @@ private:
     QTableView *view_;
 };
 
-FooterGrid::FooterGrid(QWidget *parent) : QWidget(parent)
+FooterGrid::FooterGrid(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -180,10 +189,7 @@ void FooterGrid::setFooters(const QList<GridFooter> &footers)
     footer_->setVisible(!footers_.isEmpty());
 }
 
-int FooterGrid::columnOf(const QString &field) const
-{
-    return model_->record().indexOf(field);
-}
+int FooterGrid::columnOf(const QString &field) const { return model_->record().indexOf(field); }
 
 void FooterGrid::applyColumns()
 {
@@ -270,7 +276,8 @@ void FooterGrid::runFooter()
     bool haveAgg = false;
     if (!aggregates.isEmpty()) {
         // One aggregate over the same rows the grid lists.
-        agg = dm().exec(QStringLiteral("select ") + aggregates.join(u',') + QStringLiteral(" from (") + sql_ + u')', params_);
+        agg = dm().exec(
+            QStringLiteral("select ") + aggregates.join(u',') + QStringLiteral(" from (") + sql_ + u')', params_);
         haveAgg = agg.next();
     }
     int k = 0;
@@ -338,10 +345,7 @@ QVariantMap FooterGrid::rowValues(int row) const
     return out;
 }
 
-QString FooterGrid::footerText(const QString &field) const
-{
-    return footer_->texts.value(columnOf(field));
-}
+QString FooterGrid::footerText(const QString &field) const { return footer_->texts.value(columnOf(field)); }
 
 QString FooterGrid::displayText(int row, const QString &field) const
 {

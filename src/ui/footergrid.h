@@ -29,7 +29,7 @@ struct GridFooter {
     enum Kind { Static, Count, Sum };
     QString field;
     Kind kind = Static;
-    QString text;                           // Static
+    QString text; // Static
     GridDisplay format = GridDisplay::Integer; // Sum: Integer ("0" for whole counts), Money0, Money00
     Qt::Alignment align = Qt::AlignLeft;
 };
@@ -47,7 +47,7 @@ public:
     // Runs the statement and its footer; the first row becomes current.
     void open(const QString &sql, const Params &params = {});
     void reopen(); // the last statement again, keeping the current row where it can
-    void clear();  // an empty, closed grid
+    void clear(); // an empty, closed grid
 
     bool isOpen() const { return !sql_.isEmpty(); }
     bool hasCurrent() const;

@@ -14,7 +14,8 @@ namespace {
 const QString kFormat = QStringLiteral("yyyy-MM-dd");
 }
 
-MaskedDateEdit::MaskedDateEdit(QWidget *parent) : QLineEdit(parent)
+MaskedDateEdit::MaskedDateEdit(QWidget *parent)
+    : QLineEdit(parent)
 {
     setInputMask(QStringLiteral("9999-99-99; "));
     popup_ = new QMenu(this);

@@ -44,18 +44,20 @@ class BrowserTest : public QObject {
     FooterGrid &grid() { return *browser().DBGridEh1; }
 
     static int member(const QVariant &card, const QVariant &name, const QVariant &mobile, const QVariant &model,
-                      const QVariant &type, const QString &state = "正常", int visits = 1)
+        const QVariant &type, const QString &state = "正常", int visits = 1)
     {
         dm().exec("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) "
                   "values(:hykh,:klx,:xm,:sj,:cx,0,50000,'2024-03-01 09:30:00',:zt,'',:sycs,'晋A1')",
-                  {{"hykh", card}, {"klx", type}, {"xm", name}, {"sj", mobile}, {"cx", model}, {"zt", state}, {"sycs", visits}});
+            { { "hykh", card }, { "klx", type }, { "xm", name }, { "sj", mobile }, { "cx", model }, { "zt", state },
+                { "sycs", visits } });
         return dm().scalar("select max(id) from hyda").toInt();
     }
     static void records(const QString &card, int count)
     {
         for (int i = 0; i < count; ++i) {
-            dm().exec("insert into hyxfjl(rq,hykh,xm,kycs) values('2024-03-02 10:00:00',:k,'x',1)", {{"k", card}});
-            dm().exec("insert into hyczjl(rq,hykh,xm,czje,kycs) values('2024-03-01 09:30:00',:k,'x',1000000,10)", {{"k", card}});
+            dm().exec("insert into hyxfjl(rq,hykh,xm,kycs) values('2024-03-02 10:00:00',:k,'x',1)", { { "k", card } });
+            dm().exec("insert into hyczjl(rq,hykh,xm,czje,kycs) values('2024-03-01 09:30:00',:k,'x',1000000,10)",
+                { { "k", card } });
         }
     }
     // The usual members: numbers that share digits, and NULLs in the searched columns.
@@ -136,19 +138,31 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("cards");
-        const QStringList all = {"112", "12", "1203", "3001"};
-        QTest::newRow("card substring") << "卡号" << "12" << QStringList{"112", "12", "1203"};
-        QTest::newRow("all ignores the text") << "全部" << "xyz" << all;
-        QTest::newRow("name, trimmed") << "姓名" << " 李四 " << QStringList{"112"};
-        QTest::newRow("empty name skips NULL") << "姓名" << "" << QStringList{"112", "12", "1203"};
-        QTest::newRow("empty mobile skips NULL") << "手机" << "" << QStringList{"112", "12", "3001"};
-        QTest::newRow("card type") << "卡类型" << "金" << QStringList{"12", "3001"};
-        QTest::newRow("car model") << "车型" << "田" << QStringList{"112", "1203"};
-        QTest::newRow("mobile") << "手机" << "8000" << QStringList{"12"};
-        QTest::newRow("percent is a pattern") << "卡号" << "%" << all;
-        QTest::newRow("underscore is one character") << "卡号" << "1_0" << QStringList{"1203"};
-        QTest::newRow("nothing found") << "姓名" << "赵" << QStringList{};
-        QTest::newRow("quote is plain text") << "姓名" << "'" << QStringList{};
+        const QStringList all = { "112", "12", "1203", "3001" };
+        QTest::newRow("card substring") << "卡号"
+                                        << "12" << QStringList { "112", "12", "1203" };
+        QTest::newRow("all ignores the text") << "全部"
+                                              << "xyz" << all;
+        QTest::newRow("name, trimmed") << "姓名"
+                                       << " 李四 " << QStringList { "112" };
+        QTest::newRow("empty name skips NULL") << "姓名"
+                                               << "" << QStringList { "112", "12", "1203" };
+        QTest::newRow("empty mobile skips NULL") << "手机"
+                                                 << "" << QStringList { "112", "12", "3001" };
+        QTest::newRow("card type") << "卡类型"
+                                   << "金" << QStringList { "12", "3001" };
+        QTest::newRow("car model") << "车型"
+                                   << "田" << QStringList { "112", "1203" };
+        QTest::newRow("mobile") << "手机"
+                                << "8000" << QStringList { "12" };
+        QTest::newRow("percent is a pattern") << "卡号"
+                                              << "%" << all;
+        QTest::newRow("underscore is one character") << "卡号"
+                                                     << "1_0" << QStringList { "1203" };
+        QTest::newRow("nothing found") << "姓名"
+                                       << "赵" << QStringList {};
+        QTest::newRow("quote is plain text") << "姓名"
+                                             << "'" << QStringList {};
     }
     void search()
     {
@@ -167,15 +181,15 @@ private slots:
         someMembers();
         showBrowser();
         search("姓名", "张");
-        QCOMPARE(listed(), QStringList{"12"});
+        QCOMPARE(listed(), QStringList { "12" });
         browser().cob_cxfs->setCurrentText("手机");
-        QCOMPARE(listed(), QStringList{"12"});
+        QCOMPARE(listed(), QStringList { "12" });
         QCOMPARE(browser().edt_nr->selectedText(), QString("张"));
         // The next change of the text searches the new column.
         browser().edt_nr->setText("0012");
-        QCOMPARE(listed(), QStringList{"112"});
+        QCOMPARE(listed(), QStringList { "112" });
         browser().cob_cxfs->setCurrentText("全部");
-        QCOMPARE(listed(), QStringList({"112", "12", "1203", "3001"}));
+        QCOMPARE(listed(), QStringList({ "112", "12", "1203", "3001" }));
     }
 
     void everyShowingStartsFromAllMembers()
@@ -183,13 +197,13 @@ private slots:
         someMembers();
         showBrowser();
         search("卡号", "1203");
-        QCOMPARE(listed(), QStringList{"1203"});
+        QCOMPARE(listed(), QStringList { "1203" });
         browser().close();
         member("9", "新会员", "1", "x", "x");
         showBrowser();
         QCOMPARE(browser().cob_cxfs->currentText(), QString("全部"));
         QCOMPARE(browser().edt_nr->text(), QString());
-        QCOMPARE(listed(), QStringList({"112", "12", "1203", "3001", "9"}));
+        QCOMPARE(listed(), QStringList({ "112", "12", "1203", "3001", "9" }));
     }
 
     void footerShowsMembersAndRemainingVisits()
@@ -208,9 +222,9 @@ private slots:
     void toolbarLayout()
     {
         showBrowser();
-        for (const char *name : {"ToolButton1", "btn_2", "btn_1", "btn_3", "btn_9", "btn_10", "btn_5"})
+        for (const char *name : { "ToolButton1", "btn_2", "btn_1", "btn_3", "btn_9", "btn_10", "btn_5" })
             QVERIFY2(browser().findChild<QToolButton *>(name)->isVisible(), name);
-        for (const char *name : {"btn_4", "btn_15"}) {
+        for (const char *name : { "btn_4", "btn_15" }) {
             auto *b = browser().findChild<QToolButton *>(name);
             QVERIFY2(b, name);
             QVERIFY2(!b->isVisible(), name);
@@ -239,13 +253,20 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("opens");
-        QTest::newRow("修改信息") << "btn_2" << "";
-        QTest::newRow("删除会员") << "btn_1" << "";
-        QTest::newRow("清除当前会员积分") << "N2" << "";
-        QTest::newRow("消费查询") << "btn_9" << "";
-        QTest::newRow("充值查询") << "btn_10" << "";
-        QTest::newRow("办卡") << "ToolButton1" << "blhykFrm";
-        QTest::newRow("充值") << "btn_3" << "hyczFrm";
+        QTest::newRow("修改信息") << "btn_2"
+                                  << "";
+        QTest::newRow("删除会员") << "btn_1"
+                                  << "";
+        QTest::newRow("清除当前会员积分") << "N2"
+                                          << "";
+        QTest::newRow("消费查询") << "btn_9"
+                                  << "";
+        QTest::newRow("充值查询") << "btn_10"
+                                  << "";
+        QTest::newRow("办卡") << "ToolButton1"
+                              << "blhykFrm";
+        QTest::newRow("充值") << "btn_3"
+                              << "hyczFrm";
     }
     void commandsOnAnEmptyList()
     {
@@ -254,14 +275,14 @@ private slots:
         ScriptedPrompt prompt;
         showBrowser();
         press(control);
-        QCOMPARE(opened_, opens.isEmpty() ? QStringList() : QStringList{opens});
+        QCOMPARE(opened_, opens.isEmpty() ? QStringList() : QStringList { opens });
         QCOMPARE(prompt.texts(), QStringList());
     }
 
     void refusedPermissionOpensNothing_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *c : {"ToolButton1", "btn_2", "btn_1", "btn_3", "btn_4", "N1", "N2", "btn_9", "btn_10"})
+        for (const char *c : { "ToolButton1", "btn_2", "btn_1", "btn_3", "btn_4", "N1", "N2", "btn_9", "btn_10" })
             QTest::newRow(c) << QString(c);
     }
     void refusedPermissionOpensNothing()
@@ -277,7 +298,7 @@ private slots:
             browser().btn_4Click();
         else
             press(control);
-        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({{Prompt::Kind::Warn, "对不起您没有此操作权限！"}}));
+        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Warn, "对不起您没有此操作权限！" } }));
         QCOMPARE(opened_, QStringList());
         QCOMPARE(rowCount("hyda"), 4);
         QCOMPARE(rowCount("hyda", "jf=0"), 0);
@@ -305,7 +326,7 @@ private slots:
             if (grid().value(r, "id").toInt() == second)
                 grid().setCurrentRow(r);
         press("btn_1");
-        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({{Prompt::Kind::Ask, "确定要删除会员乙吗？"}}));
+        QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Ask, "确定要删除会员乙吗？" } }));
         QCOMPARE(rowCount("hyda", QString("id=%1").arg(first)), 1);
         QCOMPARE(rowCount("hyda", QString("id=%1").arg(second)), confirm ? 0 : 1);
         QCOMPARE(rowCount("hyxfjl", "hykh='8008'"), confirm ? 0 : 2);
@@ -325,13 +346,14 @@ private slots:
         showBrowser();
         selectCard("2");
         press("N2");
-        QCOMPARE(prompt.texts(), QStringList({"确定要将当前会员【乙】的积分进行清零吗？", "当前会员【乙】已经被清零"}));
+        QCOMPARE(
+            prompt.texts(), QStringList({ "确定要将当前会员【乙】的积分进行清零吗？", "当前会员【乙】已经被清零" }));
         QCOMPARE(rowCount("hyda", "jf=0"), 1);
         QCOMPARE(rowCount("hyda", "hykh='2' and jf=0"), 1);
         prompt.clear();
         prompt.answer(true);
         press("N1");
-        QCOMPARE(prompt.texts(), QStringList({"确定要清除所有会员的积分吗？", "所有会员积分已经被清零！"}));
+        QCOMPARE(prompt.texts(), QStringList({ "确定要清除所有会员的积分吗？", "所有会员积分已经被清零！" }));
         QCOMPARE(rowCount("hyda", "jf=0"), 2);
     }
 
@@ -339,8 +361,10 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("screen");
-        QTest::newRow("消费查询") << "btn_9" << "hyxfcxFrm";
-        QTest::newRow("充值查询") << "btn_10" << "hyczcxFrm";
+        QTest::newRow("消费查询") << "btn_9"
+                                  << "hyxfcxFrm";
+        QTest::newRow("充值查询") << "btn_10"
+                                  << "hyczcxFrm";
     }
     void recordQueriesOpenForTheCurrentCard()
     {
@@ -363,11 +387,12 @@ private slots:
         showBrowser();
         selectCard("1203");
         press(control);
-        QCOMPARE(opened_, QStringList{screen});
+        QCOMPARE(opened_, QStringList { screen });
         QCOMPARE(card, QString("1203"));
         QCOMPARE(rows, 2);
         // The query forgets the card when it closes; the next caller fills it again.
-        RecordQueryFrm *q = screen == "hyxfcxFrm" ? static_cast<RecordQueryFrm *>(screens().hyxfcxFrm) : screens().hyczcxFrm;
+        RecordQueryFrm *q
+            = screen == "hyxfcxFrm" ? static_cast<RecordQueryFrm *>(screens().hyxfcxFrm) : screens().hyczcxFrm;
         QCOMPARE(q->edt_hykh->text(), QString());
     }
 
@@ -379,10 +404,14 @@ private slots:
         QTest::addColumn<int>("refused");
         QTest::addColumn<QString>("picked");
         QTest::addColumn<bool>("staysOpen");
-        QTest::newRow("from the main window") << "" << "12" << QStringList() << 0 << "" << true;
-        QTest::newRow("other caller") << "yylrFrm" << "12" << QStringList() << 0 << "" << true;
-        QTest::newRow("checkout, usable card") << "jzFrm" << "12" << QStringList() << 0 << "12" << false;
-        QTest::newRow("checkout, lost card") << "jzFrm" << "1203" << QStringList{"卡号1203状态为挂失"} << 1 << "" << true;
+        QTest::newRow("from the main window") << ""
+                                              << "12" << QStringList() << 0 << "" << true;
+        QTest::newRow("other caller") << "yylrFrm"
+                                      << "12" << QStringList() << 0 << "" << true;
+        QTest::newRow("checkout, usable card") << "jzFrm"
+                                               << "12" << QStringList() << 0 << "12" << false;
+        QTest::newRow("checkout, lost card") << "jzFrm"
+                                             << "1203" << QStringList { "卡号1203状态为挂失" } << 1 << "" << true;
     }
     void doubleClickActsOnlyForTheCheckout()
     {

@@ -30,14 +30,14 @@ class EditorTest : public QObject {
     {
         dm().exec("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) "
                   "values(:hykh,'',:xm,:sj,:cx,0,0,'2024-03-01 09:30:00','正常','',:sycs,'晋A1')",
-                  {{"hykh", card}, {"xm", name}, {"sj", mobile}, {"cx", model}, {"sycs", visits}});
+            { { "hykh", card }, { "xm", name }, { "sj", mobile }, { "cx", model }, { "sycs", visits } });
         return dm().scalar("select max(id) from hyda").toInt();
     }
     static QStringList stored(int id)
     {
-        QSqlQuery q = dm().exec("select xm,sj,cx,zt from hyda where id=:id", {{"id", id}});
+        QSqlQuery q = dm().exec("select xm,sj,cx,zt from hyda where id=:id", { { "id", id } });
         q.next();
-        return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+        return { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString() };
     }
 
     // Opens the editor on the browser's row with that id and lets `act` work on it while it is shown.
@@ -61,7 +61,8 @@ class EditorTest : public QObject {
         setShowModalHook({});
         QVERIFY(opened);
     }
-    static void type(TbjhydaFrm &e, const QString &name, const QString &mobile, const QString &model, const QString &state)
+    static void type(
+        TbjhydaFrm &e, const QString &name, const QString &mobile, const QString &model, const QString &state)
     {
         e.edt_xm->setText(name);
         e.edt_sj->setText(mobile);
@@ -115,12 +116,36 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("no name") << "" << "139" << "正常" << "请填写姓名项！" << "edt_xm";
-        QTest::newRow("blank name") << " \t " << "139" << "正常" << "请填写姓名项！" << "edt_xm";
-        QTest::newRow("name first") << "" << "" << "" << "请填写姓名项！" << "edt_xm";
-        QTest::newRow("no mobile") << "王" << "  " << "正常" << "请填写手机项！" << "edt_sj";
-        QTest::newRow("mobile before state") << "王" << "" << "" << "请填写手机项！" << "edt_sj";
-        QTest::newRow("no state") << "王" << "139" << " " << "请填写状态项！" << "cob_zt";
+        QTest::newRow("no name") << ""
+                                 << "139"
+                                 << "正常"
+                                 << "请填写姓名项！"
+                                 << "edt_xm";
+        QTest::newRow("blank name") << " \t "
+                                    << "139"
+                                    << "正常"
+                                    << "请填写姓名项！"
+                                    << "edt_xm";
+        QTest::newRow("name first") << ""
+                                    << ""
+                                    << ""
+                                    << "请填写姓名项！"
+                                    << "edt_xm";
+        QTest::newRow("no mobile") << "王"
+                                   << "  "
+                                   << "正常"
+                                   << "请填写手机项！"
+                                   << "edt_sj";
+        QTest::newRow("mobile before state") << "王"
+                                             << ""
+                                             << ""
+                                             << "请填写手机项！"
+                                             << "edt_sj";
+        QTest::newRow("no state") << "王"
+                                  << "139"
+                                  << " "
+                                  << "请填写状态项！"
+                                  << "cob_zt";
     }
     void checks()
     {
@@ -133,12 +158,12 @@ private slots:
         edit(first_, [&](TbjhydaFrm &e) {
             type(e, name, mobile, "丰田", state);
             QTest::mouseClick(e.btn_1, Qt::LeftButton);
-            QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({{Prompt::Kind::Warn, message}}));
+            QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Warn, message } }));
             QVERIFY(e.isVisible());
             QVERIFY(e.focusWidget());
             QCOMPARE(e.focusWidget()->objectName(), focus);
         });
-        QCOMPARE(stored(first_), QStringList({"张三", "13800000001", "大众", "正常"}));
+        QCOMPARE(stored(first_), QStringList({ "张三", "13800000001", "大众", "正常" }));
     }
 
     void saveWritesTheRowAsTyped()
@@ -150,8 +175,8 @@ private slots:
             QVERIFY(!e.isVisible());
         });
         QCOMPARE(prompt.texts(), QStringList());
-        QCOMPARE(stored(second_), QStringList({"  王五 ", " 13700000003", "新款车", "挂失"}));
-        QCOMPARE(stored(first_), QStringList({"张三", "13800000001", "大众", "正常"}));
+        QCOMPARE(stored(second_), QStringList({ "  王五 ", " 13700000003", "新款车", "挂失" }));
+        QCOMPARE(stored(first_), QStringList({ "张三", "13800000001", "大众", "正常" }));
         // The list shows the saved row at once.
         QCOMPARE(browser().DBGridEh1->value("id").toInt(), second_);
         QCOMPARE(browser().DBGridEh1->value("xm").toString(), QString("  王五 "));
@@ -180,7 +205,7 @@ private slots:
                 QTest::keyClick(&e, Qt::Key_Escape);
             QVERIFY(!e.isVisible());
         });
-        QCOMPARE(stored(first_), QStringList({"张三", "13800000001", "大众", "正常"}));
+        QCOMPARE(stored(first_), QStringList({ "张三", "13800000001", "大众", "正常" }));
         // Opened again, the editor shows the stored row, not what was typed before.
         edit(first_, [](TbjhydaFrm &e) {
             QCOMPARE(e.edt_xm->text(), QString("张三"));

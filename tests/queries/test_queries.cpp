@@ -24,9 +24,9 @@ class RecordQueriesTest : public QObject {
     // Each record carries a label in xm, so the grid's order can be read back.
     static void record(const char *label, const char *when, const QVariant &card, qint64 amount)
     {
-        const Params p = {{"rq", when}, {"hykh", card}, {"xm", label}, {"czje", amount}};
+        const Params p = { { "rq", when }, { "hykh", card }, { "xm", label }, { "czje", amount } };
         dm().exec("insert into hyxfjl(rq,hykh,xm,sj,kycs) values(:rq,:hykh,:xm,'139',1)",
-                  {{"rq", when}, {"hykh", card}, {"xm", label}});
+            { { "rq", when }, { "hykh", card }, { "xm", label } });
         dm().exec("insert into hyczjl(rq,hykh,klx,xm,czje,kycs) values(:rq,:hykh,'',:xm,:czje,10)", p);
     }
 
@@ -88,26 +88,63 @@ private slots:
         QTest::addColumn<QString>("card");
         QTest::addColumn<bool>("all");
         QTest::addColumn<QStringList>("rows");
-        const QStringList day = {"D", "C", "B"};
-        QTest::newRow("consumption, a whole day") << "consumption" << "2024-03-15" << "2024-03-15" << "" << false << day;
-        QTest::newRow("recharge, a whole day") << "recharge" << "2024-03-15" << "2024-03-15" << "" << false << day;
-        QTest::newRow("business, a whole day, oldest first")
-            << "business" << "2024-03-15" << "2024-03-15" << "" << false << QStringList{"B", "F", "C", "D"};
-        QTest::newRow("consumption, start after end") << "consumption" << "2024-03-16" << "2024-03-15" << "" << false << QStringList();
-        QTest::newRow("recharge, start after end") << "recharge" << "2024-03-16" << "2024-03-15" << "" << false << QStringList();
-        QTest::newRow("business, start after end") << "business" << "2024-03-16" << "2024-03-15" << "" << false << QStringList();
-        QTest::newRow("business, three days") << "business" << "2024-03-14" << "2024-03-16" << "" << false
-                                               << QStringList{"A", "B", "F", "C", "D", "E"};
-        QTest::newRow("consumption, card substring") << "consumption" << "2024-03-14" << "2024-03-15" << "12" << false
-                                                      << QStringList{"D", "C", "B", "A"};
-        QTest::newRow("recharge, card trimmed") << "recharge" << "2024-03-14" << "2024-03-16" << " 112 " << false << QStringList{"C"};
-        QTest::newRow("consumption, underscore") << "consumption" << "2024-03-14" << "2024-03-16" << "1_0" << false << QStringList{"D"};
-        QTest::newRow("recharge, percent") << "recharge" << "2024-03-16" << "2024-03-16" << "%" << false << QStringList{"E"};
-        QTest::newRow("consumption, all dates") << "consumption" << "2024-03-15" << "2024-03-15" << "" << true
-                                                 << QStringList{"E", "D", "C", "B", "A"};
-        QTest::newRow("recharge, all dates of a card") << "recharge" << "2024-03-15" << "2024-03-15" << "12" << true
-                                                        << QStringList{"E", "D", "C", "B", "A"};
-        QTest::newRow("all dates read no date") << "consumption" << "" << "2024-13-45" << "1203" << true << QStringList{"D"};
+        const QStringList day = { "D", "C", "B" };
+        QTest::newRow("consumption, a whole day") << "consumption"
+                                                  << "2024-03-15"
+                                                  << "2024-03-15"
+                                                  << "" << false << day;
+        QTest::newRow("recharge, a whole day") << "recharge"
+                                               << "2024-03-15"
+                                               << "2024-03-15"
+                                               << "" << false << day;
+        QTest::newRow("business, a whole day, oldest first") << "business"
+                                                             << "2024-03-15"
+                                                             << "2024-03-15"
+                                                             << "" << false << QStringList { "B", "F", "C", "D" };
+        QTest::newRow("consumption, start after end") << "consumption"
+                                                      << "2024-03-16"
+                                                      << "2024-03-15"
+                                                      << "" << false << QStringList();
+        QTest::newRow("recharge, start after end") << "recharge"
+                                                   << "2024-03-16"
+                                                   << "2024-03-15"
+                                                   << "" << false << QStringList();
+        QTest::newRow("business, start after end") << "business"
+                                                   << "2024-03-16"
+                                                   << "2024-03-15"
+                                                   << "" << false << QStringList();
+        QTest::newRow("business, three days") << "business"
+                                              << "2024-03-14"
+                                              << "2024-03-16"
+                                              << "" << false << QStringList { "A", "B", "F", "C", "D", "E" };
+        QTest::newRow("consumption, card substring") << "consumption"
+                                                     << "2024-03-14"
+                                                     << "2024-03-15"
+                                                     << "12" << false << QStringList { "D", "C", "B", "A" };
+        QTest::newRow("recharge, card trimmed") << "recharge"
+                                                << "2024-03-14"
+                                                << "2024-03-16"
+                                                << " 112 " << false << QStringList { "C" };
+        QTest::newRow("consumption, underscore") << "consumption"
+                                                 << "2024-03-14"
+                                                 << "2024-03-16"
+                                                 << "1_0" << false << QStringList { "D" };
+        QTest::newRow("recharge, percent") << "recharge"
+                                           << "2024-03-16"
+                                           << "2024-03-16"
+                                           << "%" << false << QStringList { "E" };
+        QTest::newRow("consumption, all dates") << "consumption"
+                                                << "2024-03-15"
+                                                << "2024-03-15"
+                                                << "" << true << QStringList { "E", "D", "C", "B", "A" };
+        QTest::newRow("recharge, all dates of a card") << "recharge"
+                                                       << "2024-03-15"
+                                                       << "2024-03-15"
+                                                       << "12" << true << QStringList { "E", "D", "C", "B", "A" };
+        QTest::newRow("all dates read no date") << "consumption"
+                                                << ""
+                                                << "2024-13-45"
+                                                << "1203" << true << QStringList { "D" };
     }
     void rows()
     {
@@ -132,11 +169,36 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("totalField");
         QTest::addColumn<QString>("total");
-        QTest::newRow("consumption counts visits") << "consumption" << "2024-03-15" << "rq" << "消费次数：" << "hykh" << "3";
-        QTest::newRow("consumption, none") << "consumption" << "2024-03-17" << "rq" << "消费次数：" << "hykh" << "0";
-        QTest::newRow("recharge sums money") << "recharge" << "2024-03-15" << "xm" << "充值合计：" << "czje" << "100.50";
-        QTest::newRow("recharge, none") << "recharge" << "2024-03-17" << "xm" << "充值合计：" << "czje" << "0.00";
-        QTest::newRow("business sums money") << "business" << "2024-03-15" << "xm" << "合计：" << "czje" << "110.50";
+        QTest::newRow("consumption counts visits") << "consumption"
+                                                   << "2024-03-15"
+                                                   << "rq"
+                                                   << "消费次数："
+                                                   << "hykh"
+                                                   << "3";
+        QTest::newRow("consumption, none") << "consumption"
+                                           << "2024-03-17"
+                                           << "rq"
+                                           << "消费次数："
+                                           << "hykh"
+                                           << "0";
+        QTest::newRow("recharge sums money") << "recharge"
+                                             << "2024-03-15"
+                                             << "xm"
+                                             << "充值合计："
+                                             << "czje"
+                                             << "100.50";
+        QTest::newRow("recharge, none") << "recharge"
+                                        << "2024-03-17"
+                                        << "xm"
+                                        << "充值合计："
+                                        << "czje"
+                                        << "0.00";
+        QTest::newRow("business sums money") << "business"
+                                             << "2024-03-15"
+                                             << "xm"
+                                             << "合计："
+                                             << "czje"
+                                             << "110.50";
     }
     void footers()
     {
@@ -165,9 +227,12 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("card");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("consumption: every date of the card") << "consumption" << "112" << QStringList{"C"};
-        QTest::newRow("recharge: every date, substring") << "recharge" << "12" << QStringList{"E", "D", "C", "B", "A"};
-        QTest::newRow("business: today, oldest first") << "business" << "" << QStringList{"B", "F", "C", "D"};
+        QTest::newRow("consumption: every date of the card") << "consumption"
+                                                             << "112" << QStringList { "C" };
+        QTest::newRow("recharge: every date, substring") << "recharge"
+                                                         << "12" << QStringList { "E", "D", "C", "B", "A" };
+        QTest::newRow("business: today, oldest first") << "business"
+                                                       << "" << QStringList { "B", "F", "C", "D" };
     }
     void showingListsTheCallersCardOrToday()
     {
@@ -199,10 +264,18 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("cleared start") << "consumption" << "" << "2024-03-15";
-        QTest::newRow("half typed end") << "recharge" << "2024-03-15" << "2024-03-1";
-        QTest::newRow("no such day") << "business" << "2024-02-30" << "2024-03-15";
-        QTest::newRow("no such month") << "consumption" << "2024-03-15" << "2024-13-01";
+        QTest::newRow("cleared start") << "consumption"
+                                       << ""
+                                       << "2024-03-15";
+        QTest::newRow("half typed end") << "recharge"
+                                        << "2024-03-15"
+                                        << "2024-03-1";
+        QTest::newRow("no such day") << "business"
+                                     << "2024-02-30"
+                                     << "2024-03-15";
+        QTest::newRow("no such month") << "consumption"
+                                       << "2024-03-15"
+                                       << "2024-13-01";
     }
     void invalidDateIsReportedWithAnEmptyGrid()
     {
@@ -220,7 +293,7 @@ private slots:
         QVERIFY(!s->DBGridEh1->isOpen());
         // A good date afterwards lists again.
         query(*s, "2024-03-16", "2024-03-16", "", false);
-        QCOMPARE(labels(*s), QStringList{"E"});
+        QCOMPARE(labels(*s), QStringList { "E" });
     }
 };
 

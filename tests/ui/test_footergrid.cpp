@@ -20,24 +20,24 @@ class FooterGridTest : public QObject {
     static void member(const QString &card, const QVariant &name, int visits)
     {
         dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,cphm) values(:k,:x,:s,:p)"),
-                  {{"k", card}, {"x", name}, {"s", visits}, {"p", QStringLiteral("晋A") + card}});
+            { { "k", card }, { "x", name }, { "s", visits }, { "p", QStringLiteral("晋A") + card } });
     }
 
     static QList<GridColumn> memberColumns()
     {
         return {
-            {"hykh", "会员卡号", 128},
-            {"xm", "姓名", 108},
-            {"sycs", "使用次数", -1, GridDisplay::Integer},
-            {"cphm", "车牌号码", 136},
+            { "hykh", "会员卡号", 128 },
+            { "xm", "姓名", 108 },
+            { "sycs", "使用次数", -1, GridDisplay::Integer },
+            { "cphm", "车牌号码", 136 },
         };
     }
     static QList<GridFooter> memberFooters()
     {
         return {
-            {"hykh", GridFooter::Static, "会员数："},
-            {"xm", GridFooter::Count, {}},
-            {"sycs", GridFooter::Sum, {}, GridDisplay::Integer},
+            { "hykh", GridFooter::Static, "会员数：" },
+            { "xm", GridFooter::Count, {} },
+            { "sycs", GridFooter::Sum, {}, GridDisplay::Integer },
         };
     }
 
@@ -63,9 +63,15 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("sum");
-        QTest::newRow("some") << "%张%" << "2" << "17";
-        QTest::newRow("all named") << "%" << "3" << "20";
-        QTest::newRow("none") << "%赵%" << "0" << "0";
+        QTest::newRow("some") << "%张%"
+                              << "2"
+                              << "17";
+        QTest::newRow("all named") << "%"
+                                   << "3"
+                                   << "20";
+        QTest::newRow("none") << "%赵%"
+                              << "0"
+                              << "0";
     }
     void footerCountsAndSumsTheFilteredRows()
     {
@@ -79,7 +85,7 @@ private slots:
         FooterGrid grid;
         grid.setColumns(memberColumns());
         grid.setFooters(memberFooters());
-        grid.open("select * from hyda where xm like :xm", {{"xm", pattern}});
+        grid.open("select * from hyda where xm like :xm", { { "xm", pattern } });
         QCOMPARE(grid.footerText("hykh"), QString("会员数："));
         QCOMPARE(grid.footerText("xm"), count);
         QCOMPARE(grid.footerText("sycs"), sum);
@@ -98,22 +104,24 @@ private slots:
         QTest::newRow("money 0 whole") << QVariant(qint64(1000000)) << int(GridDisplay::Money0) << "100";
         QTest::newRow("empty money") << QVariant() << int(GridDisplay::Money00) << "";
         QTest::newRow("integer") << QVariant(42) << int(GridDisplay::Integer) << "42";
-        QTest::newRow("date of a date-time") << QVariant("2024-03-05 18:30:00") << int(GridDisplay::Date) << "2024-03-05";
-        QTest::newRow("date-time") << QVariant("2024-03-05 18:30:00") << int(GridDisplay::DateTime) << "2024-03-05 18:30:00";
+        QTest::newRow("date of a date-time")
+            << QVariant("2024-03-05 18:30:00") << int(GridDisplay::Date) << "2024-03-05";
+        QTest::newRow("date-time") << QVariant("2024-03-05 18:30:00") << int(GridDisplay::DateTime)
+                                   << "2024-03-05 18:30:00";
     }
     void displayFormats()
     {
         QFETCH(QVariant, stored);
         QFETCH(int, display);
         QFETCH(QString, shown);
-        dm().exec("insert into hyczjl(rq,hykh,czje) values('2024-03-05 18:30:00','1',:v)", {{"v", stored}});
+        dm().exec("insert into hyczjl(rq,hykh,czje) values('2024-03-05 18:30:00','1',:v)", { { "v", stored } });
         FooterGrid grid;
         const GridDisplay d = GridDisplay(display);
         const bool money = d == GridDisplay::Money0 || d == GridDisplay::Money00;
         const QString field = money ? "czje" : d == GridDisplay::Integer ? "kycs" : "rq";
         if (d == GridDisplay::Integer)
-            dm().exec("update hyczjl set kycs=:v", {{"v", stored}});
-        grid.setColumns({{field, "列", 100, d}});
+            dm().exec("update hyczjl set kycs=:v", { { "v", stored } });
+        grid.setColumns({ { field, "列", 100, d } });
         grid.open("select * from hyczjl");
         QCOMPARE(grid.displayText(0, field), shown);
     }
@@ -121,11 +129,13 @@ private slots:
     void moneySumFooter()
     {
         // 12.3456 + 0.0050 + 100 = 112.3506, shown with two decimals.
-        for (qint64 raw : {qint64(123456), qint64(50), qint64(1000000)})
-            dm().exec("insert into hyczjl(rq,hykh,xm,czje) values('2024-01-01 00:00:00','1','甲',:v)", {{"v", raw}});
+        for (qint64 raw : { qint64(123456), qint64(50), qint64(1000000) })
+            dm().exec(
+                "insert into hyczjl(rq,hykh,xm,czje) values('2024-01-01 00:00:00','1','甲',:v)", { { "v", raw } });
         FooterGrid grid;
-        grid.setColumns({{"xm", "姓名"}, {"czje", "充值金额", 100, GridDisplay::Money00}});
-        grid.setFooters({{"xm", GridFooter::Static, "充值合计："}, {"czje", GridFooter::Sum, {}, GridDisplay::Money00}});
+        grid.setColumns({ { "xm", "姓名" }, { "czje", "充值金额", 100, GridDisplay::Money00 } });
+        grid.setFooters(
+            { { "xm", GridFooter::Static, "充值合计：" }, { "czje", GridFooter::Sum, {}, GridDisplay::Money00 } });
         grid.open("select * from hyczjl");
         QCOMPARE(grid.footerText("czje"), QString("112.35"));
         QCOMPARE(grid.footerText("xm"), QString("充值合计："));
@@ -185,7 +195,7 @@ private slots:
         grid.setColumns(memberColumns());
         grid.setFooters(memberFooters());
         grid.open(sql);
-        QCOMPARE(visibleTitles(grid), QStringList({"会员卡号", "姓名", "使用次数", "车牌号码"}));
+        QCOMPARE(visibleTitles(grid), QStringList({ "会员卡号", "姓名", "使用次数", "车牌号码" }));
         QCOMPARE(grid.value(0, "hykh").toString(), QString("77"));
         QCOMPARE(grid.displayText(0, "cphm"), QString("晋A77"));
         QCOMPARE(grid.footerText("hykh"), QString("会员数："));
@@ -194,7 +204,7 @@ private slots:
         QCOMPARE(grid.currentValues().value("xm").toString(), QString("王六"));
         // The same grid, reopened on another order, still finds its columns.
         grid.open("select * from hyda");
-        QCOMPARE(visibleTitles(grid), QStringList({"会员卡号", "姓名", "使用次数", "车牌号码"}));
+        QCOMPARE(visibleTitles(grid), QStringList({ "会员卡号", "姓名", "使用次数", "车牌号码" }));
     }
 
     void failedStatementLeavesAnEmptyGrid()
