@@ -37,7 +37,8 @@ QLineEdit *makePasswordEdit(QWidget *parent, const char *name)
 
 } // namespace
 
-TblhykFrm::TblhykFrm(QWidget *parent) : QDialog(parent)
+TblhykFrm::TblhykFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("blhykFrm"));
     setWindowTitle(QStringLiteral("办理会员卡"));
@@ -70,9 +71,15 @@ TblhykFrm::TblhykFrm(QWidget *parent) : QDialog(parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(10);
     const std::pair<const char *, QWidget *> rows[] = {
-        {"会员卡号：", edt_hykh}, {"姓名：", edt_xm},       {"手机：", edt_sj},
-        {"车型：", cob_cx},       {"车牌号码：", edt_cphm}, {"密码：", edt_mm},
-        {"核对密码：", edt_hdmm}, {"充值金额：", edt_czje}, {"可用次数：", edt_kycs},
+        { "会员卡号：", edt_hykh },
+        { "姓名：", edt_xm },
+        { "手机：", edt_sj },
+        { "车型：", cob_cx },
+        { "车牌号码：", edt_cphm },
+        { "密码：", edt_mm },
+        { "核对密码：", edt_hdmm },
+        { "充值金额：", edt_czje },
+        { "可用次数：", edt_kycs },
     };
     int row = 0;
     for (const auto &[caption, control] : rows) {
@@ -92,7 +99,7 @@ TblhykFrm::TblhykFrm(QWidget *parent) : QDialog(parent)
     btn_1->setObjectName(QStringLiteral("btn_1"));
     btn_2 = new QPushButton(QStringLiteral("取消(&X)"), this);
     btn_2->setObjectName(QStringLiteral("btn_2"));
-    for (QPushButton *b : {btn_1, btn_2})
+    for (QPushButton *b : { btn_1, btn_2 })
         b->setMinimumSize(110, 38);
     auto *buttons = new QHBoxLayout();
     buttons->setContentsMargins(40, 8, 48, 24);
@@ -102,7 +109,7 @@ TblhykFrm::TblhykFrm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btn_2);
     outer->addLayout(buttons);
 
-    tabOrder_ = {edt_hykh, edt_xm, edt_sj, cob_cx, edt_cphm, edt_mm, edt_hdmm, edt_czje, edt_kycs, btn_1, btn_2};
+    tabOrder_ = { edt_hykh, edt_xm, edt_sj, cob_cx, edt_cphm, edt_mm, edt_hdmm, edt_czje, edt_kycs, btn_1, btn_2 };
     for (int i = 1; i < tabOrder_.size(); ++i)
         setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
     // The screen sees Enter before the edits do; the buttons keep the toolkit's own Enter.
@@ -154,7 +161,7 @@ void TblhykFrm::FormShow()
             cob_cx->addItem(q.value(0).toString());
     });
     cob_cx->setCurrentIndex(0);
-    for (QLineEdit *e : {edt_hykh, edt_xm, edt_sj, edt_kycs, edt_czje, edt_mm, edt_hdmm, edt_cphm})
+    for (QLineEdit *e : { edt_hykh, edt_xm, edt_sj, edt_kycs, edt_czje, edt_mm, edt_hdmm, edt_cphm })
         e->clear();
     edt_hykh->setFocus();
 }
@@ -190,9 +197,9 @@ void TblhykFrm::btn_1Click()
         edt_mm->setFocus();
         return;
     }
-    if (dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"), {{"hykh", cardNo}}))
+    if (dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"), { { "hykh", cardNo } }))
         return refuse(QStringLiteral("该会员卡号已经被占用！"), edt_hykh, true);
-    if (dm().exists(QStringLiteral("select id from hyda where sj=:sj limit 1"), {{"sj", mobile}}))
+    if (dm().exists(QStringLiteral("select id from hyda where sj=:sj limit 1"), { { "sj", mobile } }))
         return refuse(QStringLiteral("该手机号已经被占用！"), edt_sj, true);
     const QString carModel = trimText(cob_cx->currentText());
     // Before the question: a model typed here stays listed even when the issue is cancelled.
@@ -200,7 +207,7 @@ void TblhykFrm::btn_1Click()
     if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
         return;
     dm().RechargeCard(cardNo, QString(), name, *amount, mobile, carModel, trimText(edt_cphm->text()),
-                      trimText(edt_mm->text()), *visits);
+        trimText(edt_mm->text()), *visits);
     accept();
 }
 

@@ -32,7 +32,8 @@ bool isEnter(const QKeyEvent *event) { return event->key() == Qt::Key_Return || 
 
 } // namespace
 
-ThyczFrm::ThyczFrm(QWidget *parent) : QDialog(parent)
+ThyczFrm::ThyczFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("hyczFrm"));
     setWindowTitle(QStringLiteral("会员充值"));
@@ -63,8 +64,13 @@ ThyczFrm::ThyczFrm(QWidget *parent) : QDialog(parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(10);
     const std::pair<const char *, QWidget *> rows[] = {
-        {"会员卡号：", edt_hykh}, {"姓名：", edt_xm},         {"手机：", edt_sj},         {"车型：", cob_cx},
-        {"车牌号码：", edt_cphm}, {"充值金额：", edt_czje}, {"可用次数：", edt_kycs},
+        { "会员卡号：", edt_hykh },
+        { "姓名：", edt_xm },
+        { "手机：", edt_sj },
+        { "车型：", cob_cx },
+        { "车牌号码：", edt_cphm },
+        { "充值金额：", edt_czje },
+        { "可用次数：", edt_kycs },
     };
     int row = 0;
     for (const auto &[caption, control] : rows) {
@@ -84,7 +90,7 @@ ThyczFrm::ThyczFrm(QWidget *parent) : QDialog(parent)
     btn_1->setObjectName(QStringLiteral("btn_1"));
     btn_2 = new QPushButton(QStringLiteral("取消"), this);
     btn_2->setObjectName(QStringLiteral("btn_2"));
-    for (QPushButton *b : {btn_1, btn_2})
+    for (QPushButton *b : { btn_1, btn_2 })
         b->setMinimumSize(110, 38);
     auto *buttons = new QHBoxLayout();
     buttons->setContentsMargins(40, 8, 48, 24);
@@ -100,7 +106,7 @@ ThyczFrm::ThyczFrm(QWidget *parent) : QDialog(parent)
     setTabOrder(btn_1, btn_2);
 
     edt_hykh->installEventFilter(this);
-    for (QLineEdit *e : {edt_czje, edt_kycs}) {
+    for (QLineEdit *e : { edt_czje, edt_kycs }) {
         e->installEventFilter(this);
         e->setAttribute(Qt::WA_InputMethodEnabled, false); // typed characters arrive as keys, through the filter
     }
@@ -118,7 +124,7 @@ void ThyczFrm::showEvent(QShowEvent *event)
 
 void ThyczFrm::FormShow()
 {
-    for (QLineEdit *e : {edt_hykh, edt_xm, edt_sj, edt_czje, edt_kycs, edt_cphm})
+    for (QLineEdit *e : { edt_hykh, edt_xm, edt_sj, edt_czje, edt_kycs, edt_cphm })
         e->clear();
     cob_cx->setEditText(QString());
     edt_hykh->setFocus();
@@ -143,8 +149,8 @@ bool ThyczFrm::edt_hykhKeyPress(QKeyEvent *event)
     const QString cardNo = trimText(edt_hykh->text());
     if (cardNo.isEmpty())
         return true;
-    QSqlQuery q = dm().exec(QStringLiteral("select xm,cx,sj,cphm from hyda where hykh=:hykh order by id limit 1"),
-                            {{"hykh", cardNo}});
+    QSqlQuery q = dm().exec(
+        QStringLiteral("select xm,cx,sj,cphm from hyda where hykh=:hykh order by id limit 1"), { { "hykh", cardNo } });
     if (!q.next()) {
         Prompt::warn(QStringLiteral("该会员卡号不存在！"));
         edt_hykh->selectAll();
@@ -182,7 +188,7 @@ bool ThyczFrm::edt_czjeKeyPress(QKeyEvent *event)
 void ThyczFrm::btn_1Click()
 {
     if (!dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"),
-                     {{"hykh", trimText(edt_hykh->text())}})) {
+            { { "hykh", trimText(edt_hykh->text()) } })) {
         Prompt::warn(QStringLiteral("该会员卡不存在！"));
         edt_hykh->selectAll();
         edt_hykh->setFocus();

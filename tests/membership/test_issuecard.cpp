@@ -43,8 +43,8 @@ class IssueCardTest : public QObject {
     }
     static Entry valid()
     {
-        return {QStringLiteral("1002"), QStringLiteral("李四"), QStringLiteral("13800000002"), QString(),
-                QStringLiteral("B67890"), QString(), QString(), QStringLiteral("100"), QStringLiteral("10")};
+        return { QStringLiteral("1002"), QStringLiteral("李四"), QStringLiteral("13800000002"), QString(),
+            QStringLiteral("B67890"), QString(), QString(), QStringLiteral("100"), QStringLiteral("10") };
     }
 
 private slots:
@@ -67,9 +67,15 @@ private slots:
     void labelsNameTheirControls()
     {
         const std::pair<const char *, const char *> pairs[] = {
-            {"会员卡号：", "edt_hykh"}, {"姓名：", "edt_xm"},     {"手机：", "edt_sj"},
-            {"车型：", "cob_cx"},       {"车牌号码：", "edt_cphm"}, {"密码：", "edt_mm"},
-            {"核对密码：", "edt_hdmm"}, {"充值金额：", "edt_czje"}, {"可用次数：", "edt_kycs"},
+            { "会员卡号：", "edt_hykh" },
+            { "姓名：", "edt_xm" },
+            { "手机：", "edt_sj" },
+            { "车型：", "cob_cx" },
+            { "车牌号码：", "edt_cphm" },
+            { "密码：", "edt_mm" },
+            { "核对密码：", "edt_hdmm" },
+            { "充值金额：", "edt_czje" },
+            { "可用次数：", "edt_kycs" },
         };
         for (const auto &[text, control] : pairs) {
             QLabel *found = nullptr;
@@ -82,7 +88,7 @@ private slots:
         QCOMPARE(frm_->btn_1->text(), QStringLiteral("办卡(&B)"));
         QCOMPARE(frm_->btn_2->text(), QStringLiteral("取消(&X)"));
         QCOMPARE(frm_->windowTitle(), QStringLiteral("办理会员卡"));
-        for (QLineEdit *e : {frm_->edt_mm, frm_->edt_hdmm}) {
+        for (QLineEdit *e : { frm_->edt_mm, frm_->edt_hdmm }) {
             QCOMPARE(e->echoMode(), QLineEdit::Password);
             QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int('*'));
         }
@@ -93,7 +99,8 @@ private slots:
         ScriptedPrompt prompt;
         fill(valid());
         frm_->edt_hykh->setFocus();
-        const char *order[] = {"edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1"};
+        const char *order[]
+            = { "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1" };
         for (const char *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(focusName(*frm_), QString::fromLatin1(next));
@@ -108,12 +115,12 @@ private slots:
     {
         dm().exec(QStringLiteral("insert into cxda(cx)values('轿车')"));
         dm().exec(QStringLiteral("insert into cxda(cx)values('越野车')"));
-        fill({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("5"),
-              QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
+        fill({ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("5"),
+            QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9") });
         frm_->hide();
         QVERIFY(showScreen(*frm_));
-        for (QLineEdit *e : {frm_->edt_hykh, frm_->edt_xm, frm_->edt_sj, frm_->edt_cphm, frm_->edt_mm, frm_->edt_hdmm,
-                             frm_->edt_czje, frm_->edt_kycs})
+        for (QLineEdit *e : { frm_->edt_hykh, frm_->edt_xm, frm_->edt_sj, frm_->edt_cphm, frm_->edt_mm, frm_->edt_hdmm,
+                 frm_->edt_czje, frm_->edt_kycs })
             QCOMPARE(e->text(), QString());
         QCOMPARE(frm_->cob_cx->count(), 3);
         QCOMPARE(frm_->cob_cx->itemText(0), QString());
@@ -136,58 +143,68 @@ private slots:
             change(e);
             return e;
         };
-        QTest::newRow("card number empty") << with([](Entry &e) { e.hykh.clear(); }) << QStringLiteral("请填写会员卡号！")
-                                           << QStringLiteral("edt_hykh") << QString();
-        QTest::newRow("card number of blanks") << with([](Entry &e) { e.hykh = QStringLiteral("   "); })
-                                               << QStringLiteral("请填写会员卡号！") << QStringLiteral("edt_hykh") << QString();
-        QTest::newRow("name of blanks") << with([](Entry &e) { e.xm = QStringLiteral(" "); }) << QStringLiteral("请填写姓名项！")
-                                        << QStringLiteral("edt_xm") << QString();
+        QTest::newRow("card number empty")
+            << with([](Entry &e) { e.hykh.clear(); }) << QStringLiteral("请填写会员卡号！")
+            << QStringLiteral("edt_hykh") << QString();
+        QTest::newRow("card number of blanks")
+            << with([](Entry &e) { e.hykh = QStringLiteral("   "); }) << QStringLiteral("请填写会员卡号！")
+            << QStringLiteral("edt_hykh") << QString();
+        QTest::newRow("name of blanks") << with([](Entry &e) { e.xm = QStringLiteral(" "); })
+                                        << QStringLiteral("请填写姓名项！") << QStringLiteral("edt_xm") << QString();
         QTest::newRow("mobile empty") << with([](Entry &e) { e.sj.clear(); }) << QStringLiteral("请填写手机项！")
                                       << QStringLiteral("edt_sj") << QString();
         QTest::newRow("amount empty") << with([](Entry &e) { e.czje.clear(); })
-                                      << QStringLiteral("请填写充值金额项，注意数字格式！") << QStringLiteral("edt_czje") << QString();
+                                      << QStringLiteral("请填写充值金额项，注意数字格式！")
+                                      << QStringLiteral("edt_czje") << QString();
         QTest::newRow("amount not a number") << with([](Entry &e) { e.czje = QStringLiteral("12a"); })
-                                             << QStringLiteral("请填写充值金额项，注意数字格式！") << QStringLiteral("edt_czje")
-                                             << QStringLiteral("12a");
+                                             << QStringLiteral("请填写充值金额项，注意数字格式！")
+                                             << QStringLiteral("edt_czje") << QStringLiteral("12a");
         QTest::newRow("visits empty") << with([](Entry &e) { e.kycs.clear(); })
-                                      << QStringLiteral("请填写可用次数项，注意数字格式！") << QStringLiteral("edt_kycs") << QString();
+                                      << QStringLiteral("请填写可用次数项，注意数字格式！")
+                                      << QStringLiteral("edt_kycs") << QString();
         QTest::newRow("visits with a fraction") << with([](Entry &e) { e.kycs = QStringLiteral("1.5"); })
-                                                << QStringLiteral("请填写可用次数项，注意数字格式！") << QStringLiteral("edt_kycs")
-                                                << QStringLiteral("1.5");
+                                                << QStringLiteral("请填写可用次数项，注意数字格式！")
+                                                << QStringLiteral("edt_kycs") << QStringLiteral("1.5");
         QTest::newRow("visits beyond 32 bits") << with([](Entry &e) { e.kycs = QStringLiteral("2147483648"); })
-                                               << QStringLiteral("请填写可用次数项，注意数字格式！") << QStringLiteral("edt_kycs")
-                                               << QStringLiteral("2147483648");
+                                               << QStringLiteral("请填写可用次数项，注意数字格式！")
+                                               << QStringLiteral("edt_kycs") << QStringLiteral("2147483648");
         QTest::newRow("confirmation with a trailing blank") << with([](Entry &e) {
             e.mm = QStringLiteral("abc");
             e.hdmm = QStringLiteral("abc ");
-        }) << QStringLiteral("密码与核对密码不符！") << QStringLiteral("edt_mm") << QString();
+        }) << QStringLiteral("密码与核对密码不符！") << QStringLiteral("edt_mm")
+                                                            << QString();
         QTest::newRow("confirmation in another case") << with([](Entry &e) {
             e.mm = QStringLiteral("abc");
             e.hdmm = QStringLiteral("ABC");
-        }) << QStringLiteral("密码与核对密码不符！") << QStringLiteral("edt_mm") << QString();
-        QTest::newRow("card number taken, typed with blanks") << with([](Entry &e) { e.hykh = QStringLiteral(" 1001  "); })
-                                                              << QStringLiteral("该会员卡号已经被占用！") << QStringLiteral("edt_hykh")
-                                                              << QStringLiteral(" 1001  ");
-        QTest::newRow("mobile taken, typed with blanks") << with([](Entry &e) { e.sj = QStringLiteral("  13900000000 "); })
-                                                         << QStringLiteral("该手机号已经被占用！") << QStringLiteral("edt_sj")
-                                                         << QStringLiteral("  13900000000 ");
+        }) << QStringLiteral("密码与核对密码不符！") << QStringLiteral("edt_mm")
+                                                      << QString();
+        QTest::newRow("card number taken, typed with blanks")
+            << with([](Entry &e) { e.hykh = QStringLiteral(" 1001  "); }) << QStringLiteral("该会员卡号已经被占用！")
+            << QStringLiteral("edt_hykh") << QStringLiteral(" 1001  ");
+        QTest::newRow("mobile taken, typed with blanks")
+            << with([](Entry &e) { e.sj = QStringLiteral("  13900000000 "); }) << QStringLiteral("该手机号已经被占用！")
+            << QStringLiteral("edt_sj") << QStringLiteral("  13900000000 ");
         // The first failing check in the fixed order is the one reported.
         QTest::newRow("name before amount") << with([](Entry &e) {
             e.xm.clear();
             e.czje = QStringLiteral("x");
-        }) << QStringLiteral("请填写姓名项！") << QStringLiteral("edt_xm") << QString();
+        }) << QStringLiteral("请填写姓名项！")
+                                            << QStringLiteral("edt_xm") << QString();
         QTest::newRow("amount before visits") << with([](Entry &e) {
             e.czje = QStringLiteral("x");
             e.kycs = QStringLiteral("y");
-        }) << QStringLiteral("请填写充值金额项，注意数字格式！") << QStringLiteral("edt_czje") << QStringLiteral("x");
+        }) << QStringLiteral("请填写充值金额项，注意数字格式！")
+                                              << QStringLiteral("edt_czje") << QStringLiteral("x");
         QTest::newRow("passwords before taken card number") << with([](Entry &e) {
             e.hykh = QStringLiteral("1001");
             e.mm = QStringLiteral("a");
-        }) << QStringLiteral("密码与核对密码不符！") << QStringLiteral("edt_mm") << QString();
+        }) << QStringLiteral("密码与核对密码不符！") << QStringLiteral("edt_mm")
+                                                            << QString();
         QTest::newRow("card number before mobile") << with([](Entry &e) {
             e.hykh = QStringLiteral("1001");
             e.sj = QStringLiteral("13900000000");
-        }) << QStringLiteral("该会员卡号已经被占用！") << QStringLiteral("edt_hykh") << QStringLiteral("1001");
+        }) << QStringLiteral("该会员卡号已经被占用！")
+                                                   << QStringLiteral("edt_hykh") << QStringLiteral("1001");
     }
     void checksRefuse()
     {
@@ -201,7 +218,7 @@ private slots:
         frm_->edt_cphm->setFocus(); // anywhere but the field at fault
         QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
 
-        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Warn, message}}));
+        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, message } }));
         QCOMPARE(focusName(*frm_), focus);
         auto *edit = frm_->findChild<QLineEdit *>(focus);
         QCOMPARE(edit->selectedText(), selected);
@@ -222,13 +239,14 @@ private slots:
         Clock::set([] { return QDateTime(QDate(2026, 5, 2), QTime(10, 0, 1)); });
         ScriptedPrompt prompt;
         prompt.answer(true);
-        fill({QStringLiteral("  2002 "), QStringLiteral(" 王五 "), QStringLiteral(" 13700000007"), QStringLiteral(" 越野车 "),
-              QStringLiteral(" C555 "), QStringLiteral(" pw"), QStringLiteral(" pw"), QStringLiteral("-12.5"),
-              QStringLiteral("-3")});
+        fill({ QStringLiteral("  2002 "), QStringLiteral(" 王五 "), QStringLiteral(" 13700000007"),
+            QStringLiteral(" 越野车 "), QStringLiteral(" C555 "), QStringLiteral(" pw"), QStringLiteral(" pw"),
+            QStringLiteral("-12.5"), QStringLiteral("-3") });
         QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
 
         // The question is the only box: no success message.
-        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Ask, QStringLiteral("确定要办理此卡吗？")}}));
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, QStringLiteral("确定要办理此卡吗？") } }));
         QVERIFY(!frm_->isVisible());
         QCOMPARE(frm_->result(), int(QDialog::Accepted));
         QSqlQuery q = dm().exec(QStringLiteral("select hykh,xm,sj,cx,cphm,xfmm,ye,sycs,zt,bkrq from hyda where id=2"));
@@ -250,7 +268,7 @@ private slots:
 
     void emptyModelIsAddedOnce()
     {
-        for (const char *card : {"2001", "2002"}) {
+        for (const char *card : { "2001", "2002" }) {
             ScriptedPrompt prompt;
             prompt.answer(true);
             Entry e = valid();
@@ -277,7 +295,7 @@ private slots:
         e.cx = QStringLiteral("面包车");
         fill(e);
         QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
-        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("确定要办理此卡吗？")});
+        QCOMPARE(prompt.texts(), QStringList { QStringLiteral("确定要办理此卡吗？") });
         QVERIFY(frm_->isVisible());
         QCOMPARE(frm_->edt_hykh->text(), QStringLiteral("1002"));
         QCOMPARE(frm_->cob_cx->currentText(), QStringLiteral("面包车"));

@@ -32,7 +32,9 @@ class RechargeTest : public QObject {
     }
     static int sycs(const char *card)
     {
-        return dm().scalar(QStringLiteral("select sycs from hyda where hykh=:h"), {{"h", QString::fromLatin1(card)}}).toInt();
+        return dm()
+            .scalar(QStringLiteral("select sycs from hyda where hykh=:h"), { { "h", QString::fromLatin1(card) } })
+            .toInt();
     }
 
 private slots:
@@ -57,8 +59,13 @@ private slots:
     void labelsNameTheirControls()
     {
         const std::pair<const char *, const char *> pairs[] = {
-            {"会员卡号：", "edt_hykh"}, {"姓名：", "edt_xm"},         {"手机：", "edt_sj"},         {"车型：", "cob_cx"},
-            {"车牌号码：", "edt_cphm"}, {"充值金额：", "edt_czje"}, {"可用次数：", "edt_kycs"},
+            { "会员卡号：", "edt_hykh" },
+            { "姓名：", "edt_xm" },
+            { "手机：", "edt_sj" },
+            { "车型：", "cob_cx" },
+            { "车牌号码：", "edt_cphm" },
+            { "充值金额：", "edt_czje" },
+            { "可用次数：", "edt_kycs" },
         };
         for (const auto &[text, control] : pairs) {
             QLabel *found = nullptr;
@@ -72,8 +79,8 @@ private slots:
         QCOMPARE(frm_->btn_1->text(), QStringLiteral("充值"));
         QCOMPARE(frm_->btn_2->text(), QStringLiteral("取消"));
         // The display fields are skipped: Tab goes from the card number to the amount.
-        for (QWidget *w : {static_cast<QWidget *>(frm_->edt_xm), static_cast<QWidget *>(frm_->edt_sj),
-                           static_cast<QWidget *>(frm_->cob_cx), static_cast<QWidget *>(frm_->edt_cphm)})
+        for (QWidget *w : { static_cast<QWidget *>(frm_->edt_xm), static_cast<QWidget *>(frm_->edt_sj),
+                 static_cast<QWidget *>(frm_->cob_cx), static_cast<QWidget *>(frm_->edt_cphm) })
             QVERIFY(!w->isEnabled());
         frm_->edt_hykh->setFocus();
         QTest::keyClick(frm_->edt_hykh, Qt::Key_Tab);
@@ -107,7 +114,8 @@ private slots:
         // The next show starts empty.
         frm_->hide();
         QVERIFY(showScreen(*frm_));
-        for (QLineEdit *e : {frm_->edt_hykh, frm_->edt_xm, frm_->edt_sj, frm_->edt_cphm, frm_->edt_czje, frm_->edt_kycs})
+        for (QLineEdit *e :
+            { frm_->edt_hykh, frm_->edt_xm, frm_->edt_sj, frm_->edt_cphm, frm_->edt_czje, frm_->edt_kycs })
             QCOMPARE(e->text(), QString());
         QCOMPARE(frm_->cob_cx->currentText(), QString());
         QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
@@ -117,7 +125,8 @@ private slots:
     {
         ScriptedPrompt prompt;
         lookUp(QStringLiteral("9999"));
-        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Warn, QStringLiteral("该会员卡号不存在！")}}));
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, QStringLiteral("该会员卡号不存在！") } }));
         QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
         QCOMPARE(frm_->edt_hykh->selectedText(), QStringLiteral("9999"));
         QCOMPARE(frm_->edt_xm->text(), QString());
@@ -142,7 +151,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        for (QLineEdit *e : {frm_->edt_czje, frm_->edt_kycs}) {
+        for (QLineEdit *e : { frm_->edt_czje, frm_->edt_kycs }) {
             type(e, typed);
             QCOMPARE(e->text(), kept);
             QTest::keyClick(e, Qt::Key_Backspace);
@@ -160,8 +169,9 @@ private slots:
         type(frm_->edt_kycs, QStringLiteral("5"));
         QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
 
-        QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Ask, QStringLiteral("确定要进行充值操作吗？")},
-                                                               {Prompt::Kind::Warn, QStringLiteral("充值成功！")}}));
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, QStringLiteral("确定要进行充值操作吗？") },
+                { Prompt::Kind::Warn, QStringLiteral("充值成功！") } }));
         QVERIFY(!frm_->isVisible());
         QCOMPARE(frm_->result(), int(QDialog::Accepted));
         QSqlQuery q = dm().exec(QStringLiteral("select rq,hykh,xm,lsye,czje,ye,kycs from hyczjl"));
@@ -176,7 +186,8 @@ private slots:
         QCOMPARE(q.value(6).toInt(), 5);
         QVERIFY(!q.next());
         QCOMPARE(sycs("1001"), 8);
-        QCOMPARE(dm().scalar(QStringLiteral("select xm from hyda where hykh='1001'")).toString(), QStringLiteral("张三"));
+        QCOMPARE(
+            dm().scalar(QStringLiteral("select xm from hyda where hykh='1001'")).toString(), QStringLiteral("张三"));
     }
 
     void lostCardCanBeRecharged()
@@ -187,10 +198,13 @@ private slots:
         type(frm_->edt_czje, QStringLiteral("0"));
         type(frm_->edt_kycs, QStringLiteral("0"));
         QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
-        QCOMPARE(prompt.texts(), (QStringList{QStringLiteral("确定要进行充值操作吗？"), QStringLiteral("充值成功！")}));
-        QCOMPARE(rowCount(QStringLiteral("hyczjl"), QStringLiteral("hykh='LOST7' and xm='李四' and czje=0 and kycs=0")), 1);
+        QCOMPARE(
+            prompt.texts(), (QStringList { QStringLiteral("确定要进行充值操作吗？"), QStringLiteral("充值成功！") }));
+        QCOMPARE(
+            rowCount(QStringLiteral("hyczjl"), QStringLiteral("hykh='LOST7' and xm='李四' and czje=0 and kycs=0")), 1);
         QCOMPARE(sycs("LOST7"), 1);
-        QCOMPARE(dm().scalar(QStringLiteral("select zt from hyda where hykh='LOST7'")).toString(), QStringLiteral("挂失"));
+        QCOMPARE(
+            dm().scalar(QStringLiteral("select zt from hyda where hykh='LOST7'")).toString(), QStringLiteral("挂失"));
     }
 
     void refusedRecharges_data()
@@ -201,18 +215,20 @@ private slots:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QList<ScriptedPrompt::Shown>>("boxes");
         using S = ScriptedPrompt::Shown;
-        const S ask{Prompt::Kind::Ask, QStringLiteral("确定要进行充值操作吗？")};
+        const S ask { Prompt::Kind::Ask, QStringLiteral("确定要进行充值操作吗？") };
         QTest::newRow("unknown card") << QStringLiteral("9999") << QStringLiteral("50") << QStringLiteral("5") << true
-                                      << QList<S>{{Prompt::Kind::Warn, QStringLiteral("该会员卡不存在！")}};
+                                      << QList<S> { { Prompt::Kind::Warn, QStringLiteral("该会员卡不存在！") } };
         QTest::newRow("cancelled") << QStringLiteral("1001") << QStringLiteral("50") << QStringLiteral("5") << false
-                                   << QList<S>{ask};
+                                   << QList<S> { ask };
         QTest::newRow("empty amount") << QStringLiteral("1001") << QString() << QStringLiteral("5") << true
-                                      << QList<S>{ask, {Prompt::Kind::Error, QStringLiteral("充值金额不是有效的数字！")}};
+                                      << QList<S> { ask,
+                                             { Prompt::Kind::Error, QStringLiteral("充值金额不是有效的数字！") } };
         QTest::newRow("empty visits") << QStringLiteral("1001") << QStringLiteral("50") << QString() << true
-                                      << QList<S>{ask, {Prompt::Kind::Error, QStringLiteral("可用次数不是有效的整数！")}};
-        QTest::newRow("visits beyond 32 bits") << QStringLiteral("1001") << QStringLiteral("50")
-                                               << QStringLiteral("99999999999") << true
-                                               << QList<S>{ask, {Prompt::Kind::Error, QStringLiteral("可用次数不是有效的整数！")}};
+                                      << QList<S> { ask,
+                                             { Prompt::Kind::Error, QStringLiteral("可用次数不是有效的整数！") } };
+        QTest::newRow("visits beyond 32 bits")
+            << QStringLiteral("1001") << QStringLiteral("50") << QStringLiteral("99999999999") << true
+            << QList<S> { ask, { Prompt::Kind::Error, QStringLiteral("可用次数不是有效的整数！") } };
     }
     void refusedRecharges()
     {
@@ -309,15 +325,17 @@ private slots:
         setShowModalHook({});
         Clock::set({});
 
-        QCOMPARE(prompt.texts(), (QStringList{QStringLiteral("确定要办理此卡吗？"), QStringLiteral("确定要进行充值操作吗？"),
-                                              QStringLiteral("充值成功！")}));
+        QCOMPARE(prompt.texts(),
+            (QStringList { QStringLiteral("确定要办理此卡吗？"), QStringLiteral("确定要进行充值操作吗？"),
+                QStringLiteral("充值成功！") }));
         QVERIFY(prompt.allAnswersUsed());
         QSqlQuery card = dm().exec(QStringLiteral("select sycs,ye from hyda where hykh='8001'"));
         QVERIFY(card.next());
         QCOMPARE(card.value(0).toInt(), 15);
         QCOMPARE(card.value(1).toLongLong(), 1500000);
         QVERIFY(!card.next());
-        QSqlQuery rec = dm().exec(QStringLiteral("select rq,xm,lsye,czje,ye,kycs from hyczjl where hykh='8001' order by id"));
+        QSqlQuery rec
+            = dm().exec(QStringLiteral("select rq,xm,lsye,czje,ye,kycs from hyczjl where hykh='8001' order by id"));
         QVERIFY(rec.next());
         QCOMPARE(rec.value(0).toString(), QStringLiteral("2026-07-01 09:00:00"));
         QCOMPARE(rec.value(1).toString(), QStringLiteral("周七"));
