@@ -7,6 +7,7 @@
 #include "ui/toolbar.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -67,6 +68,7 @@ TcxzlFrm::TcxzlFrm(QWidget *parent)
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns({ { QStringLiteral("cx"), QStringLiteral("车型"), 520 } });
     DBGridEh1->setFooters({});
+    DBGridEh1->view()->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGridEh1, 1);
 
     connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });

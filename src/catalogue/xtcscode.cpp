@@ -99,9 +99,9 @@ TxtcsFrm::TxtcsFrm(QWidget *parent)
     edt_dxmm->setStyle(star);
 
     auto *grid = new QGridLayout();
-    grid->setContentsMargins(16, 12, 24, 12);
+    grid->setContentsMargins(16, 8, 24, 8);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    grid->setVerticalSpacing(6);
     grid->addWidget(boldLabel(QStringLiteral("积分率："), edt_jfl, this), 0, 0);
     grid->addWidget(edt_jfl, 0, 1);
     grid->addWidget(chk_usepsw, 0, 2);

@@ -36,7 +36,6 @@ TqczlFrm::TqczlFrm(QWidget *parent)
     // Two columns, filled row by row.
     chklst_item->setFlow(QListView::LeftToRight);
     chklst_item->setWrapping(true);
-    chklst_item->setUniformItemSizes(true);
     chklst_item->setGridSize(QSize(205, chklst_item->fontMetrics().height() + 16));
     chklst_item->setSelectionMode(QAbstractItemView::NoSelection);
     // The order is the order of Schema::kGroups.
