@@ -1,3 +1,4 @@
+#include "app/maincode.h"
 #include "app/startup.h"
 #include "cardtyping.h"
 #include "data/clock.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
@@ -279,7 +281,7 @@ private slots:
     }
 };
 
-// Issue a card and recharge it through the program's own screens, opened as the main window opens them.
+// Issue a card and recharge it through the program's own screens, opened from the main window's entries.
 class CardRoundTripTest : public QObject {
     Q_OBJECT
 
@@ -288,12 +290,21 @@ private slots:
     {
         TempDb db;
         createScreens();
+        const auto restore = qScopeGuard([] {
+            setShowModalHook({});
+            Clock::set({});
+            destroyScreens();
+        });
         dm().setOperatorName(QStringLiteral("管理员"));
         ScriptedPrompt prompt;
         prompt.answer(true).answer(true);
 
         Clock::set([] { return QDateTime(QDate(2026, 7, 1), QTime(9, 0, 0)); });
-        setShowModalHook([](QDialog &d) {
+        QStringList opened;
+        setShowModalHook([&opened](QDialog &d) {
+            opened << d.objectName();
+            if (d.objectName() != QStringLiteral("blhykFrm"))
+                return -1;
             auto &frm = static_cast<TblhykFrm &>(d);
             if (!showScreen(frm))
                 return -1;
@@ -307,10 +318,14 @@ private slots:
             QTest::mouseClick(frm.btn_1, Qt::LeftButton);
             return frm.result();
         });
-        QCOMPARE(showModal(*screens().blhykFrm), int(QDialog::Accepted));
+        screens().MainFrm->btn_107Click(); // 办理会员卡
+        QCOMPARE(screens().blhykFrm->result(), int(QDialog::Accepted));
 
         Clock::set([] { return QDateTime(QDate(2026, 7, 2), QTime(17, 30, 0)); });
-        setShowModalHook([](QDialog &d) {
+        setShowModalHook([&opened](QDialog &d) {
+            opened << d.objectName();
+            if (d.objectName() != QStringLiteral("hyczFrm"))
+                return -1;
             auto &frm = static_cast<ThyczFrm &>(d);
             if (!showScreen(frm))
                 return -1;
@@ -321,9 +336,9 @@ private slots:
             QTest::mouseClick(frm.btn_1, Qt::LeftButton);
             return frm.result();
         });
-        QCOMPARE(showModal(*screens().hyczFrm), int(QDialog::Accepted));
-        setShowModalHook({});
-        Clock::set({});
+        screens().MainFrm->btn_108Click(); // 充值
+        QCOMPARE(screens().hyczFrm->result(), int(QDialog::Accepted));
+        QCOMPARE(opened, (QStringList { QStringLiteral("blhykFrm"), QStringLiteral("hyczFrm") }));
 
         QCOMPARE(prompt.texts(),
             (QStringList { QStringLiteral("确定要办理此卡吗？"), QStringLiteral("确定要进行充值操作吗？"),
@@ -351,7 +366,6 @@ private slots:
         QCOMPARE(rec.value(4).toLongLong(), 1500000);
         QCOMPARE(rec.value(5).toInt(), 5);
         QVERIFY(!rec.next());
-        destroyScreens();
     }
 };
 
