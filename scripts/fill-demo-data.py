@@ -44,6 +44,8 @@ def main():
                 recharges.append((when, extra, extra * 18 * 10000 + rnd.choice([0, 5000]), False))
             visits = sum(r[1] for r in recharges)
             uses = rnd.randint(0, min(visits, 12))
+            if now - issued < datetime.timedelta(days=1):
+                uses = min(uses, 1)
             state = "挂失" if rnd.random() < 0.05 else "正常"
             db.execute(
                 "insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) values(?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -53,9 +55,9 @@ def main():
                     "insert into hyczjl(rq,hykh,klx,xm,lsye,czje,ye,kycs) values(?,?,?,?,?,?,?,?)",
                     (when.strftime(fmt), card, "", name, 0 if first else None, amount, amount if first else None, count))
             left = visits
-            for _ in range(uses):
+            for when in sorted(issued + (now - issued) * rnd.random() for _ in range(uses)):
                 left -= 1
-                when = issued + (now - issued) * rnd.random()
+                when = when.replace(microsecond=0)
                 db.execute("insert into hyxfjl(rq,hykh,xm,sj,kycs) values(?,?,?,?,?)",
                            (when.strftime(fmt), card, name, mobile, left))
     db.close()

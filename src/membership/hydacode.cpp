@@ -146,12 +146,14 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     DBGridEh1 = new FooterGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     const QColor red(Qt::red);
+    // Wide enough for a whole date and time in this font.
+    const int dateWidth = qMax(148, fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 14);
     DBGridEh1->setColumns({
         { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 128 },
         { QStringLiteral("xm"), QStringLiteral("姓名"), 108 },
         { QStringLiteral("sj"), QStringLiteral("手机"), 125 },
         { QStringLiteral("cx"), QStringLiteral("车型"), 146 },
-        { QStringLiteral("bkrq"), QStringLiteral("办卡日期"), 148, GridDisplay::DateTime },
+        { QStringLiteral("bkrq"), QStringLiteral("办卡日期"), dateWidth, GridDisplay::DateTime },
         { QStringLiteral("zt"), QStringLiteral("状态"), 60 },
         { QStringLiteral("sycs"), QStringLiteral("使用次数"), -1, GridDisplay::Integer, red },
         { QStringLiteral("cphm"), QStringLiteral("车牌号码"), 136 },

@@ -105,13 +105,17 @@ void RecordQueryFrm::FormShow()
 
 void RecordQueryFrm::btn_cxClick()
 {
-    // The grid stays empty when a date cannot be read.
-    DBGridEh1->clear();
     const bool all = chk_cxqb && chk_cxqb->isChecked();
     Params params;
     if (!all) {
-        params.insert(QStringLiteral("rq1"), edt_ksrq->dateTimeText(QStringLiteral("00:00:00")));
-        params.insert(QStringLiteral("rq2"), edt_jzrq->dateTimeText(QStringLiteral("23:59:59")));
+        // A date that cannot be read leaves the grid empty until the next good query.
+        try {
+            params.insert(QStringLiteral("rq1"), edt_ksrq->dateTimeText(QStringLiteral("00:00:00")));
+            params.insert(QStringLiteral("rq2"), edt_jzrq->dateTimeText(QStringLiteral("23:59:59")));
+        } catch (...) {
+            DBGridEh1->clear();
+            throw;
+        }
     }
     if (edt_hykh)
         params.insert(QStringLiteral("hykh"), QStringLiteral("%") + trimText(edt_hykh->text()) + QStringLiteral("%"));

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQueryModel>
@@ -32,6 +33,17 @@ QString formatGridValue(const QVariant &value, GridDisplay display)
         break;
     }
     return value.toString();
+}
+
+QString footerStatement(const QString &aggregates, const QString &sql)
+{
+    // A trailing order by only slows the aggregate: without it SQLite folds the list statement
+    // into the aggregate instead of producing its rows first.
+    static const QRegularExpression orderBy(
+        QStringLiteral("\\s+order\\s+by\\s+[\\w\\s,.\"]+$"), QRegularExpression::CaseInsensitiveOption);
+    QString rows = sql;
+    rows.remove(orderBy);
+    return QStringLiteral("select ") + aggregates + QStringLiteral(" from (") + rows + u')';
 }
 
 namespace {
@@ -197,19 +209,26 @@ void FooterGrid::applyColumns()
     if (rec.isEmpty())
         return;
     QHeaderView *h = view_->horizontalHeader();
-    // Only the listed columns show, in the listed order.
-    for (int i = 0; i < rec.count(); ++i)
-        h->setSectionHidden(i, true);
+    // Only the listed columns show, in the listed order. Each header change lays the header out
+    // again, so only what differs is changed.
+    QList<bool> listed(rec.count(), false);
     int visual = 0;
     for (const GridColumn &c : columns_) {
         const int logical = rec.indexOf(c.field);
-        if (logical < 0)
+        if (logical < 0 || listed[logical])
             continue;
-        h->setSectionHidden(logical, false);
-        h->moveSection(h->visualIndex(logical), visual++);
-        if (c.width > 0)
+        listed[logical] = true;
+        if (h->visualIndex(logical) != visual)
+            h->moveSection(h->visualIndex(logical), visual);
+        ++visual;
+        if (h->isSectionHidden(logical))
+            h->setSectionHidden(logical, false);
+        if (c.width > 0 && h->sectionSize(logical) != c.width)
             h->resizeSection(logical, c.width);
     }
+    for (int i = 0; i < rec.count(); ++i)
+        if (!listed[i] && !h->isSectionHidden(i))
+            h->setSectionHidden(i, true);
 }
 
 void FooterGrid::open(const QString &sql, const Params &params)
@@ -276,8 +295,7 @@ void FooterGrid::runFooter()
     bool haveAgg = false;
     if (!aggregates.isEmpty()) {
         // One aggregate over the same rows the grid lists.
-        agg = dm().exec(
-            QStringLiteral("select ") + aggregates.join(u',') + QStringLiteral(" from (") + sql_ + u')', params_);
+        agg = dm().exec(footerStatement(aggregates.join(u','), sql_), params_);
         haveAgg = agg.next();
     }
     int k = 0;

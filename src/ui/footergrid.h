@@ -88,5 +88,8 @@ private:
     Params params_;
 };
 
+// The footer's one aggregate statement over the rows of a list statement.
+QString footerStatement(const QString &aggregates, const QString &sql);
+
 // Formats a stored value as a grid shows it.
 QString formatGridValue(const QVariant &value, GridDisplay display);
