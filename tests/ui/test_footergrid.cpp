@@ -60,21 +60,33 @@ private slots:
 
     void footerCountsAndSumsTheFilteredRows_data()
     {
+        QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("sum");
-        QTest::newRow("some") << "%张%"
+        const QString filter = "select * from hyda where xm like :xm";
+        QTest::newRow("some") << filter << "%张%"
                               << "2"
                               << "17";
-        QTest::newRow("all named") << "%"
+        QTest::newRow("all named") << filter << "%"
                                    << "3"
                                    << "20";
-        QTest::newRow("none") << "%赵%"
+        QTest::newRow("none") << filter << "%赵%"
                               << "0"
                               << "0";
+        QTest::newRow("ordered") << filter + " order by hykh desc"
+                                 << "%张%"
+                                 << "2"
+                                 << "17";
+        QTest::newRow("filter after a subquery")
+            << "select * from hyda where id in (select id from hyda order by id) and xm like :xm"
+            << "%四%"
+            << "1"
+            << "7";
     }
     void footerCountsAndSumsTheFilteredRows()
     {
+        QFETCH(QString, sql);
         QFETCH(QString, pattern);
         QFETCH(QString, count);
         QFETCH(QString, sum);
@@ -85,7 +97,7 @@ private slots:
         FooterGrid grid;
         grid.setColumns(memberColumns());
         grid.setFooters(memberFooters());
-        grid.open("select * from hyda where xm like :xm", { { "xm", pattern } });
+        grid.open(sql, { { "xm", pattern } });
         QCOMPARE(grid.footerText("hykh"), QString("会员数："));
         QCOMPARE(grid.footerText("xm"), count);
         QCOMPARE(grid.footerText("sycs"), sum);
