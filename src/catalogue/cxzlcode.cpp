@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -103,7 +102,7 @@ void TcxzlFrm::openList(bool withNewRow, int row)
         ~Reset() { flag = false; }
     } reset { moving_ };
     DBGridEh1->open(withNewRow ? kListWithNewRow : kList);
-    QSqlQueryModel *model = DBGridEh1->model();
+    GridModel *model = DBGridEh1->model();
     if (row >= 0) {
         while (row >= model->rowCount() && model->canFetchMore())
             model->fetchMore();

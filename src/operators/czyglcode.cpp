@@ -14,7 +14,6 @@
 
 #include <QHeaderView>
 #include <QShowEvent>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -91,7 +90,7 @@ QString Tczygl_frm::selectedUserName() const { return DBGridEh2->value(QStringLi
 void Tczygl_frm::showOperator(const QVariant &id)
 {
     openList();
-    QSqlQueryModel *model = DBGridEh2->model();
+    GridModel *model = DBGridEh2->model();
     for (int row = 0;; ++row) {
         while (row >= model->rowCount() && model->canFetchMore())
             model->fetchMore();

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlError>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -46,56 +45,141 @@ QString footerStatement(const QString &aggregates, const QString &sql)
     return QStringLiteral("select ") + aggregates + QStringLiteral(" from (") + rows + u')';
 }
 
-namespace {
+GridModel::GridModel(QList<GridColumn> *columns, QObject *parent)
+    : QAbstractTableModel(parent)
+    , columns_(columns)
+{
+}
 
-// Shows the configured columns, formatted, over the rows of one statement.
-class GridModel : public QSqlQueryModel {
-public:
-    QList<GridColumn> *columns = nullptr;
+void GridModel::setStatement(const QString &sql, const Params &params)
+{
+    beginResetModel();
+    sql_ = sql;
+    params_ = params;
+    rows_.clear();
+    record_.clear();
+    more_ = false;
+    try {
+        rows_ = readPage();
+    } catch (...) {
+        sql_.clear();
+        rows_.clear();
+        record_.clear();
+        more_ = false;
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
 
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        const GridColumn *c = column(index.column());
-        if (role == Qt::DisplayRole && c)
-            return formatGridValue(QSqlQueryModel::data(index, Qt::DisplayRole), c->display);
+void GridModel::clear()
+{
+    beginResetModel();
+    sql_.clear();
+    params_.clear();
+    rows_.clear();
+    record_.clear();
+    more_ = false;
+    endResetModel();
+}
+
+QVector<QVector<QVariant>> GridModel::readPage()
+{
+    Params p = params_;
+    p.insert(QStringLiteral("grid_page_rows"), PageSize);
+    p.insert(QStringLiteral("grid_page_start"), int(rows_.size()));
+    QSqlQuery q = dm().exec(sql_ + QStringLiteral(" limit :grid_page_rows offset :grid_page_start"), p);
+    if (record_.isEmpty()) {
+        record_ = q.record();
+        record_.clearValues();
+    }
+    const int columns = record_.count();
+    QVector<QVector<QVariant>> page;
+    page.reserve(PageSize);
+    while (q.next()) {
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = q.value(c);
+        page.push_back(std::move(row));
+    }
+    more_ = page.size() == PageSize;
+    return page;
+}
+
+QVariant GridModel::rawValue(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= record_.count())
+        return QVariant();
+    return rows_[row][column];
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : record_.count(); }
+bool GridModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && more_; }
+
+void GridModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !more_)
+        return;
+    QVector<QVector<QVariant>> page = readPage();
+    if (page.isEmpty())
+        return;
+    const int before = int(rows_.size());
+    beginInsertRows(QModelIndex(), before, before + int(page.size()) - 1);
+    for (auto &row : page)
+        rows_.push_back(std::move(row));
+    endInsertRows();
+}
+
+const GridColumn *GridModel::column(int section) const
+{
+    if (!columns_ || section < 0 || section >= record_.count())
+        return nullptr;
+    const QString name = record_.fieldName(section);
+    for (const GridColumn &c : *columns_)
+        if (c.field.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const GridColumn *c = column(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return c ? QVariant(formatGridValue(rawValue(index.row(), index.column()), c->display))
+                 : rawValue(index.row(), index.column());
+    case Qt::EditRole:
+        return rawValue(index.row(), index.column());
+    case Qt::ForegroundRole:
+        return c && c->color.isValid() ? QVariant(c->color) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (c && (c->display == GridDisplay::Integer || c->display == GridDisplay::Money0 || c->display == GridDisplay::Money00))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal) {
+        const GridColumn *c = column(section);
+        if (role == Qt::DisplayRole)
+            return c ? QVariant(c->title) : QVariant(record_.fieldName(section));
         if (role == Qt::ForegroundRole && c && c->color.isValid())
             return c->color;
-        if (role == Qt::TextAlignmentRole && c
-            && (c->display == GridDisplay::Integer || c->display == GridDisplay::Money0
-                || c->display == GridDisplay::Money00))
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return QSqlQueryModel::data(index, role);
+        if (role == Qt::TextAlignmentRole && c && c->titleAlign)
+            return int(c->titleAlign | Qt::AlignVCenter);
+        return QVariant();
     }
-
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal) {
-            const GridColumn *c = column(section);
-            if (role == Qt::DisplayRole && c)
-                return c->title;
-            if (role == Qt::ForegroundRole && c && c->color.isValid())
-                return c->color;
-            if (role == Qt::TextAlignmentRole && c && c->titleAlign)
-                return int(c->titleAlign | Qt::AlignVCenter);
-        } else if (role == Qt::DisplayRole) {
-            return section + 1;
-        }
-        return QSqlQueryModel::headerData(section, o, role);
-    }
-
-    const GridColumn *column(int section) const
-    {
-        if (!columns)
-            return nullptr;
-        const QString name = record().fieldName(section);
-        for (const GridColumn &c : *columns)
-            if (c.field.compare(name, Qt::CaseInsensitive) == 0)
-                return &c;
-        return nullptr;
-    }
-};
-
-} // namespace
+    if (role == Qt::DisplayRole)
+        return section + 1;
+    return QVariant();
+}
 
 // The footer row, drawn under the columns it belongs to and scrolled with them.
 class FooterBar : public QWidget {
@@ -146,10 +230,7 @@ FooterGrid::FooterGrid(QWidget *parent)
     layout->setSpacing(0);
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("grid"));
-    auto *model = new GridModel;
-    model->setParent(this);
-    model->columns = &columns_;
-    model_ = model;
+    model_ = new GridModel(&columns_, this);
     view_->setModel(model_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -235,21 +316,13 @@ void FooterGrid::open(const QString &sql, const Params &params)
 {
     sql_ = sql;
     params_ = params;
-    QSqlQuery q(dm().db());
-    // A statement that fails leaves the grid empty rather than showing the previous rows.
-    const auto fail = [&](const QString &message) {
+    try {
+        model_->setStatement(sql, params);
+    } catch (const DbError &) {
+        // A statement that fails leaves the grid empty rather than showing the previous rows.
         clear();
-        throw DbError(message, sql);
-    };
-    if (!q.prepare(sql))
-        fail(q.lastError().text());
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec())
-        fail(q.lastError().text());
-    model_->setQuery(std::move(q));
-    if (model_->lastError().isValid())
-        fail(model_->lastError().text());
+        throw;
+    }
     applyColumns();
     runFooter();
     if (model_->rowCount() > 0)
@@ -263,8 +336,7 @@ void FooterGrid::reopen()
         return;
     const int row = currentRow();
     open(sql_, params_);
-    while (row >= model_->rowCount() && model_->canFetchMore())
-        model_->fetchMore();
+    fetchUntil(row);
     if (model_->rowCount() > 0)
         setCurrentRow(qMin(qMax(row, 0), model_->rowCount() - 1));
 }
@@ -328,8 +400,16 @@ int FooterGrid::currentRow() const
     return i.isValid() && model_->rowCount() > 0 ? i.row() : -1;
 }
 
+bool FooterGrid::fetchUntil(int row)
+{
+    while (row >= model_->rowCount() && model_->canFetchMore())
+        model_->fetchMore();
+    return row >= 0 && row < model_->rowCount();
+}
+
 void FooterGrid::setCurrentRow(int row)
 {
+    fetchUntil(row);
     int col = 0;
     for (const GridColumn &c : columns_)
         if (const int logical = columnOf(c.field); logical >= 0) {
@@ -347,7 +427,7 @@ QVariant FooterGrid::value(int row, const QString &field) const
     const int col = columnOf(field);
     if (row < 0 || col < 0)
         return QVariant();
-    return model_->QSqlQueryModel::data(model_->index(row, col), Qt::DisplayRole);
+    return model_->rawValue(row, col);
 }
 
 QVariant FooterGrid::value(const QString &field) const { return value(currentRow(), field); }
@@ -357,9 +437,9 @@ QVariantMap FooterGrid::rowValues(int row) const
     QVariantMap out;
     if (row < 0 || row >= model_->rowCount())
         return out;
-    const QSqlRecord rec = model_->record(row);
+    const QSqlRecord &rec = model_->record();
     for (int i = 0; i < rec.count(); ++i)
-        out.insert(rec.fieldName(i), rec.value(i));
+        out.insert(rec.fieldName(i), model_->rawValue(row, i));
     return out;
 }
 

@@ -2,13 +2,15 @@
 
 #include "data/sql.h"
 
+#include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
+#include <QSqlRecord>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QTableView;
-class QSqlQueryModel;
 class FooterBar;
 
 // How a column shows its value.
@@ -34,6 +36,42 @@ struct GridFooter {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
+// The rows of one statement, read a page at a time as the view scrolls. Each page is a
+// statement of its own, read to its end: no half-read statement stays open on the connection,
+// where it would pin an old view of the data (other desks' changes unseen, writes refused) and
+// lock its tables against being dropped.
+class GridModel : public QAbstractTableModel {
+public:
+    static constexpr int PageSize = 256;
+
+    explicit GridModel(QList<GridColumn> *columns, QObject *parent = nullptr);
+
+    // Reads the first page; throws DbError when the statement fails (the model is then empty).
+    void setStatement(const QString &sql, const Params &params);
+    void clear();
+
+    const QSqlRecord &record() const { return record_; } // the field names
+    QVariant rawValue(int row, int column) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+private:
+    const GridColumn *column(int section) const;
+    QVector<QVector<QVariant>> readPage(); // the page after the rows read so far
+
+    QList<GridColumn> *columns_;
+    QString sql_;
+    Params params_;
+    QSqlRecord record_;
+    QVector<QVector<QVariant>> rows_;
+    bool more_ = false;
+};
+
 // A read-only grid over one statement with a footer row. Rows are fetched lazily as the view
 // scrolls; the footer comes from one aggregate statement over the same rows, never by walking them.
 class FooterGrid : public QWidget {
@@ -52,8 +90,10 @@ public:
     bool isOpen() const { return !sql_.isEmpty(); }
     bool hasCurrent() const;
     int currentRow() const;
-    void setCurrentRow(int row);
+    void setCurrentRow(int row); // reads further pages when the row is not read yet
     int rowCount() const; // rows fetched so far
+    // Reads pages until the row is there or the rows run out; whether it is there.
+    bool fetchUntil(int row);
     QVariant value(const QString &field) const; // of the current row; invalid without one
     QVariant value(int row, const QString &field) const;
     // Every column of a row by field name: a copy that outlives the grid's next query.
@@ -64,7 +104,7 @@ public:
     QString displayText(int row, const QString &field) const;
 
     QTableView *view() const { return view_; }
-    QSqlQueryModel *model() const { return model_; }
+    GridModel *model() const { return model_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -80,7 +120,7 @@ private:
     int columnOf(const QString &field) const;
 
     QTableView *view_;
-    QSqlQueryModel *model_;
+    GridModel *model_;
     FooterBar *footer_;
     QList<GridColumn> columns_;
     QList<GridFooter> footers_;
