@@ -25,31 +25,40 @@ Card readCard(const QSqlQuery &q)
 
 std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo)
 {
-    QSqlQuery q = Sql::exec(db, QStringLiteral("select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=:hykh"),
-        { { "hykh", cardNo } });
-    if (!q.next())
-        return std::nullopt;
-    return readCard(q);
+    std::optional<Card> card;
+    Sql::run(db, QStringLiteral("select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=:hykh"),
+        { { "hykh", cardNo } }, [&](QSqlQuery &q) {
+            if (q.next())
+                card = readCard(q);
+        });
+    return card;
 }
 
 Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime)
 {
     Deduction result;
     Transaction tx(db);
-    const std::optional<Card> card = findCard(db, cardNo);
-    if (!card)
-        return result;
-    QSqlQuery dec
-        = Sql::exec(db, QStringLiteral("update hyda set sycs=sycs-1 where id=:id and sycs>0"), { { "id", card->id } });
-    if (dec.numRowsAffected() != 1) {
-        result.outcome = Outcome::NoVisits;
+    // One guarded statement lowers the first card of that number while visits are left and
+    // hands back what the record needs, so no second desk can slip in between read and write.
+    bool taken = false;
+    QString sj;
+    Sql::run(db,
+        QStringLiteral("update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
+                       "and sycs>0 returning sycs, xm, sj"),
+        { { "hykh", cardNo } }, [&](QSqlQuery &q) {
+            if (!q.next())
+                return;
+            taken = true;
+            result.visitsLeft = q.value(0).toInt();
+            result.xm = q.value(1).toString();
+            sj = q.value(2).toString();
+        });
+    if (!taken) {
+        result.outcome = findCard(db, cardNo) ? Outcome::NoVisits : Outcome::NoCard;
         return result;
     }
-    // The write lock has been ours since the transaction began, so nobody moved sycs in between.
-    result.visitsLeft = card->sycs - 1;
-    result.xm = card->xm;
-    Sql::exec(db, QStringLiteral("insert into hyxfjl(rq, hykh, xm, sj, kycs) values(:rq, :hykh, :xm, :sj, :kycs)"),
-        { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "xm", card->xm }, { "sj", card->sj },
+    Sql::run(db, QStringLiteral("insert into hyxfjl(rq, hykh, xm, sj, kycs) values(:rq, :hykh, :xm, :sj, :kycs)"),
+        { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "xm", result.xm }, { "sj", sj },
             { "kycs", result.visitsLeft } });
     tx.commit();
     result.outcome = Outcome::Taken;

@@ -47,6 +47,7 @@ bool Tdm::open(const QString &path)
 
 void Tdm::close()
 {
+    Sql::forgetPrepared(kConnection);
     if (QSqlDatabase::contains(kConnection))
         QSqlDatabase::database(kConnection, false).close();
 }

@@ -24,6 +24,46 @@ QVariant Sql::scalar(const QSqlDatabase &db, const QString &sql, const Params &p
     return q.next() ? q.value(0) : QVariant();
 }
 
+namespace {
+QHash<QString, QHash<QString, QSqlQuery>> &prepared()
+{
+    static QHash<QString, QHash<QString, QSqlQuery>> p;
+    return p;
+}
+} // namespace
+
+void Sql::run(const QSqlDatabase &db, const QString &sql, const Params &params,
+              const std::function<void(QSqlQuery &)> &read)
+{
+    QHash<QString, QSqlQuery> &kept = prepared()[db.connectionName()];
+    auto it = kept.find(sql);
+    // A connection of that name may have been removed and made anew since.
+    if (it != kept.end() && it->driver() != db.driver()) {
+        kept.erase(it);
+        it = kept.end();
+    }
+    if (it == kept.end()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError(q.lastError().text(), sql);
+        it = kept.insert(sql, q);
+    }
+    QSqlQuery &q = *it;
+    struct Finish {
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    for (auto p = params.cbegin(); p != params.cend(); ++p)
+        q.bindValue(u':' + p.key(), p.value());
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    if (read)
+        read(q);
+}
+
+void Sql::forgetPrepared(const QString &connectionName) { prepared().remove(connectionName); }
+
 QString Sql::ident(const QString &name)
 {
     QString quoted = name;
@@ -45,7 +85,7 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
     int &depth = depths()[db_.connectionName()];
     if (depth == 0) {
         // IMMEDIATE takes the write lock up front, so two desks never interleave a read and a write.
-        Sql::exec(db_, QStringLiteral("begin immediate"));
+        Sql::run(db_, QStringLiteral("begin immediate"));
     } else {
         savepoint_ = QStringLiteral("sp%1").arg(depth);
         Sql::exec(db_, QStringLiteral("savepoint ") + savepoint_);
@@ -71,7 +111,10 @@ void Transaction::commit()
 {
     if (done_)
         return;
-    Sql::exec(db_, savepoint_.isEmpty() ? QStringLiteral("commit") : QStringLiteral("release ") + savepoint_);
+    if (savepoint_.isEmpty())
+        Sql::run(db_, QStringLiteral("commit"));
+    else
+        Sql::exec(db_, QStringLiteral("release ") + savepoint_);
     done_ = true;
     --depths()[db_.connectionName()];
 }

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantMap>
+#include <functional>
 
 // Parameters by name, without the colon: {{"hykh", cardNo}}.
 using Params = QVariantMap;
@@ -12,6 +13,13 @@ namespace Sql {
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const Params &params = {});
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const Params &params = {});
+// Runs a statement that is prepared once per connection and kept: for the few statements that
+// run at every swipe. `read` sees the rows; the statement is finished before this returns, so
+// nothing stays open on the connection.
+void run(const QSqlDatabase &db, const QString &sql, const Params &params = {},
+         const std::function<void(QSqlQuery &)> &read = {});
+// Drops the kept statements of a connection; before it closes.
+void forgetPrepared(const QString &connectionName);
 // Quotes an identifier for SQLite.
 QString ident(const QString &name);
 } // namespace Sql

@@ -197,6 +197,18 @@ private slots:
         QVERIFY(dm().open(db.file()));
     }
 
+    void keptStatementsSurviveAReopenedConnection()
+    {
+        TempDb db;
+        for (int round = 0; round < 2; ++round) {
+            Transaction tx(dm().db());
+            dm().exec("insert into cxda(cx) values('轿车')");
+            tx.commit();
+            dm().close(); // as a restore does
+        }
+        QCOMPARE(rowCount("cxda"), 2);
+    }
+
     void lostConnectionReopensByItself()
     {
         TempDb db;

@@ -22,8 +22,20 @@ int main(int argc, char **argv)
     // Passwords hash slowly on purpose; tests keep the default cost.
     CarwashApp app(argc, argv);
     app.loadChinese();
+    // "test_area ClassName [qtest options]" runs that class alone.
+    const char *only = nullptr;
+    for (auto &[name, make] : registry())
+        if (argc > 1 && qstrcmp(argv[1], name) == 0)
+            only = name;
+    if (only) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     int failures = 0;
     for (auto &[name, make] : registry()) {
+        if (only && qstrcmp(only, name) != 0)
+            continue;
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }
