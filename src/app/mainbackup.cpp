@@ -15,7 +15,8 @@ void TMainFrm::btn_9Click()
         Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
         return;
     }
-    const QString target = FileChooser::save(this, QString(), QString());
+    // A file already there is replaced without a question.
+    const QString target = FileChooser::saveReplacing(this, QString(), QString());
     if (target.isEmpty())
         return;
     // The online backup reads one consistent state while the connection stays open, so the

@@ -46,6 +46,13 @@ QString FileChooser::save(QWidget *parent, const QString &caption, const QString
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString FileChooser::saveReplacing(QWidget *parent, const QString &caption, const QString &filter, const QString &dir)
+{
+    if (g_fileHook)
+        return g_fileHook(Mode::Save, caption);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 void FileChooser::setHook(std::function<QString(Mode, const QString &)> hook) { g_fileHook = std::move(hook); }
 
 void quitProgram(int code)

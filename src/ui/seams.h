@@ -21,6 +21,9 @@ public:
     enum class Mode { Open, Save };
     static QString open(QWidget *parent, const QString &caption, const QString &filter, const QString &dir = {});
     static QString save(QWidget *parent, const QString &caption, const QString &filter, const QString &dir = {});
+    // As save, but choosing a file that exists is not questioned: the caller replaces it.
+    static QString saveReplacing(
+        QWidget *parent, const QString &caption, const QString &filter, const QString &dir = {});
     // Tests answer with a path (empty for Cancel); empty hook restores the real dialogs.
     static void setHook(std::function<QString(Mode, const QString &caption)> hook);
 };

@@ -9,11 +9,15 @@
 #include "ui/seams.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include <sys/stat.h>
@@ -177,6 +181,44 @@ private slots:
         QCOMPARE(cards(in.db()), (QStringList { "A001", "A002" }));
     }
 
+    // Through the real save dialog: an existing file is chosen without being asked about.
+    void saveDialogReplacesWithoutAsking()
+    {
+        FileChooser::setHook({});
+        const QString target = outFile(QStringLiteral("old.bak"));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older file");
+        f.close();
+        bool dialogSeen = false;
+        QStringList asked;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialogSeen = true;
+            // A box about the existing file would open inside accept(); it is noted and declined.
+            QTimer::singleShot(0, this, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    asked << box->text();
+                    box->reject();
+                }
+            });
+            dialog->selectFile(target);
+            static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        ScriptedPrompt prompt;
+        click("btn_9");
+        QVERIFY(dialogSeen);
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(prompt.texts(), QStringList { "备份成功！" });
+        Inspect in(target);
+        QVERIFY(in.ok());
+        QCOMPARE(cards(in.db()), (QStringList { "A001", "A002" }));
+    }
+
     void backupCancelledOrFailing_data()
     {
         QTest::addColumn<QString>("target");
@@ -332,6 +374,7 @@ private slots:
         QVERIFY(chosenFile.open(QIODevice::ReadOnly));
         const QByteArray chosenBytes = chosenFile.readAll();
         chosenFile.close();
+        QVERIFY(QFile::setPermissions(db_->file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
         dm().exec(QStringLiteral("delete from hyda where hykh='A001'"));
 
@@ -344,6 +387,13 @@ private slots:
                 { Prompt::Kind::Warn, "恢复数据成功，请重启软件！" } }));
         QCOMPARE(dialogs_, QStringList { "open" });
         QVERIFY(quitRequested());
+
+        // The database stays the same file: in WAL mode, owner only, with owner-only side files.
+        QCOMPARE(headerVersions(db_->file()), QByteArray("\x02\x02", 2));
+        QCOMPARE(mode(db_->file()), 0600);
+        for (const char *side : { "-wal", "-shm" })
+            if (QFile::exists(db_->file() + QLatin1String(side)))
+                QCOMPARE(mode(db_->file() + QLatin1String(side)), 0600);
 
         // The next start sees the backup's rows.
         dm().close();
