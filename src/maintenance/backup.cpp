@@ -174,8 +174,10 @@ bool sameFile(const QString &a, const QString &b)
 
 void Backup::save(const QString &database, const QString &target)
 {
-    if (sameFile(database, target))
-        fail(QStringLiteral("the backup cannot replace the database itself"));
+    // Never over the database nor its side files: the log holds committed rows not yet in the file.
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" })
+        if (sameFile(database + QLatin1String(suffix), target))
+            fail(QStringLiteral("the backup cannot replace the database or its side files"));
     if (!QFileInfo(database).isFile())
         fail(QStringLiteral("no database at ") + database);
     RawDb source(database, SQLITE_OPEN_READWRITE);

@@ -226,6 +226,9 @@ private slots:
         QTest::newRow("dialog cancelled") << "" << QStringList();
         QTest::newRow("folder missing") << "/nonexistent-folder/x.bak" << QStringList { "备份过程发现异常！" };
         QTest::newRow("onto the database itself") << "Database/data.mdb" << QStringList { "备份过程发现异常！" };
+        // Its write-ahead log holds committed rows not yet in the file.
+        QTest::newRow("onto the database's log") << "Database/data.mdb-wal" << QStringList { "备份过程发现异常！" };
+        QTest::newRow("onto the database's index") << "Database/data.mdb-shm" << QStringList { "备份过程发现异常！" };
     }
 
     void backupCancelledOrFailing()
@@ -233,6 +236,9 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QStringList, texts);
         chosen_ = target.startsWith(u'D') ? QDir::current().filePath(target) : target;
+        // A row committed to the log only, as the companion program may leave it.
+        dm().exec(QStringLiteral("pragma wal_autocheckpoint=0"));
+        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
         ScriptedPrompt prompt;
         click("btn_9");
         QCOMPARE(prompt.texts(), texts);
@@ -240,9 +246,13 @@ private slots:
             QCOMPARE(s.kind, Prompt::Kind::Warn);
         QVERIFY(!quitRequested());
         QVERIFY(dm().isOpen());
-        QCOMPARE(cards(), (QStringList { "A001", "A002" }));
+        QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
         QCOMPARE(
             QDir(db_->dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files), QStringList());
+        // The next start still finds the row.
+        dm().close();
+        QVERIFY(dm().open(db_->file()));
+        QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
     }
 
     void withoutTheRightNoDialog_data()
