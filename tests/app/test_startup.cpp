@@ -1,19 +1,25 @@
+#include "app/maincode.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "data/dmcode.h"
 #include "support/scriptedprompt.h"
+#include "support/tempdb.h"
 #include "support/testmain.h"
 #include "ui/application.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -95,6 +101,79 @@ private slots:
         }
         destroyScreens();
         QDir::setCurrent(old);
+    }
+
+    // The older login dialog carries the login dialog's controls, though it is never shown.
+    void loginDialogsCarryTheLoginControls_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text"); // caption of a button, or of the label the control belongs to
+        for (const char *dialog : { "xtdlFrm", "login_frm" }) {
+            QTest::addRow("%s user list", dialog) << dialog << "cob_yhm"
+                                                  << "用户名称：";
+            QTest::addRow("%s password", dialog) << dialog << "edt_mm"
+                                                 << "用户密码：";
+            QTest::addRow("%s log in", dialog) << dialog << "btn_dl"
+                                               << "登陆";
+            QTest::addRow("%s exit", dialog) << dialog << "btn_tc"
+                                             << "退出";
+        }
+    }
+    void loginDialogsCarryTheLoginControls()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QTemporaryDir empty;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(empty.path());
+        ScriptedPrompt prompt;
+        createScreens();
+        auto *d = screens().MainFrm->findChild<QDialog *>(dialog);
+        QVERIFY(d);
+        QWidget *w = d->findChild<QWidget *>(control);
+        QVERIFY2(w, qPrintable(control + " is missing"));
+        if (auto *b = qobject_cast<QToolButton *>(w)) {
+            QCOMPARE(b->text(), text);
+        } else {
+            QString label;
+            for (QLabel *l : d->findChildren<QLabel *>())
+                if (l->buddy() == w)
+                    label = l->text();
+            QCOMPARE(label, text);
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            QVERIFY(!combo->isEditable());
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        destroyScreens();
+        QDir::setCurrent(old);
+    }
+
+    // Even with the right password picked and typed, its 登陆 logs nobody in.
+    void olderLoginDialogsButtonDoesNothing()
+    {
+        TempDb db;
+        int quits = 0;
+        setQuitHook([&](int) { ++quits; });
+        createScreens();
+        ScriptedPrompt prompt;
+        auto *d = screens().MainFrm->findChild<QDialog *>("login_frm");
+        d->show();
+        auto *names = d->findChild<QComboBox *>("cob_yhm");
+        names->addItem("管理员");
+        names->setCurrentIndex(0);
+        QTest::keyClicks(d->findChild<QLineEdit *>("edt_mm"), "52093716");
+        d->findChild<QToolButton *>("btn_dl")->click();
+        QVERIFY(prompt.shown().isEmpty());
+        QVERIFY(d->isVisible());
+        QCOMPARE(quits, 0);
+        QCOMPARE(dm().operatorName(), QString());
+        QCOMPARE(screens().MainFrm->operatorPanelText(), QString("操作员："));
+        destroyScreens();
+        setQuitHook({});
+        resetQuitRequest();
     }
 };
 
