@@ -253,7 +253,11 @@ void TxtcsFrm::ToolButton9Click()
     checkLength(memo_dhjfmsg->toPlainText(), 200, QStringLiteral("兑换积分时发送短信内容"));
     checkLength(edt_dxzhanghao->text(), 100, QStringLiteral("短信帐号"));
     checkLength(edt_dxmm->text(), 100, QStringLiteral("短信密码"));
-    const QString password = edt_dxmm->text() == shownPassword_ ? storedPassword_ : Secret::seal(edt_dxmm->text());
+    // An unchanged sealed value is kept (it may be sealed with a key this user cannot open); a value
+    // found in clear is sealed now.
+    const QString password = edt_dxmm->text() == shownPassword_ && Secret::isSealed(storedPassword_)
+        ? storedPassword_
+        : Secret::seal(edt_dxmm->text());
 
     Params p = { { "jfl", rate.toDb() }, { "czsendmsg", chk_czsendmsg->isChecked() ? 1 : 0 },
         { "czmsg", text(memo_czmsg->toPlainText()) }, { "xfsendmsg", chk_xfsendmsg->isChecked() ? 1 : 0 },

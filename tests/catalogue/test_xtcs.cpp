@@ -285,6 +285,20 @@ private slots:
         QCOMPARE(stored("dxmm").toString(), QString()); // an empty password stays empty text
     }
 
+    // A password put into the table in clear is sealed by the next save, even when left as it is.
+    void clearPasswordIsSealedOnSave()
+    {
+        dm().exec(QStringLiteral("update xtcs set dxmm='legacy-pw'"));
+        frm_->show();
+        QCOMPARE(frm_->edt_dxmm->text(), QStringLiteral("legacy-pw"));
+        QCOMPARE(frm_->edt_dxmm->displayText(), QStringLiteral("*********"));
+        ScriptedPrompt prompt;
+        clickSave();
+        const QString stored = this->stored("dxmm").toString();
+        QVERIFY(!stored.contains(QStringLiteral("legacy-pw")));
+        QCOMPARE(Secret::open(stored), std::optional<QString>(QStringLiteral("legacy-pw")));
+    }
+
     void tooLongIsNotStored()
     {
         frm_->show();
