@@ -4,6 +4,7 @@
 #include "support/testmain.h"
 #include "ui/footergrid.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QTest>
 
@@ -61,6 +62,45 @@ private slots:
         QCOMPARE(grid.rowCount(), 2000);
         QCOMPARE(grid.currentRow(), 1999);
         QCOMPARE(grid.value("hykh").toString(), QString("11999"));
+    }
+    // Pages are separate statements: rows that sort alike must still come once each, none lost,
+    // also where a page boundary falls among them.
+    void pagesOfAnOrderedListNeitherRepeatNorLose_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("index order, descending") << "select * from hyxfjl where hykh like :hykh order by rq desc";
+        QTest::newRow("range, descending")
+            << "select * from hyxfjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc";
+        QTest::newRow("sorted by a column without an index")
+            << "select * from hyxfjl where hykh like :hykh order by xm";
+    }
+    void pagesOfAnOrderedListNeitherRepeatNorLose()
+    {
+        QFETCH(QString, sql);
+        TempDb db;
+        {
+            Transaction tx(dm().db());
+            // Five distinct times for 1300 rows: long runs of equal keys over every page boundary.
+            for (int i = 0; i < 1300; ++i)
+                dm().exec("insert into hyxfjl(rq,hykh,xm,kycs) values(:rq,:k,:x,1)",
+                    { { "rq", QString("2024-03-15 10:00:0%1").arg(i % 5) }, { "k", QString::number(1000 + i % 7) },
+                        { "x", QString("客户%1").arg(i % 3) } });
+            tx.commit();
+        }
+        FooterGrid grid;
+        grid.setColumns({ { "rq", "日期", 180 } });
+        Params p = { { "hykh", "%" } };
+        if (sql.contains(":rq1")) {
+            p.insert("rq1", "2024-03-15 00:00:00");
+            p.insert("rq2", "2024-03-15 23:59:59");
+        }
+        grid.open(sql, p);
+        QVERIFY(grid.fetchUntil(1299));
+        QCOMPARE(grid.rowCount(), 1300);
+        QSet<qint64> ids;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            ids.insert(grid.value(r, "id").toLongLong());
+        QCOMPARE(ids.size(), 1300);
     }
 };
 
