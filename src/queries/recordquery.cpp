@@ -80,6 +80,7 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     DBGridEh1->view()->horizontalHeader()->setSectionsMovable(true);
     DBGridEh1->setColumns(setup.columns);
     DBGridEh1->setFooters(setup.footers);
+    DBGridEh1->setFindEnabled(true);
     layout->addWidget(DBGridEh1, 1);
 
     if (!setup.openSql.isEmpty())

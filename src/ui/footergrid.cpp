@@ -3,7 +3,10 @@
 #include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/money.h"
+#include "ui/gridfind.h"
+#include "ui/seams.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -449,4 +452,56 @@ QString FooterGrid::displayText(int row, const QString &field) const
 {
     const int col = columnOf(field);
     return col < 0 ? QString() : model_->data(model_->index(row, col), Qt::DisplayRole).toString();
+}
+
+bool FooterGrid::isColumnShown(const QString &field) const
+{
+    const int col = columnOf(field);
+    return col >= 0 && !view_->isColumnHidden(col);
+}
+
+void FooterGrid::setFindEnabled(bool enabled)
+{
+    if (!findAction_) {
+        findAction_ = new QAction(this);
+        findAction_->setShortcut(QKeySequence::Find);
+        findAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(findAction_, &QAction::triggered, this, &FooterGrid::openFind);
+        addAction(findAction_);
+    }
+    findAction_->setEnabled(enabled);
+}
+
+void FooterGrid::openFind()
+{
+    if (!findDialog_)
+        findDialog_ = new GridFindDialog(this);
+    findDialog_->prepare();
+    showModal(*findDialog_);
+}
+
+int FooterGrid::findNext(const QString &text, const QString &field, int after) const
+{
+    if (sql_.isEmpty() || text.isEmpty())
+        return -1;
+    // The cells are searched as they are shown, in the shown columns only.
+    QList<std::pair<int, GridDisplay>> searched;
+    for (const GridColumn &c : columns_) {
+        if (!field.isEmpty() && c.field.compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        if (isColumnShown(c.field))
+            searched.append({ columnOf(c.field), c.display });
+    }
+    if (searched.isEmpty())
+        return -1;
+    // One statement in the pages' own form, read only as far as the match and then finished.
+    const int start = qMax(after + 1, 0);
+    Params p = params_;
+    p.insert(QStringLiteral("grid_find_start"), start);
+    QSqlQuery q = dm().exec(sql_ + QStringLiteral(" limit -1 offset :grid_find_start"), p);
+    for (int row = start; q.next(); ++row)
+        for (const auto &[col, display] : searched)
+            if (formatGridValue(q.value(col), display).contains(text, Qt::CaseInsensitive))
+                return row;
+    return -1;
 }

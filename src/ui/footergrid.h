@@ -10,8 +10,10 @@
 #include <QVector>
 #include <QWidget>
 
+class QAction;
 class QTableView;
 class FooterBar;
+class GridFindDialog;
 
 // How a column shows its value.
 // Date shows the day only ("yyyy-MM-dd") of a stored date-time.
@@ -105,6 +107,15 @@ public:
 
     QTableView *view() const { return view_; }
     GridModel *model() const { return model_; }
+    const QList<GridColumn> &columns() const { return columns_; }
+    bool isColumnShown(const QString &field) const;
+
+    // Ctrl+F on the grid opens its find dialog (GridFindDialog).
+    void setFindEnabled(bool enabled);
+    void openFind();
+    // The first row after `after` (-1: from the top) whose shown text in the column `field`
+    // (empty: any shown column) contains `text`, letter case ignored; -1 when there is none.
+    int findNext(const QString &text, const QString &field, int after) const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -122,6 +133,8 @@ private:
     QTableView *view_;
     GridModel *model_;
     FooterBar *footer_;
+    QAction *findAction_ = nullptr;
+    GridFindDialog *findDialog_ = nullptr;
     QList<GridColumn> columns_;
     QList<GridFooter> footers_;
     QString sql_;

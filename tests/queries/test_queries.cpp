@@ -8,10 +8,12 @@
 #include "support/testmain.h"
 #include "ui/footergrid.h"
 #include "ui/maskeddateedit.h"
+#include "ui/seams.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSqlQueryModel>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -294,6 +296,45 @@ private slots:
         // A good date afterwards lists again.
         query(*s, "2024-03-16", "2024-03-16", "", false);
         QCOMPARE(labels(*s), QStringList { "E" });
+    }
+    void ctrlFInTheGridOpensItsFindDialog_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const char *name : { "consumption", "recharge", "business" })
+            QTest::newRow(name) << QString(name);
+    }
+    void ctrlFInTheGridOpensItsFindDialog()
+    {
+        QFETCH(QString, screen);
+        auto s = RecordQueriesTest::screen(screen);
+        s->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.get()));
+        s->DBGridEh1->view()->setFocus();
+        QStringList opened;
+        setShowModalHook([&](QDialog &d) {
+            opened << d.objectName();
+            return 0;
+        });
+        QTest::keyClick(s->DBGridEh1->view(), Qt::Key_F, Qt::ControlModifier);
+        setShowModalHook({});
+        QCOMPARE(opened, QStringList { "gridFindDlg" });
+    }
+
+    void enterInTheCardEditDoesNotQuery()
+    {
+        ScriptedPrompt prompt;
+        ThyczcxFrm s;
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        QCOMPARE(labels(s), QStringList({ "E", "D", "C", "B", "A" }));
+        s.edt_hykh->setFocus();
+        QTest::keyClicks(s.edt_hykh, "1203");
+        QTest::keyClick(s.edt_hykh, Qt::Key_Return);
+        QVERIFY(s.isVisible());
+        QCOMPARE(labels(s), QStringList({ "E", "D", "C", "B", "A" }));
+        QTest::mouseClick(s.btn_cx, Qt::LeftButton);
+        QCOMPARE(labels(s), QStringList { "D" });
+        QCOMPARE(prompt.texts(), QStringList());
     }
 };
 
