@@ -6,6 +6,7 @@
 #include "membership/visits.h"
 #include "ui/application.h"
 #include "ui/banner.h"
+#include "ui/formlayout.h"
 #include "ui/prompt.h"
 
 #include <QComboBox>
@@ -17,25 +18,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QLineEdit *makeEdit(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
-QLineEdit *makePasswordEdit(QWidget *parent, const char *name)
-{
-    QLineEdit *edit = makeEdit(parent, name);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
-    return edit;
-}
-
-} // namespace
 
 TblhykFrm::TblhykFrm(QWidget *parent)
     : QDialog(parent)
@@ -53,45 +35,31 @@ TblhykFrm::TblhykFrm(QWidget *parent)
     outer->setSpacing(0);
     outer->addWidget(makeBanner(QStringLiteral(":/img/blhyk_banner.svg"), 426, 76, this));
 
-    edt_hykh = makeEdit(this, "edt_hykh");
-    edt_xm = makeEdit(this, "edt_xm");
-    edt_sj = makeEdit(this, "edt_sj");
+    edt_hykh = makeNamedEdit(this, "edt_hykh");
+    edt_xm = makeNamedEdit(this, "edt_xm");
+    edt_sj = makeNamedEdit(this, "edt_sj");
     cob_cx = new QComboBox(this);
     cob_cx->setObjectName(QStringLiteral("cob_cx"));
     cob_cx->setEditable(true);
     cob_cx->setInsertPolicy(QComboBox::NoInsert); // a typed model is added by the issue, not by Enter
-    edt_cphm = makeEdit(this, "edt_cphm");
-    edt_mm = makePasswordEdit(this, "edt_mm");
-    edt_hdmm = makePasswordEdit(this, "edt_hdmm");
-    edt_czje = makeEdit(this, "edt_czje");
-    edt_kycs = makeEdit(this, "edt_kycs");
+    edt_cphm = makeNamedEdit(this, "edt_cphm");
+    edt_mm = makeStarredEdit(this, "edt_mm");
+    edt_hdmm = makeStarredEdit(this, "edt_hdmm");
+    edt_czje = makeNamedEdit(this, "edt_czje");
+    edt_kycs = makeNamedEdit(this, "edt_kycs");
 
-    auto *grid = new QGridLayout();
-    grid->setContentsMargins(40, 18, 48, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(10);
-    const std::pair<const char *, QWidget *> rows[] = {
-        { "会员卡号：", edt_hykh },
-        { "姓名：", edt_xm },
-        { "手机：", edt_sj },
-        { "车型：", cob_cx },
-        { "车牌号码：", edt_cphm },
-        { "密码：", edt_mm },
-        { "核对密码：", edt_hdmm },
-        { "充值金额：", edt_czje },
-        { "可用次数：", edt_kycs },
-    };
-    int row = 0;
-    for (const auto &[caption, control] : rows) {
-        auto *label = new QLabel(QString::fromUtf8(caption), this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setBuddy(control);
-        control->setMinimumHeight(30);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(control, row, 1);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
+    QGridLayout *grid = makeFormGrid(this,
+        {
+            { "会员卡号：", edt_hykh },
+            { "姓名：", edt_xm },
+            { "手机：", edt_sj },
+            { "车型：", cob_cx },
+            { "车牌号码：", edt_cphm },
+            { "密码：", edt_mm },
+            { "核对密码：", edt_hdmm },
+            { "充值金额：", edt_czje },
+            { "可用次数：", edt_kycs },
+        });
     outer->addLayout(grid);
     outer->addStretch(1);
 
@@ -99,14 +67,7 @@ TblhykFrm::TblhykFrm(QWidget *parent)
     btn_1->setObjectName(QStringLiteral("btn_1"));
     btn_2 = new QPushButton(QStringLiteral("取消(&X)"), this);
     btn_2->setObjectName(QStringLiteral("btn_2"));
-    for (QPushButton *b : { btn_1, btn_2 })
-        b->setMinimumSize(110, 38);
-    auto *buttons = new QHBoxLayout();
-    buttons->setContentsMargins(40, 8, 48, 24);
-    buttons->addStretch(1);
-    buttons->addWidget(btn_1);
-    buttons->addSpacing(24);
-    buttons->addWidget(btn_2);
+    QHBoxLayout *buttons = makeFormButtonRow(btn_1, btn_2);
     outer->addLayout(buttons);
 
     tabOrder_ = { edt_hykh, edt_xm, edt_sj, cob_cx, edt_cphm, edt_mm, edt_hdmm, edt_czje, edt_kycs, btn_1, btn_2 };

@@ -6,6 +6,7 @@
 #include "membership/visits.h"
 #include "ui/application.h"
 #include "ui/banner.h"
+#include "ui/formlayout.h"
 #include "ui/prompt.h"
 
 #include <QComboBox>
@@ -19,14 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLineEdit *makeEdit(QWidget *parent, const char *name, bool enabled = true)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setEnabled(enabled);
-    return edit;
-}
 
 bool isEnter(const QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
 
@@ -48,41 +41,27 @@ ThyczFrm::ThyczFrm(QWidget *parent)
     outer->setSpacing(0);
     outer->addWidget(makeBanner(QStringLiteral(":/img/hycz_banner.svg"), 425, 76, this));
 
-    edt_hykh = makeEdit(this, "edt_hykh");
-    edt_xm = makeEdit(this, "edt_xm", false);
-    edt_sj = makeEdit(this, "edt_sj", false);
+    edt_hykh = makeNamedEdit(this, "edt_hykh");
+    edt_xm = makeNamedEdit(this, "edt_xm", false);
+    edt_sj = makeNamedEdit(this, "edt_sj", false);
     cob_cx = new QComboBox(this);
     cob_cx->setObjectName(QStringLiteral("cob_cx"));
     cob_cx->setEditable(true); // shows the card's model as text; the list stays empty
     cob_cx->setEnabled(false);
-    edt_cphm = makeEdit(this, "edt_cphm", false);
-    edt_czje = makeEdit(this, "edt_czje");
-    edt_kycs = makeEdit(this, "edt_kycs");
+    edt_cphm = makeNamedEdit(this, "edt_cphm", false);
+    edt_czje = makeNamedEdit(this, "edt_czje");
+    edt_kycs = makeNamedEdit(this, "edt_kycs");
 
-    auto *grid = new QGridLayout();
-    grid->setContentsMargins(40, 18, 48, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(10);
-    const std::pair<const char *, QWidget *> rows[] = {
-        { "会员卡号：", edt_hykh },
-        { "姓名：", edt_xm },
-        { "手机：", edt_sj },
-        { "车型：", cob_cx },
-        { "车牌号码：", edt_cphm },
-        { "充值金额：", edt_czje },
-        { "可用次数：", edt_kycs },
-    };
-    int row = 0;
-    for (const auto &[caption, control] : rows) {
-        auto *label = new QLabel(QString::fromUtf8(caption), this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setBuddy(control);
-        control->setMinimumHeight(30);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(control, row, 1);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
+    QGridLayout *grid = makeFormGrid(this,
+        {
+            { "会员卡号：", edt_hykh },
+            { "姓名：", edt_xm },
+            { "手机：", edt_sj },
+            { "车型：", cob_cx },
+            { "车牌号码：", edt_cphm },
+            { "充值金额：", edt_czje },
+            { "可用次数：", edt_kycs },
+        });
     outer->addLayout(grid);
     outer->addStretch(1);
 
@@ -90,14 +69,7 @@ ThyczFrm::ThyczFrm(QWidget *parent)
     btn_1->setObjectName(QStringLiteral("btn_1"));
     btn_2 = new QPushButton(QStringLiteral("取消"), this);
     btn_2->setObjectName(QStringLiteral("btn_2"));
-    for (QPushButton *b : { btn_1, btn_2 })
-        b->setMinimumSize(110, 38);
-    auto *buttons = new QHBoxLayout();
-    buttons->setContentsMargins(40, 8, 48, 24);
-    buttons->addStretch(1);
-    buttons->addWidget(btn_1);
-    buttons->addSpacing(24);
-    buttons->addWidget(btn_2);
+    QHBoxLayout *buttons = makeFormButtonRow(btn_1, btn_2);
     outer->addLayout(buttons);
 
     setTabOrder(edt_hykh, edt_czje);

@@ -1,0 +1,56 @@
+#include "ui/formlayout.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+QLineEdit *makeNamedEdit(QWidget *parent, const char *name, bool enabled)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setEnabled(enabled);
+    return edit;
+}
+
+QLineEdit *makeStarredEdit(QWidget *parent, const char *name)
+{
+    QLineEdit *edit = makeNamedEdit(parent, name);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
+    return edit;
+}
+
+QGridLayout *makeFormGrid(QWidget *parent, std::initializer_list<FormRow> rows)
+{
+    auto *grid = new QGridLayout();
+    grid->setContentsMargins(40, 18, 48, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    int row = 0;
+    for (const auto &[caption, control] : rows) {
+        auto *label = new QLabel(QString::fromUtf8(caption), parent);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(control);
+        control->setMinimumHeight(30);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+QHBoxLayout *makeFormButtonRow(QPushButton *first, QPushButton *second)
+{
+    for (QPushButton *b : { first, second })
+        b->setMinimumSize(110, 38);
+    auto *buttons = new QHBoxLayout();
+    buttons->setContentsMargins(40, 8, 48, 24);
+    buttons->addStretch(1);
+    buttons->addWidget(first);
+    buttons->addSpacing(24);
+    buttons->addWidget(second);
+    return buttons;
+}
