@@ -1,0 +1,60 @@
+#include "app/loginlayout.h"
+
+#include "ui/banner.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+LoginControls buildLoginLayout(QDialog *dialog)
+{
+    LoginControls c;
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeBanner(QStringLiteral(":/img/login_banner.svg"), 385, 112, dialog));
+
+    auto *form = new QGridLayout();
+    form->setContentsMargins(24, 12, 16, 8);
+    form->setHorizontalSpacing(8);
+    auto *labName = new QLabel(QStringLiteral("用户名称："), dialog);
+    c.cob_yhm = new QComboBox(dialog);
+    c.cob_yhm->setObjectName(QStringLiteral("cob_yhm"));
+    c.cob_yhm->setEditable(false);
+    labName->setBuddy(c.cob_yhm);
+    auto *labPwd = new QLabel(QStringLiteral("用户密码："), dialog);
+    c.edt_mm = new QLineEdit(dialog);
+    c.edt_mm->setObjectName(QStringLiteral("edt_mm"));
+    c.edt_mm->setEchoMode(QLineEdit::Password);
+    labPwd->setBuddy(c.edt_mm);
+    auto makeButton = [dialog](const char *name, const QString &caption, const QString &icon) {
+        auto *b = new QToolButton(dialog);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setIcon(QIcon(icon));
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(58, 58);
+        return b;
+    };
+    c.btn_dl = makeButton("btn_dl", QStringLiteral("登陆"), QStringLiteral(":/img/key.svg"));
+    c.btn_tc = makeButton("btn_tc", QStringLiteral("退出"), QStringLiteral(":/img/exit.svg"));
+    form->addWidget(labName, 0, 0);
+    form->addWidget(c.cob_yhm, 0, 1);
+    form->addWidget(labPwd, 1, 0);
+    form->addWidget(c.edt_mm, 1, 1);
+    form->addWidget(c.btn_dl, 0, 2, 2, 1);
+    form->addWidget(c.btn_tc, 0, 3, 2, 1);
+    form->setColumnStretch(1, 1);
+    outer->addLayout(form, 1);
+
+    c.footer = new QLabel(QStringLiteral("朔岚软件工作室 · 洗车会员计次系统"), dialog);
+    c.footer->setAlignment(Qt::AlignCenter);
+    c.footer->setStyleSheet(QStringLiteral("background:#dfe8f3;color:#35506e;padding:3px;"));
+    outer->addWidget(c.footer);
+    return c;
+}
