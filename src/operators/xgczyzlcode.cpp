@@ -4,6 +4,7 @@
 #include "data/password.h"
 #include "data/text.h"
 #include "operators/czyglcode.h"
+#include "operators/operatorform.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
 
@@ -12,27 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-QLabel *boldLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QLineEdit *maskedEdit(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 64;")); // '@'
-    return edit;
-}
-} // namespace
 
 Txgmm_frm::Txgmm_frm(QWidget *parent) : QDialog(parent)
 {
@@ -44,9 +24,9 @@ Txgmm_frm::Txgmm_frm(QWidget *parent) : QDialog(parent)
     edt_yhm->setObjectName(QStringLiteral("edt_yhm"));
     // The old password is tested for the operator whose new password is written.
     edt_yhm->setReadOnly(true);
-    edt_jmm = maskedEdit("edt_jmm", this);
-    edt_xmm = maskedEdit("edt_xmm", this);
-    edt_hdmm = maskedEdit("edt_hdmm", this);
+    edt_jmm = maskedEdit("edt_jmm", u'@', this);
+    edt_xmm = maskedEdit("edt_xmm", u'@', this);
+    edt_hdmm = maskedEdit("edt_hdmm", u'@', this);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(36, 20, 36, 16);
@@ -63,18 +43,13 @@ Txgmm_frm::Txgmm_frm(QWidget *parent) : QDialog(parent)
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
 
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/img/tb_ok.svg")), QStringLiteral("修改"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QIcon(QStringLiteral(":/img/tb_close.svg")), QStringLiteral("关闭"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn1 = dialogButton("BitBtn1", QStringLiteral("修改"), QStringLiteral(":/img/tb_ok.svg"), this);
+    BitBtn2 = dialogButton("BitBtn2", QStringLiteral("关闭"), QStringLiteral(":/img/tb_close.svg"), this);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(24);
     buttons->addStretch(1);
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
-        b->setAutoDefault(false);
-        b->setMinimumSize(84, 30);
-        buttons->addWidget(b);
-    }
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
     buttons->addStretch(1);
     grid->addLayout(buttons, 5, 0, 1, 2);
 

@@ -6,6 +6,7 @@
 #include "data/sql.h"
 #include "data/text.h"
 #include "operators/czyglcode.h"
+#include "operators/operatorform.h"
 #include "operators/rightcolumns.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
@@ -17,27 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QLabel *boldLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QLineEdit *starredEdit(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // '*'
-    return edit;
-}
-} // namespace
-
 Tzjyh_frm::Tzjyh_frm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("zjyh_frm"));
@@ -46,8 +26,8 @@ Tzjyh_frm::Tzjyh_frm(QWidget *parent) : QDialog(parent)
 
     edt_yhm = new QLineEdit(this);
     edt_yhm->setObjectName(QStringLiteral("edt_yhm"));
-    edt_mm = starredEdit("edt_mm", this);
-    edt_hdmm = starredEdit("edt_hdmm", this);
+    edt_mm = maskedEdit("edt_mm", u'*', this);
+    edt_hdmm = maskedEdit("edt_hdmm", u'*', this);
     edt_bz = new QPlainTextEdit(this);
     edt_bz->setObjectName(QStringLiteral("edt_bz"));
     edt_bz->setTabChangesFocus(true);
@@ -67,14 +47,8 @@ Tzjyh_frm::Tzjyh_frm(QWidget *parent) : QDialog(parent)
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
 
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/img/tb_add.svg")), QStringLiteral("增加"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QIcon(QStringLiteral(":/img/tb_close.svg")), QStringLiteral("关闭"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
-        b->setAutoDefault(false);
-        b->setMinimumSize(84, 30);
-    }
+    BitBtn1 = dialogButton("BitBtn1", QStringLiteral("增加"), QStringLiteral(":/img/tb_add.svg"), this);
+    BitBtn2 = dialogButton("BitBtn2", QStringLiteral("关闭"), QStringLiteral(":/img/tb_close.svg"), this);
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(12);
     buttons->addWidget(BitBtn1);
