@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -42,6 +43,17 @@ template <typename T> T *child(QWidget &screen, const char *name)
     if (!w)
         qFatal("no control %s", name);
     return w;
+}
+
+// The objectName of the control the caption reading `text` names; empty when no caption reads
+// so or it names nothing. With several such captions the last one counts.
+inline QString buddyName(QWidget &screen, const char *text)
+{
+    QLabel *found = nullptr;
+    for (QLabel *l : screen.findChildren<QLabel *>())
+        if (l->text() == QString::fromUtf8(text))
+            found = l;
+    return found && found->buddy() ? found->buddy()->objectName() : QString();
 }
 
 // The control that has the focus, an editable combo box counting as itself.

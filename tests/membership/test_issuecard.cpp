@@ -8,7 +8,6 @@
 #include "support/testmain.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -77,14 +76,8 @@ private slots:
             { "充值金额：", "edt_czje" },
             { "可用次数：", "edt_kycs" },
         };
-        for (const auto &[text, control] : pairs) {
-            QLabel *found = nullptr;
-            for (QLabel *l : frm_->findChildren<QLabel *>())
-                if (l->text() == QString::fromUtf8(text))
-                    found = l;
-            QVERIFY2(found && found->buddy(), text);
-            QCOMPARE(found->buddy()->objectName(), QString::fromLatin1(control));
-        }
+        for (const auto &[text, control] : pairs)
+            QCOMPARE(buddyName(*frm_, text), QString::fromLatin1(control));
         QCOMPARE(frm_->btn_1->text(), QStringLiteral("办卡(&B)"));
         QCOMPARE(frm_->btn_2->text(), QStringLiteral("取消(&X)"));
         QCOMPARE(frm_->windowTitle(), QStringLiteral("办理会员卡"));
