@@ -5,7 +5,6 @@
 #include "data/text.h"
 #include "membership/visits.h"
 #include "ui/application.h"
-#include "ui/banner.h"
 #include "ui/formlayout.h"
 #include "ui/prompt.h"
 
@@ -13,7 +12,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -31,15 +29,7 @@ ThyczFrm::ThyczFrm(QWidget *parent)
     setObjectName(QStringLiteral("hyczFrm"));
     setWindowTitle(QStringLiteral("会员充值"));
     setFixedSize(425, 463);
-    QFont f = font();
-    f.setPixelSize(16);
-    f.setBold(true);
-    setFont(f);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(makeBanner(QStringLiteral(":/img/hycz_banner.svg"), 425, 76, this));
+    QVBoxLayout *outer = makeBannerColumn(this, QStringLiteral(":/img/hycz_banner.svg"), 425);
 
     edt_hykh = makeNamedEdit(this, "edt_hykh");
     edt_xm = makeNamedEdit(this, "edt_xm", false);

@@ -1,10 +1,14 @@
 #include "ui/formlayout.h"
 
+#include "ui/banner.h"
+
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 QLineEdit *makeNamedEdit(QWidget *parent, const char *name, bool enabled)
 {
@@ -20,6 +24,20 @@ QLineEdit *makeStarredEdit(QWidget *parent, const char *name)
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
     return edit;
+}
+
+QVBoxLayout *makeBannerColumn(QDialog *dialog, const QString &banner, int width)
+{
+    QFont f = dialog->font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    dialog->setFont(f);
+
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeBanner(banner, width, 76, dialog));
+    return outer;
 }
 
 QGridLayout *makeFormGrid(QWidget *parent, std::initializer_list<FormRow> rows)

@@ -2,10 +2,13 @@
 
 #include <initializer_list>
 
+class QDialog;
 class QGridLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class QString;
+class QVBoxLayout;
 class QWidget;
 
 // One row of an entry form: its caption (UTF-8) and the control the caption names.
@@ -18,6 +21,10 @@ struct FormRow {
 QLineEdit *makeNamedEdit(QWidget *parent, const char *name, bool enabled = true);
 // A line edit named `name` that shows a '*' for every character typed.
 QLineEdit *makeStarredEdit(QWidget *parent, const char *name);
+
+// The column a card screen is laid out in, with the screen's bold 16-pixel font set and the
+// banner picture (width x 76) already at its top.
+QVBoxLayout *makeBannerColumn(QDialog *dialog, const QString &banner, int width);
 
 // The entry forms of the card screens: one row per entry, the caption right-aligned and
 // bound to its control (Alt+key reaches it), the controls at least 30 high and taking the
