@@ -35,7 +35,7 @@ private slots:
     void columns_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("spec"); // name:class pairs; money, datetime, bit map to integer, text, integer
+        QTest::addColumn<QString>("expected"); // name:class pairs; money, datetime, bit map to integer, text, integer
         QTest::newRow("cxda") << "cxda" << "id:integer cx:text";
         QTest::newRow("hyda") << "hyda"
                               << "id:integer hykh:text klx:text xm:text sj:text cx:text ye:integer jf:integer bkrq:text "
@@ -63,10 +63,10 @@ private slots:
     void columns()
     {
         QFETCH(QString, table);
-        QFETCH(QString, spec);
+        QFETCH(QString, expected);
         TempDb db;
         const auto actual = columnsOf(table);
-        for (const QString &pair : spec.split(' ')) {
+        for (const QString &pair : expected.split(' ')) {
             const QString name = pair.section(':', 0, 0);
             QVERIFY2(actual.contains(name), qPrintable(table + "." + name + " is missing"));
             QCOMPARE(typeClass(actual.value(name)), pair.section(':', 1, 1));
