@@ -89,7 +89,9 @@ void GridModel::clear()
 QVector<QVector<QVariant>> GridModel::readPage()
 {
     Params p = params_;
-    p.insert(QStringLiteral("grid_page_rows"), PageSize);
+    // Each page skips the rows before it again, so pages grow as the operator reads further.
+    const int limit = rows_.isEmpty() ? PageSize : pageRows_;
+    p.insert(QStringLiteral("grid_page_rows"), limit);
     p.insert(QStringLiteral("grid_page_start"), int(rows_.size()));
     QSqlQuery q = dm().exec(sql_ + QStringLiteral(" limit :grid_page_rows offset :grid_page_start"), p);
     if (record_.isEmpty()) {
@@ -98,14 +100,15 @@ QVector<QVector<QVariant>> GridModel::readPage()
     }
     const int columns = record_.count();
     QVector<QVector<QVariant>> page;
-    page.reserve(PageSize);
+    page.reserve(limit);
     while (q.next()) {
         QVector<QVariant> row(columns);
         for (int c = 0; c < columns; ++c)
             row[c] = q.value(c);
         page.push_back(std::move(row));
     }
-    more_ = page.size() == PageSize;
+    more_ = page.size() == limit;
+    pageRows_ = qMin(limit * 2, int(MaxPageSize));
     return page;
 }
 

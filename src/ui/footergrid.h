@@ -44,7 +44,9 @@ struct GridFooter {
 // lock its tables against being dropped.
 class GridModel : public QAbstractTableModel {
 public:
-    static constexpr int PageSize = 256;
+    static constexpr int PageSize = 256;    // the first page, what a screen shows at once and more
+    static constexpr int MaxPageSize = 16384; // later pages double up to this, so reaching row n
+                                              // takes a number of statements that grows with log n
 
     explicit GridModel(QList<GridColumn> *columns, QObject *parent = nullptr);
 
@@ -72,6 +74,7 @@ private:
     QSqlRecord record_;
     QVector<QVector<QVariant>> rows_;
     bool more_ = false;
+    int pageRows_ = PageSize;
 };
 
 // A read-only grid over one statement with a footer row. Rows are fetched lazily as the view
