@@ -244,17 +244,8 @@ int main(int argc, char **argv)
     app.loadChinese();
     QTextStream out(stdout);
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Database"));
     const QString file = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-init"));
-        db.setDatabaseName(file);
-        if (!db.open())
-            return 1;
-        Schema::createAll(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-init"));
+    Schema::createFile(file);
     const auto b0 = Steady::now();
     buildFixture(QFile::encodeName(file));
     out << QStringLiteral("fixture: %1 members, %2 consumption and %3 recharge records in %4 s\n")

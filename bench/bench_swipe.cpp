@@ -190,17 +190,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Database"));
     const QString file = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-init"));
-        db.setDatabaseName(file);
-        if (!db.open())
-            return 1;
-        Schema::createAll(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-init"));
+    Schema::createFile(file);
 
     const auto t0 = Clock_::now();
     buildFixture(file.toUtf8());

@@ -5,10 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QTextStream>
-
-#include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
@@ -25,34 +22,12 @@ int main(int argc, char **argv)
         err << "数据库文件已存在，未作改动：" << path << "\n";
         return 2;
     }
-    if (!QDir().mkpath(folder)) {
-        err << "无法创建目录：" << folder << "\n";
+    try {
+        Schema::createFile(path);
+    } catch (const AppError &e) {
+        err << "创建数据库失败：" << e.text() << "\n";
         return 1;
     }
-    // Owner only: the file holds operators and member data.
-    const mode_t old = umask(077);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("initdb"));
-        db.setDatabaseName(path);
-        bool ok = db.open();
-        if (ok) {
-            try {
-                Sql::exec(db, QStringLiteral("pragma journal_mode=wal"));
-                Schema::createAll(db);
-            } catch (const DbError &e) {
-                err << "创建数据库失败：" << e.text() << "\n";
-                ok = false;
-            }
-        }
-        db.close();
-        if (!ok) {
-            QFile::remove(path);
-            umask(old);
-            return 1;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("initdb"));
-    umask(old);
     QTextStream(stdout) << "已创建数据库：" << path << "\n";
     return 0;
 }

@@ -3,7 +3,13 @@
 #include "data/dberror.h"
 #include "data/password.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -230,4 +236,36 @@ void Schema::createAll(const QSqlDatabase &db)
     for (const QString &sql : otherTableStatements())
         Sql::exec(db, sql);
     tx.commit();
+}
+
+void Schema::createFile(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw AppError(QStringLiteral("无法创建目录：") + folder);
+    const QString name = QStringLiteral("create-") + path;
+    // Owner only: the file holds operators and member data.
+    const mode_t old = umask(077);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            failure = QStringLiteral("无法创建数据库文件：") + path;
+        } else {
+            try {
+                Sql::exec(db, QStringLiteral("pragma journal_mode=wal"));
+                createAll(db);
+            } catch (const AppError &e) {
+                failure = e.text();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    umask(old);
+    if (!failure.isEmpty()) {
+        QFile::remove(path);
+        throw AppError(failure);
+    }
 }

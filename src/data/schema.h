@@ -38,6 +38,11 @@ void clearGroup(const QSqlDatabase &db, Group group);
 // A new database: all thirteen tables, their indexes and the starting rows.
 void createAll(const QSqlDatabase &db);
 
+// Creates a new database file (and its folder) with createAll, readable by its owner only, in
+// WAL mode. Throws AppError when the folder or the file cannot be made; a half-made file is removed.
+// An existing file is the caller's to refuse.
+void createFile(const QString &path);
+
 // The tables that only exist in a new database (no statement of the program creates them).
 QList<QString> otherTableStatements();
 

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(x.value("dhjfmsg").toString(),
                  QString("您的卡号[CardNO.]于[Date]在我店用积分兑换礼品[Gift]，所用积分[Points]，积分余额[PointsBlance]，欢迎惠顾！"));
 
-        for (const QString &t : {"cxda", "hyda", "hyxfjl", "hyczjl", "hyklx", "fwxm", "cxfwxmjg", "yydj", "yyxd", "dxfsjl"})
+        for (const char *t : {"cxda", "hyda", "hyxfjl", "hyczjl", "hyklx", "fwxm", "cxfwxmjg", "yydj", "yyxd", "dxfsjl"})
             QCOMPARE(rowCount(t), 0);
     }
 

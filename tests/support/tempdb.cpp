@@ -10,16 +10,7 @@
 TempDb::TempDb()
 {
     oldCwd_ = QDir::currentPath();
-    QDir(dir_.path()).mkpath(QStringLiteral("Database"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tempdb-init"));
-        db.setDatabaseName(file());
-        if (!db.open())
-            qFatal("cannot create the test database");
-        Schema::createAll(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tempdb-init"));
+    Schema::createFile(file());
     QDir::setCurrent(dir_.path());
     if (!dm().open(file()))
         qFatal("cannot open the test database");
