@@ -2,7 +2,7 @@
 // lookup, guarded update and insert in one transaction on the raw SQLite C API, prepared once.
 // Both run on one database of 100,000 cards and 1,000,000 consumption records, interleaved in
 // rounds, with the program's connection settings (WAL, synchronous=FULL).
-#include "app/frontdesk.h"
+#include "core/frontdesk.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/schema.h"

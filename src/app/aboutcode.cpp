@@ -1,4 +1,5 @@
 #include "app/aboutcode.h"
+#include "ui/handler.h"
 
 #include "ui/banner.h"
 
@@ -35,7 +36,7 @@ TaboutFrm::TaboutFrm(QWidget *parent)
     row->addWidget(btn_1);
     outer->addLayout(row);
 
-    connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
 }
 
 void TaboutFrm::btn_1Click() { close(); }

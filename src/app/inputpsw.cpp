@@ -1,12 +1,7 @@
 #include "app/inputpsw.h"
 
-#include "app/frontdesk.h"
-#include "app/maincode.h"
-#include "data/dmcode.h"
-#include "data/password.h"
-#include "data/text.h"
-#include "ui/prompt.h"
-#include "ui/screens.h"
+
+#include "ui/handler.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +29,7 @@ TinputFrm::TinputFrm(QWidget *parent)
     col->addWidget(edt_mm);
     col->addStretch(1);
 
-    connect(edt_mm, &QLineEdit::returnPressed, this, [this] { edt_mmKeyPress(); });
+    connectHandler(edt_mm, &QLineEdit::returnPressed, this, [this] { edt_mmKeyPress(); });
 }
 
 void TinputFrm::showEvent(QShowEvent *event)
@@ -50,25 +45,6 @@ void TinputFrm::FormShow()
     edt_mm->setFocus();
 }
 
-void TinputFrm::edt_mmKeyPress()
-{
-    TMainFrm *main = screens().MainFrm;
-    // Look the card up by number and check the typed text against its stored hash, as typed.
-    const std::optional<FrontDesk::Card> card = FrontDesk::findCard(dm().db(), PendingCardNo);
-    if (!card || !Password::verify(card->xfmm, edt_mm->text())) {
-        Prompt::error(QStringLiteral("会员信息不存在！"));
-        close();
-        main->edt_kh->clear();
-        main->edt_kh->setFocus();
-        return;
-    }
-    main->showPreview(trimText(main->edt_kh->text()), *card);
-    if (card->zt != QStringLiteral("正常")) {
-        Prompt::error(QStringLiteral("该会员卡无法使用！"));
-        close();
-        return;
-    }
-    if (Prompt::ask(QStringLiteral("确定要进行刷卡吗？")))
-        main->DeductVisit(PendingCardNo);
-    close();
-}
+void TinputFrm::edt_mmKeyPress() { accept(); }
+
+QString TinputFrm::password() const { return edt_mm->text(); }

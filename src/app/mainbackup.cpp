@@ -2,7 +2,8 @@
 
 #include "data/dberror.h"
 #include "data/dmcode.h"
-#include "maintenance/backup.h"
+#include "core/backup.h"
+#include "ui/application.h"
 #include "ui/prompt.h"
 #include "ui/seams.h"
 
@@ -11,10 +12,8 @@
 
 void TMainFrm::btn_9Click()
 {
-    if (!dm().HasRight(QStringLiteral("备份数据"))) {
-        Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
+    if (!requireRight(QStringLiteral("备份数据")))
         return;
-    }
     // A file already there is replaced without a question.
     const QString target = FileChooser::saveReplacing(this, QString(), QString());
     if (target.isEmpty())
@@ -33,10 +32,8 @@ void TMainFrm::btn_9Click()
 
 void TMainFrm::btn_154Click()
 {
-    if (!dm().HasRight(QStringLiteral("恢复数据"))) {
-        Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
+    if (!requireRight(QStringLiteral("恢复数据")))
         return;
-    }
     if (!Prompt::ask(QStringLiteral("确定要进行恢复操作吗？")))
         return;
     dm().close();

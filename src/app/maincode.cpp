@@ -2,7 +2,7 @@
 
 #include "app/aboutcode.h"
 #include "app/clicklabel.h"
-#include "app/frontdesk.h"
+#include "core/frontdesk.h"
 #include "app/inputpsw.h"
 #include "app/xtdlcode.h"
 #include "catalogue/cxzlcode.h"
@@ -22,6 +22,7 @@
 #include "orders/yylrcode.h"
 #include "queries/yyxxcxcode.h"
 #include "ui/application.h"
+#include "ui/handler.h"
 #include "ui/banner.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
@@ -160,7 +161,7 @@ void TMainFrm::buildBanner(QWidget *parent)
     auto addLink = [&](const char *name, const QString &text, void (TMainFrm::*handler)()) {
         auto *l = new ClickLabel(text, pal_bar);
         l->setObjectName(QString::fromLatin1(name));
-        connect(l, &ClickLabel::clicked, this, [this, handler] { (this->*handler)(); });
+        connectHandler(l, &ClickLabel::clicked, this, [this, handler] { (this->*handler)(); });
         links->addWidget(l);
     };
     auto addBar = [&] { links->addWidget(new QLabel(QStringLiteral("|"), pal_bar)); };
@@ -205,7 +206,7 @@ void TMainFrm::buildCategories(QWidget *parent)
         categories_->addButton(b);
         col->addWidget(b);
     }
-    connect(categories_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *b) { btn_clrkClick(b); });
+    connectHandler(categories_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *b) { btn_clrkClick(b); });
     col->addStretch(1);
     auto *logo = makeBanner(QStringLiteral(":/img/main_side_logo.svg"), 139, 139, parent);
     col->addWidget(logo);
@@ -233,7 +234,7 @@ QToolButton *TMainFrm::addEntry(
     b->setAutoRaise(true);
     b->setGeometry(x, y, 108, 52);
     b->setCursor(Qt::PointingHandCursor);
-    connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connectHandler(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
     return b;
 }
 
@@ -297,7 +298,7 @@ QWidget *TMainFrm::buildDesk()
     sideCol->addStretch(1);
     row->addWidget(side);
 
-    connect(edt_kh, &QLineEdit::returnPressed, this, [this] { edt_khKeyPress(); });
+    connectHandler(edt_kh, &QLineEdit::returnPressed, this, [this] { edt_khKeyPress(); });
     return page;
 }
 
@@ -322,8 +323,11 @@ void TMainFrm::FormShow()
     // The login must follow whatever the database says, so a failure here is reported and passed.
     guarded([this] { DeskPasswordOn = ReadUsePsw(); });
     lst_xfxx->clear();
-    if (TxtdlFrm *login = screens().xtdlFrm)
+    if (TxtdlFrm *login = screens().xtdlFrm) {
         showModal(*login);
+        if (login->LoggedIn)
+            setOperatorName(dm().operatorName());
+    }
 }
 
 void TMainFrm::resizeEvent(QResizeEvent *event)
@@ -371,11 +375,7 @@ void TMainFrm::ShowCategory(const QString &caption)
 
 void TMainFrm::btn_clrkClick(QAbstractButton *button) { ShowCategory(button->text()); }
 
-bool TMainFrm::ReadUsePsw()
-{
-    QSqlQuery q = dm().exec(QStringLiteral("select usepsw from xtcs"));
-    return q.next() ? q.value(0).toInt() != 0 : true;
-}
+bool TMainFrm::ReadUsePsw() { return FrontDesk::deskPasswordOn(dm().db()); }
 
 void TMainFrm::setOperatorName(const QString &name) { panelOperator_->setText(name); }
 QString TMainFrm::operatorPanelText() const { return panelCaption_->text() + panelOperator_->text(); }
@@ -388,10 +388,8 @@ void TMainFrm::closeEvent(QCloseEvent *event)
 
 void TMainFrm::openGated(const QString &right, QDialog *screen)
 {
-    if (!dm().HasRight(right)) {
-        Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
+    if (!requireRight(right))
         return;
-    }
     if (screen)
         showModal(*screen);
 }
@@ -437,20 +435,26 @@ void TMainFrm::edt_khKeyPress()
     if (cardNo.isEmpty())
         return;
     DeskPasswordOn = ReadUsePsw();
+    std::optional<FrontDesk::Card> card;
     if (DeskPasswordOn) {
-        // The prompt goes on with the check and the visit.
-        if (TinputFrm *prompt = screens().inputFrm) {
-            prompt->PendingCardNo = cardNo;
-            showModal(*prompt);
+        TinputFrm *prompt = screens().inputFrm;
+        if (!prompt || showModal(*prompt) != QDialog::Accepted)
+            return;
+        card = FrontDesk::findCard(dm().db(), cardNo, prompt->password());
+        if (!card) {
+            Prompt::error(QStringLiteral("会员信息不存在！"));
+            edt_kh->clear();
+            edt_kh->setFocus();
+            return;
         }
-        return;
-    }
-    const std::optional<FrontDesk::Card> card = FrontDesk::findCard(dm().db(), cardNo);
-    if (!card) {
-        Prompt::error(QStringLiteral("会员不存在或密码不正确！"));
-        edt_kh->clear();
-        edt_kh->setFocus();
-        return;
+    } else {
+        card = FrontDesk::findCard(dm().db(), cardNo);
+        if (!card) {
+            Prompt::error(QStringLiteral("会员不存在或密码不正确！"));
+            edt_kh->clear();
+            edt_kh->setFocus();
+            return;
+        }
     }
     showPreview(cardNo, *card);
     if (card->zt != QStringLiteral("正常")) {

@@ -1,13 +1,12 @@
 #include "app/xtdlcode.h"
 
 #include "app/loginlayout.h"
-#include "app/maincode.h"
 #include "data/dmcode.h"
-#include "data/password.h"
+#include "core/operators.h"
 #include "data/text.h"
 #include "ui/application.h"
 #include "ui/prompt.h"
-#include "ui/screens.h"
+#include "ui/handler.h"
 #include "ui/seams.h"
 
 #include <QCloseEvent>
@@ -29,10 +28,10 @@ TxtdlFrm::TxtdlFrm(QWidget *parent) : QDialog(parent)
     btn_dl = c.btn_dl;
     btn_tc = c.btn_tc;
 
-    connect(cob_yhm, &QComboBox::activated, this, [this] { cob_yhmChange(); });
-    connect(edt_mm, &QLineEdit::returnPressed, this, [this] { btn_dlClick(); }); // Enter acts as 登陆
-    connect(btn_dl, &QToolButton::clicked, this, [this] { btn_dlClick(); });
-    connect(btn_tc, &QToolButton::clicked, this, [this] { btn_tcClick(); });
+    connectHandler(cob_yhm, &QComboBox::activated, this, [this] { cob_yhmChange(); });
+    connectHandler(edt_mm, &QLineEdit::returnPressed, this, [this] { btn_dlClick(); }); // Enter acts as 登陆
+    connectHandler(btn_dl, &QToolButton::clicked, this, [this] { btn_dlClick(); });
+    connectHandler(btn_tc, &QToolButton::clicked, this, [this] { btn_tcClick(); });
 }
 
 void TxtdlFrm::showEvent(QShowEvent *event)
@@ -46,11 +45,7 @@ void TxtdlFrm::FormShow()
 {
     LoggedIn = false;
     cob_yhm->clear();
-    guarded([this] {
-        QSqlQuery q = dm().exec(QStringLiteral("select * from userk"));
-        while (q.next())
-            cob_yhm->addItem(q.value(QStringLiteral("username")).toString());
-    });
+    guarded([this] { cob_yhm->addItems(Operators::names()); });
     cob_yhm->setCurrentIndex(-1);
     cob_yhm->setFocus();
 }
@@ -64,19 +59,13 @@ void TxtdlFrm::btn_dlClick()
         return;
     // The password is taken exactly as typed; any row of that name whose hash it matches logs in.
     const QString typed = edt_mm->text();
-    bool ok = false;
-    QSqlQuery q = dm().exec(QStringLiteral("select pwd from userk where username=:username"), {{"username", name}});
-    while (!ok && q.next())
-        ok = Password::verify(q.value(0).toString(), typed);
-    if (!ok) {
+    if (!Operators::checkLogin(name, typed)) {
         Prompt::error(QStringLiteral("密码错误！"));
         quitProgram(0);
         return;
     }
     LoggedIn = true;
     dm().setOperatorName(name);
-    if (TMainFrm *main = screens().MainFrm)
-        main->setOperatorName(name);
     // The companion SMS sender; whether it starts is not our concern.
     QProcess::startDetached(QDir::current().filePath(QStringLiteral("SendMSG")), {});
     accept();

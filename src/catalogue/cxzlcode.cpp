@@ -1,8 +1,9 @@
 #include "catalogue/cxzlcode.h"
 
-#include "data/dmcode.h"
+#include "core/carmodels.h"
 #include "data/text.h"
 #include "ui/footergrid.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/toolbar.h"
 
@@ -70,14 +71,14 @@ TcxzlFrm::TcxzlFrm(QWidget *parent)
     DBGridEh1->view()->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGridEh1, 1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connect(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
-    connect(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
-    connect(btn_3, &QToolButton::clicked, this, [this] { btn_3Click(); });
-    connect(btn_4, &QToolButton::clicked, this, [this] { btn_4Click(); });
-    connect(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
-    connect(edt_cx, &QLineEdit::textEdited, this, [this] { edt_cxEdited(); });
-    connect(DBGridEh1, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
+    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connectHandler(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
+    connectHandler(btn_3, &QToolButton::clicked, this, [this] { btn_3Click(); });
+    connectHandler(btn_4, &QToolButton::clicked, this, [this] { btn_4Click(); });
+    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    connectHandler(edt_cx, &QLineEdit::textEdited, this, [this] { edt_cxEdited(); });
+    connectHandler(DBGridEh1, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
 }
 
 void TcxzlFrm::showEvent(QShowEvent *event)
@@ -151,7 +152,7 @@ void TcxzlFrm::ToolButton1Click()
         return;
     rowBeforeInsert_ = DBGridEh1->currentRow();
     state_ = State::Insert;
-    const int stored = dm().scalar(QStringLiteral("select count(*) from cxda")).toInt();
+    const int stored = CarModels::count();
     openList(true, stored);
     edt_cx->clear();
     edt_cx->setFocus();
@@ -177,15 +178,14 @@ void TcxzlFrm::btn_1Click()
     // Stored as typed, blanks included.
     const QString name = edt_cx->text();
     if (state_ == State::Insert) {
-        dm().exec(QStringLiteral("insert into cxda(cx) values(:cx)"), { { "cx", name } });
+        CarModels::add(name);
         state_ = State::Browse;
         // The new row is the last one, where the added row stood.
         openList(false, DBGridEh1->currentRow());
         return;
     }
     const int row = DBGridEh1->currentRow();
-    dm().exec(QStringLiteral("update cxda set cx=:cx where id=:id"),
-        { { "cx", name }, { "id", DBGridEh1->value(QStringLiteral("id")) } });
+    CarModels::rename(DBGridEh1->value(QStringLiteral("id")), name);
     state_ = State::Browse;
     openList(false, row);
 }
@@ -209,7 +209,7 @@ void TcxzlFrm::btn_4Click()
     if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
         return;
     const int row = DBGridEh1->currentRow();
-    dm().exec(QStringLiteral("delete from cxda where id=:id"), { { "id", DBGridEh1->value(QStringLiteral("id")) } });
+    CarModels::remove(DBGridEh1->value(QStringLiteral("id")));
     openList(false, row);
 }
 

@@ -1,7 +1,8 @@
 #include "catalogue/xtcscode.h"
 
 #include "data/dberror.h"
-#include "data/dmcode.h"
+#include "core/settings.h"
+#include "ui/handler.h"
 #include "data/money.h"
 #include "data/secret.h"
 #include "data/text.h"
@@ -58,9 +59,6 @@ void appendPlaceholder(QPlainTextEdit *memo, const QString &placeholder)
     // At the very end, wherever the caret is.
     memo->setPlainText(memo->toPlainText() + placeholder);
 }
-
-// Texts are stored as text, an empty box as empty text rather than NULL.
-QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 void checkLength(const QString &text, int max, const QString &what)
 {
@@ -164,10 +162,10 @@ TxtcsFrm::TxtcsFrm(QWidget *parent)
     };
     for (const auto &[name, handler] : handlers) {
         auto *button = findChild<QToolButton *>(QString::fromLatin1(name));
-        connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+        connectHandler(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
     }
-    connect(ToolButton9, &QToolButton::clicked, this, [this] { ToolButton9Click(); });
-    connect(ToolButton17, &QToolButton::clicked, this, [this] { ToolButton17Click(); });
+    connectHandler(ToolButton9, &QToolButton::clicked, this, [this] { ToolButton9Click(); });
+    connectHandler(ToolButton17, &QToolButton::clicked, this, [this] { ToolButton17Click(); });
 }
 
 QGroupBox *TxtcsFrm::makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,
@@ -218,21 +216,18 @@ void TxtcsFrm::FormClose()
 
 void TxtcsFrm::load()
 {
-    QSqlQuery q = dm().exec(QStringLiteral("select * from xtcs"));
-    const bool have = q.next();
-    auto value = [&](const char *field) { return have ? q.value(QString::fromLatin1(field)) : QVariant(); };
-    rowId_ = value("id");
-    const std::optional<Money> rate = Money::fromDb(value("jfl"));
-    edt_jfl->setText(rate ? rate->toPlainString() : QString());
-    chk_usepsw->setChecked(value("usepsw").toInt() != 0);
-    chk_czsendmsg->setChecked(value("czsendmsg").toInt() != 0);
-    chk_xfsendmsg->setChecked(value("xfsendmsg").toInt() != 0);
-    chk_dhjfsendmsg->setChecked(value("dhjfsendmsg").toInt() != 0);
-    memo_czmsg->setPlainText(value("czmsg").toString());
-    memo_xfmsg->setPlainText(value("xfmsg").toString());
-    memo_dhjfmsg->setPlainText(value("dhjfmsg").toString());
-    edt_dxzhanghao->setText(value("dxzhanghao").toString());
-    storedPassword_ = value("dxmm").toString();
+    const SystemSettings s = Settings::read();
+    rowId_ = s.id;
+    edt_jfl->setText(s.pointsRateStored ? s.pointsRate.toPlainString() : QString());
+    chk_usepsw->setChecked(s.usePassword);
+    chk_czsendmsg->setChecked(s.rechargeSms);
+    chk_xfsendmsg->setChecked(s.consumeSms);
+    chk_dhjfsendmsg->setChecked(s.redeemSms);
+    memo_czmsg->setPlainText(s.rechargeTemplate);
+    memo_xfmsg->setPlainText(s.consumeTemplate);
+    memo_dhjfmsg->setPlainText(s.redeemTemplate);
+    edt_dxzhanghao->setText(s.smsAccount);
+    storedPassword_ = s.smsPassword;
     // A value that cannot be opened (another key) shows empty and is kept unless a new one is typed.
     shownPassword_ = Secret::open(storedPassword_).value_or(QString());
     edt_dxmm->setText(shownPassword_);
@@ -259,23 +254,19 @@ void TxtcsFrm::ToolButton9Click()
         ? storedPassword_
         : Secret::seal(edt_dxmm->text());
 
-    Params p = { { "jfl", rate.toDb() }, { "czsendmsg", chk_czsendmsg->isChecked() ? 1 : 0 },
-        { "czmsg", text(memo_czmsg->toPlainText()) }, { "xfsendmsg", chk_xfsendmsg->isChecked() ? 1 : 0 },
-        { "xfmsg", text(memo_xfmsg->toPlainText()) }, { "dhjfsendmsg", chk_dhjfsendmsg->isChecked() ? 1 : 0 },
-        { "dhjfmsg", text(memo_dhjfmsg->toPlainText()) }, { "dxzhanghao", text(edt_dxzhanghao->text()) },
-        { "dxmm", text(password) }, { "usepsw", chk_usepsw->isChecked() ? 1 : 0 } };
-    if (rowId_.isValid() && !rowId_.isNull()) {
-        p.insert(QStringLiteral("id"), rowId_);
-        dm().exec(QStringLiteral("update xtcs set jfl=:jfl,czsendmsg=:czsendmsg,czmsg=:czmsg,xfsendmsg=:xfsendmsg,"
-                                 "xfmsg=:xfmsg,dhjfsendmsg=:dhjfsendmsg,dhjfmsg=:dhjfmsg,dxzhanghao=:dxzhanghao,"
-                                 "dxmm=:dxmm,usepsw=:usepsw where id=:id"),
-            p);
-    } else {
-        dm().exec(QStringLiteral("insert into xtcs(jfl,czsendmsg,czmsg,xfsendmsg,xfmsg,dhjfsendmsg,dhjfmsg,dxzhanghao,"
-                                 "dxmm,usepsw) values(:jfl,:czsendmsg,:czmsg,:xfsendmsg,:xfmsg,:dhjfsendmsg,:dhjfmsg,"
-                                 ":dxzhanghao,:dxmm,:usepsw)"),
-            p);
-    }
+    SystemSettings s;
+    s.id = rowId_;
+    s.pointsRate = rate;
+    s.usePassword = chk_usepsw->isChecked();
+    s.rechargeSms = chk_czsendmsg->isChecked();
+    s.consumeSms = chk_xfsendmsg->isChecked();
+    s.redeemSms = chk_dhjfsendmsg->isChecked();
+    s.rechargeTemplate = memo_czmsg->toPlainText();
+    s.consumeTemplate = memo_xfmsg->toPlainText();
+    s.redeemTemplate = memo_dhjfmsg->toPlainText();
+    s.smsAccount = edt_dxzhanghao->text();
+    s.smsPassword = password;
+    Settings::write(s);
     Prompt::warn(QStringLiteral("系统参数已经被保存了！"));
     load(); // editing goes on with the row as stored
 }

@@ -73,9 +73,7 @@ const QStringList &Tdm::permissionNames() { return Schema::permissionNames(); }
 bool Tdm::HasRight(const QString &name)
 {
     // The column name is joined into the statement, so only the fixed names may pass.
-    if (!permissionNames().contains(name))
-        throw AppError(QStringLiteral("未知的权限名称：") + name);
-    QSqlQuery q = exec(QStringLiteral("select ") + Sql::ident(name) + QStringLiteral(" from rootk where username=:username"),
+    QSqlQuery q = exec(QStringLiteral("select ") + Schema::permissionColumn(name) + QStringLiteral(" from rootk where username=:username"),
                        {{"username", operatorName_}});
     return q.next() && q.value(0).toInt() != 0;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/money.h"
 #include "data/sql.h"
 
 #include <QSqlDatabase>
@@ -33,13 +32,6 @@ public:
     // Does the logged-in operator hold the permission? Only the 23 names of rootk are accepted.
     bool HasRight(const QString &name);
     static const QStringList &permissionNames();
-
-    // The card ledger (dmcard.cpp): a new card when no row has the number, a recharge otherwise.
-    void RechargeCard(const QString &cardNo, const QString &cardType, const QString &name, Money amount,
-                      const QString &mobile, const QString &carModel, const QString &plate,
-                      const QString &password, int visits);
-    // Adds a car model to cxda unless it is listed already (dmcard.cpp).
-    void AddCarModel(const QString &model);
 
     // Connection options every connection of the program uses (the companion program too).
     static bool openConnection(QSqlDatabase &db, const QString &path);

@@ -104,6 +104,13 @@ const QStringList &Schema::permissionNames()
     return names;
 }
 
+QString Schema::permissionColumn(const QString &name)
+{
+    if (!permissionNames().contains(name))
+        throw AppError(QStringLiteral("未知的权限名称：") + name);
+    return Sql::ident(name);
+}
+
 const QStringList &Schema::tableNames()
 {
     static const QStringList names = {"cxda", "hyda",  "hyxfjl",   "hyczjl", "userk", "rootk", "xtcs",

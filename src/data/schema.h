@@ -15,6 +15,9 @@ inline constexpr Group kGroups[] = {Group::CarModels, Group::Members, Group::Con
 
 // The 23 permission columns of rootk, in table order.
 const QStringList &permissionNames();
+// A permission column quoted for a statement. Column names cannot be bound, so only the fixed
+// names pass; anything else throws AppError.
+QString permissionColumn(const QString &name);
 
 // The thirteen tables.
 const QStringList &tableNames();

@@ -2,6 +2,7 @@
 
 #include "data/dmcode.h"
 #include "data/schema.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/toolbar.h"
 
@@ -50,9 +51,9 @@ TqczlFrm::TqczlFrm(QWidget *parent)
     frameRow->addWidget(frame);
     layout->addLayout(frameRow, 1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connect(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
-    connect(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
+    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connectHandler(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
 }
 
 void TqczlFrm::ToolButton1Click()

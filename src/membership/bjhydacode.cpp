@@ -1,6 +1,8 @@
 #include "membership/bjhydacode.h"
 
+#include "core/members.h"
 #include "data/dmcode.h"
+#include "ui/handler.h"
 #include "data/text.h"
 #include "ui/prompt.h"
 
@@ -86,8 +88,8 @@ TbjhydaFrm::TbjhydaFrm(QWidget *parent)
     setTabOrder(cob_zt, btn_1);
     setTabOrder(btn_1, btn_2);
 
-    connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
-    connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+    connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
 
 void TbjhydaFrm::showEvent(QShowEvent *event)
@@ -118,21 +120,15 @@ void TbjhydaFrm::FormShow()
 
 void TbjhydaFrm::btn_1Click()
 {
-    const auto refuse = [](QWidget *field, const QString &message) {
-        Prompt::warn(message);
-        field->setFocus();
-    };
     if (trimText(edt_xm->text()).isEmpty())
-        return refuse(edt_xm, QStringLiteral("请填写姓名项！"));
+        return refuseInput(edt_xm, QStringLiteral("请填写姓名项！"));
     if (trimText(edt_sj->text()).isEmpty())
-        return refuse(edt_sj, QStringLiteral("请填写手机项！"));
+        return refuseInput(edt_sj, QStringLiteral("请填写手机项！"));
     if (trimText(cob_zt->currentText()).isEmpty())
-        return refuse(cob_zt, QStringLiteral("请填写状态项！"));
+        return refuseInput(cob_zt, QStringLiteral("请填写状态项！"));
     // Stored as typed: the trimming above only decides whether a field counts as filled.
-    dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt where id=:id"),
-        { { QStringLiteral("xm"), edt_xm->text() }, { QStringLiteral("sj"), edt_sj->text() },
-            { QStringLiteral("cx"), cob_cx->currentText() }, { QStringLiteral("zt"), cob_zt->currentText() },
-            { QStringLiteral("id"), row_.value(QStringLiteral("id")) } });
+    Members::saveEdit({ row_.value(QStringLiteral("id")), edt_xm->text(), edt_sj->text(), cob_cx->currentText(),
+        cob_zt->currentText() });
     saved_ = true;
     accept();
 }

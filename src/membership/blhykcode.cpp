@@ -3,7 +3,9 @@
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "data/text.h"
-#include "membership/visits.h"
+#include "core/cardledger.h"
+#include "data/dberror.h"
+#include "ui/handler.h"
 #include "ui/application.h"
 #include "ui/formlayout.h"
 #include "ui/prompt.h"
@@ -69,8 +71,8 @@ TblhykFrm::TblhykFrm(QWidget *parent)
             w->installEventFilter(this);
     cob_cx->lineEdit()->installEventFilter(this);
 
-    connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
-    connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+    connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
 
 void TblhykFrm::showEvent(QShowEvent *event)
@@ -119,12 +121,7 @@ void TblhykFrm::FormShow()
 
 void TblhykFrm::btn_1Click()
 {
-    auto refuse = [](const QString &text, QLineEdit *edit, bool select) {
-        Prompt::warn(text);
-        if (select)
-            edit->selectAll();
-        edit->setFocus();
-    };
+    const auto refuse = [](const QString &text, QWidget *field, bool select) { refuseInput(field, text, select); };
     const QString cardNo = trimText(edt_hykh->text());
     if (cardNo.isEmpty())
         return refuse(QStringLiteral("请填写会员卡号！"), edt_hykh, false);
@@ -137,7 +134,7 @@ void TblhykFrm::btn_1Click()
     const std::optional<Money> amount = Money::parse(edt_czje->text());
     if (!amount)
         return refuse(QStringLiteral("请填写充值金额项，注意数字格式！"), edt_czje, true);
-    const std::optional<int> visits = parseVisits(edt_kycs->text());
+    const std::optional<int> visits = CardLedger::parseVisits(edt_kycs->text());
     if (!visits)
         return refuse(QStringLiteral("请填写可用次数项，注意数字格式！"), edt_kycs, true);
     // Compared exactly as typed; stored trimmed.
@@ -148,17 +145,25 @@ void TblhykFrm::btn_1Click()
         edt_mm->setFocus();
         return;
     }
-    if (dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"), { { "hykh", cardNo } }))
+    if (CardLedger::cardNumberTaken(cardNo))
         return refuse(QStringLiteral("该会员卡号已经被占用！"), edt_hykh, true);
-    if (dm().exists(QStringLiteral("select id from hyda where sj=:sj limit 1"), { { "sj", mobile } }))
+    if (CardLedger::mobileTaken(mobile))
         return refuse(QStringLiteral("该手机号已经被占用！"), edt_sj, true);
     const QString carModel = trimText(cob_cx->currentText());
     // Before the question: a model typed here stays listed even when the issue is cancelled.
-    dm().AddCarModel(carModel);
+    CardLedger::AddCarModel(carModel);
     if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
         return;
-    dm().RechargeCard(cardNo, QString(), name, *amount, mobile, carModel, trimText(edt_cphm->text()),
-        trimText(edt_mm->text()), *visits);
+    CardEntry entry;
+    entry.cardNo = cardNo;
+    entry.name = name;
+    entry.mobile = mobile;
+    entry.carModel = carModel;
+    entry.plate = trimText(edt_cphm->text());
+    entry.password = trimText(edt_mm->text());
+    entry.amount = *amount;
+    entry.visits = *visits;
+    CardLedger::RechargeCard(entry);
     accept();
 }
 

@@ -3,7 +3,9 @@
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "data/text.h"
-#include "membership/visits.h"
+#include "core/cardledger.h"
+#include "data/dberror.h"
+#include "ui/handler.h"
 #include "ui/application.h"
 #include "ui/formlayout.h"
 #include "ui/prompt.h"
@@ -72,9 +74,9 @@ ThyczFrm::ThyczFrm(QWidget *parent)
         e->installEventFilter(this);
         e->setAttribute(Qt::WA_InputMethodEnabled, false); // typed characters arrive as keys, through the filter
     }
-    connect(edt_hykh, &QLineEdit::textChanged, this, [this] { edt_hykhChange(); });
-    connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
-    connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(edt_hykh, &QLineEdit::textChanged, this, [this] { edt_hykhChange(); });
+    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+    connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
 
 void ThyczFrm::showEvent(QShowEvent *event)
@@ -111,18 +113,15 @@ bool ThyczFrm::edt_hykhKeyPress(QKeyEvent *event)
     const QString cardNo = trimText(edt_hykh->text());
     if (cardNo.isEmpty())
         return true;
-    QSqlQuery q = dm().exec(
-        QStringLiteral("select xm,cx,sj,cphm from hyda where hykh=:hykh order by id limit 1"), { { "hykh", cardNo } });
-    if (!q.next()) {
-        Prompt::warn(QStringLiteral("该会员卡号不存在！"));
-        edt_hykh->selectAll();
-        edt_hykh->setFocus();
+    const std::optional<CardHolder> holder = CardLedger::findHolder(cardNo);
+    if (!holder) {
+        refuseInput(edt_hykh, QStringLiteral("该会员卡号不存在！"), true);
         return true;
     }
-    edt_xm->setText(q.value(0).toString());
-    cob_cx->setEditText(q.value(1).toString());
-    edt_sj->setText(q.value(2).toString());
-    edt_cphm->setText(q.value(3).toString());
+    edt_xm->setText(holder->name);
+    cob_cx->setEditText(holder->carModel);
+    edt_sj->setText(holder->mobile);
+    edt_cphm->setText(holder->plate);
     edt_czje->clear();
     edt_kycs->clear();
     edt_czje->setFocus();
@@ -149,29 +148,26 @@ bool ThyczFrm::edt_czjeKeyPress(QKeyEvent *event)
 
 void ThyczFrm::btn_1Click()
 {
-    if (!dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"),
-            { { "hykh", trimText(edt_hykh->text()) } })) {
-        Prompt::warn(QStringLiteral("该会员卡不存在！"));
-        edt_hykh->selectAll();
-        edt_hykh->setFocus();
-        return;
-    }
+    if (!CardLedger::cardNumberTaken(trimText(edt_hykh->text())))
+        return refuseInput(edt_hykh, QStringLiteral("该会员卡不存在！"), true);
     if (!Prompt::ask(QStringLiteral("确定要进行充值操作吗？")))
         return;
     const QString name = trimText(edt_xm->text());
+    // A conversion the screen does not test goes to the default error report.
     const std::optional<Money> amount = Money::parse(edt_czje->text());
-    if (!amount) {
-        reportError(QStringLiteral("充值金额不是有效的数字！"));
-        return;
-    }
+    if (!amount)
+        throw AppError(QStringLiteral("充值金额不是有效的数字！"));
     const QString mobile = trimText(edt_sj->text());
-    const std::optional<int> visits = parseVisits(edt_kycs->text());
-    if (!visits) {
-        reportError(QStringLiteral("可用次数不是有效的整数！"));
-        return;
-    }
-    const QString cardNo = trimText(edt_hykh->text());
-    dm().RechargeCard(cardNo, QString(), name, *amount, mobile, QString(), QString(), QString(), *visits);
+    const std::optional<int> visits = CardLedger::parseVisits(edt_kycs->text());
+    if (!visits)
+        throw AppError(QStringLiteral("可用次数不是有效的整数！"));
+    CardEntry entry;
+    entry.cardNo = trimText(edt_hykh->text());
+    entry.name = name;
+    entry.mobile = mobile;
+    entry.amount = *amount;
+    entry.visits = *visits;
+    CardLedger::RechargeCard(entry);
     Prompt::warn(QStringLiteral("充值成功！"));
     accept();
 }

@@ -1,5 +1,6 @@
 #include "membership/hydacode.h"
 
+#include "core/members.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
 #include "data/text.h"
@@ -11,6 +12,7 @@
 #include "queries/hyxfcxcode.h"
 #include "ui/application.h"
 #include "ui/footergrid.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
@@ -30,14 +32,6 @@ namespace {
 
 const QString kAll = QStringLiteral("全部");
 const QString kSelectAll = QStringLiteral("select * from hyda");
-
-bool allowed(const QString &permission)
-{
-    if (dm().HasRight(permission))
-        return true;
-    Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
-    return false;
-}
 
 // Search mode -> the searched column; the column name doubles as the parameter name.
 QString searchedColumn(const QString &mode)
@@ -59,7 +53,7 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption,
     std::function<void()> handler)
 {
     QToolButton *b = addToolButton(bar, name, caption, icon);
-    QObject::connect(b, &QToolButton::clicked, receiver, [handler = std::move(handler)] { handler(); });
+    connectHandler(b, &QToolButton::clicked, receiver, std::move(handler));
     return b;
 }
 
@@ -98,9 +92,11 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     btn_15 = addToolButton(bar, "btn_15", QStringLiteral("积分清零"), QStringLiteral("tb_clear"));
     pm_jfql = new QMenu(this);
     pm_jfql->setObjectName(QStringLiteral("pm_jfql"));
-    N1 = pm_jfql->addAction(QStringLiteral("清除所有会员积分"), this, [this] { N1Click(); });
+    N1 = pm_jfql->addAction(QStringLiteral("清除所有会员积分"));
+    connectHandler(N1, &QAction::triggered, this, [this] { N1Click(); });
     N1->setObjectName(QStringLiteral("N1"));
-    N2 = pm_jfql->addAction(QStringLiteral("清除当前会员积分"), this, [this] { N2Click(); });
+    N2 = pm_jfql->addAction(QStringLiteral("清除当前会员积分"));
+    connectHandler(N2, &QAction::triggered, this, [this] { N2Click(); });
     N2->setObjectName(QStringLiteral("N2"));
     btn_15->setMenu(pm_jfql);
     btn_15->setPopupMode(QToolButton::InstantPopup);
@@ -166,9 +162,9 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     });
     layout->addWidget(DBGridEh1, 1);
 
-    connect(cob_cxfs, &QComboBox::currentIndexChanged, this, [this] { cob_cxfsChange(); });
-    connect(edt_nr, &QLineEdit::textChanged, this, [this] { edt_nrChange(); });
-    connect(DBGridEh1, &FooterGrid::doubleClicked, this, [this] { DBGridEh1DblClick(); });
+    connectHandler(cob_cxfs, &QComboBox::currentIndexChanged, this, [this] { cob_cxfsChange(); });
+    connectHandler(edt_nr, &QLineEdit::textChanged, this, [this] { edt_nrChange(); });
+    connectHandler(DBGridEh1, &FooterGrid::doubleClicked, this, [this] { DBGridEh1DblClick(); });
 
     guarded([this] { openAll(); });
 }
@@ -225,14 +221,14 @@ void ThydaFrm::edt_nrChange()
 
 void ThydaFrm::ToolButton1Click()
 {
-    if (!allowed(QStringLiteral("办理会员卡")))
+    if (!requireRight(QStringLiteral("办理会员卡")))
         return;
     showModal(*screens().blhykFrm);
 }
 
 void ThydaFrm::btn_2Click()
 {
-    if (!allowed(QStringLiteral("修改会员信息")) || !hasRow())
+    if (!requireRight(QStringLiteral("修改会员信息")) || !hasRow())
         return;
     TbjhydaFrm &editor = *screens().bjhydaFrm;
     editor.setRow(DBGridEh1->currentValues());
@@ -243,63 +239,55 @@ void ThydaFrm::btn_2Click()
 
 void ThydaFrm::btn_1Click()
 {
-    if (!allowed(QStringLiteral("删除会员")) || !hasRow())
+    if (!requireRight(QStringLiteral("删除会员")) || !hasRow())
         return;
     const QVariantMap row = DBGridEh1->currentValues();
     if (!Prompt::ask(
             QStringLiteral("确定要删除会员") + row.value(QStringLiteral("xm")).toString() + QStringLiteral("吗？")))
         return;
-    const Params card = { { QStringLiteral("hykh"), row.value(QStringLiteral("hykh")) } };
-    // The card's records and its row go together or not at all.
-    Transaction tx(dm().db());
-    dm().exec(QStringLiteral("delete from hyczjl where hykh=:hykh"), card);
-    dm().exec(QStringLiteral("delete from hyxfjl where hykh=:hykh"), card);
-    dm().exec(
-        QStringLiteral("delete from hyda where id=:id"), { { QStringLiteral("id"), row.value(QStringLiteral("id")) } });
-    tx.commit();
+    Members::deleteMember(row.value(QStringLiteral("id")), row.value(QStringLiteral("hykh")).toString());
     DBGridEh1->reopen();
 }
 
 void ThydaFrm::btn_3Click()
 {
-    if (!allowed(QStringLiteral("充值")))
+    if (!requireRight(QStringLiteral("充值")))
         return;
     showModal(*screens().hyczFrm);
 }
 
 void ThydaFrm::btn_4Click()
 {
-    if (!allowed(QStringLiteral("积分兑换")))
+    if (!requireRight(QStringLiteral("积分兑换")))
         return;
     showModal(*screens().dhjfFrm);
 }
 
 void ThydaFrm::N1Click()
 {
-    if (!allowed(QStringLiteral("清除所有会员积分")))
+    if (!requireRight(QStringLiteral("清除所有会员积分")))
         return;
     if (!Prompt::ask(QStringLiteral("确定要清除所有会员的积分吗？")))
         return;
-    dm().exec(QStringLiteral("update hyda set jf=0 "));
+    Members::clearAllPoints();
     Prompt::warn(QStringLiteral("所有会员积分已经被清零！"));
 }
 
 void ThydaFrm::N2Click()
 {
-    if (!allowed(QStringLiteral("清除当前会员积分")) || !hasRow())
+    if (!requireRight(QStringLiteral("清除当前会员积分")) || !hasRow())
         return;
     const QString name = DBGridEh1->value(QStringLiteral("xm")).toString();
     if (!Prompt::ask(QStringLiteral("确定要将当前会员【") + name + QStringLiteral("】的积分进行清零吗？")))
         return;
-    dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"),
-        { { QStringLiteral("id"), DBGridEh1->value(QStringLiteral("id")) } });
+    Members::clearPoints(DBGridEh1->value(QStringLiteral("id")));
     DBGridEh1->reopen();
     Prompt::warn(QStringLiteral("当前会员【") + name + QStringLiteral("】已经被清零"));
 }
 
 void ThydaFrm::btn_9Click()
 {
-    if (!allowed(QStringLiteral("消费查询")) || !hasRow())
+    if (!requireRight(QStringLiteral("消费查询")) || !hasRow())
         return;
     ThyxfcxFrm &query = *screens().hyxfcxFrm;
     query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());
@@ -308,7 +296,7 @@ void ThydaFrm::btn_9Click()
 
 void ThydaFrm::btn_10Click()
 {
-    if (!allowed(QStringLiteral("充值查询")) || !hasRow())
+    if (!requireRight(QStringLiteral("充值查询")) || !hasRow())
         return;
     ThyczcxFrm &query = *screens().hyczcxFrm;
     query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());

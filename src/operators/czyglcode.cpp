@@ -1,12 +1,12 @@
 #include "operators/czyglcode.h"
 
-#include "data/dmcode.h"
-#include "data/sql.h"
+#include "core/operators.h"
 #include "operators/qxszcode.h"
 #include "operators/xgczyzlcode.h"
 #include "operators/zjyhcode.h"
 #include "ui/application.h"
 #include "ui/footergrid.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
@@ -25,13 +25,6 @@ const QString kAdmin = QStringLiteral("管理员");
 // The list leaves the password column in the table.
 const QString kListSql = QStringLiteral("select id,username,bz from userk");
 
-bool allowed(const QString &right)
-{
-    if (dm().HasRight(right))
-        return true;
-    Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
-    return false;
-}
 } // namespace
 
 Tczygl_frm::Tczygl_frm(QWidget *parent) : QDialog(parent)
@@ -60,11 +53,11 @@ Tczygl_frm::Tczygl_frm(QWidget *parent) : QDialog(parent)
     DBGridEh2->view()->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGridEh2, 1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
-    connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connectHandler(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connectHandler(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connectHandler(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
+    connectHandler(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
 
     guarded([this] { openList(); });
 }
@@ -90,44 +83,38 @@ QString Tczygl_frm::selectedUserName() const { return DBGridEh2->value(QStringLi
 void Tczygl_frm::showOperator(const QVariant &id)
 {
     openList();
-    GridModel *model = DBGridEh2->model();
-    for (int row = 0;; ++row) {
-        while (row >= model->rowCount() && model->canFetchMore())
-            model->fetchMore();
-        if (row >= model->rowCount())
-            return;
-        if (DBGridEh2->value(row, QStringLiteral("id")) == id) {
-            DBGridEh2->setCurrentRow(row);
-            return;
-        }
-    }
+    DBGridEh2->selectWhere(QStringLiteral("id"), id);
 }
 
 void Tczygl_frm::ToolButton1Click()
 {
-    if (!allowed(QStringLiteral("增加操作员")))
+    if (!requireRight(QStringLiteral("增加操作员")))
         return;
     Tzjyh_frm *dialog = screens().zjyh_frm;
     if (!dialog)
         return;
     dialog->clearFields();
     showModal(*dialog);
+    if (dialog->savedId().isValid())
+        showOperator(dialog->savedId());
 }
 
 void Tczygl_frm::ToolButton2Click()
 {
-    if (!allowed(QStringLiteral("修改密码")))
+    if (!requireRight(QStringLiteral("修改密码")))
         return;
     Txgmm_frm *dialog = screens().xgmm_frm;
     if (!dialog)
         return;
     dialog->setOperator(selectedId(), selectedUserName());
     showModal(*dialog);
+    if (dialog->saved())
+        showOperator(dialog->operatorId());
 }
 
 void Tczygl_frm::ToolButton3Click()
 {
-    if (!allowed(QStringLiteral("删除操作员")))
+    if (!requireRight(QStringLiteral("删除操作员")))
         return;
     // Every failure from here on leaves the list as it was, without a word.
     try {
@@ -141,15 +128,7 @@ void Tczygl_frm::ToolButton3Click()
             return;
         if (!DBGridEh2->hasCurrent())
             return;
-        {
-            Transaction tx(dm().db());
-            dm().exec(QStringLiteral("delete from userk where id=:id"), {{"id", id}});
-            // The rights go with the last operator of that name, so a name added again starts with none.
-            dm().exec(QStringLiteral("delete from rootk where username=:username"
-                                     " and not exists(select 1 from userk where username=:same)"),
-                {{"username", name}, {"same", name}});
-            tx.commit();
-        }
+        Operators::remove(id, name);
         DBGridEh2->reopen();
     } catch (const std::exception &) {
     }
@@ -157,7 +136,7 @@ void Tczygl_frm::ToolButton3Click()
 
 void Tczygl_frm::ToolButton4Click()
 {
-    if (!allowed(QStringLiteral("权限设置")))
+    if (!requireRight(QStringLiteral("权限设置")))
         return;
     if (DBGridEh2->rowCount() == 0) {
         Prompt::warn(QStringLiteral("没有可编辑的用户！"));

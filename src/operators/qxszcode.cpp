@@ -1,9 +1,8 @@
 #include "operators/qxszcode.h"
 
-#include "data/dmcode.h"
+#include "core/operators.h"
 #include "data/schema.h"
-#include "data/sql.h"
-#include "operators/rightcolumns.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/toolbar.h"
 
@@ -61,8 +60,8 @@ TqxszFrm::TqxszFrm(QWidget *parent) : QDialog(parent)
     }
     layout->addWidget(chklst_root, 1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connect(ToolButton8, &QToolButton::clicked, this, [this] { ToolButton8Click(); });
+    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connectHandler(ToolButton8, &QToolButton::clicked, this, [this] { ToolButton8Click(); });
 }
 
 QListWidgetItem *TqxszFrm::box(const QString &name) const
@@ -76,10 +75,9 @@ QListWidgetItem *TqxszFrm::box(const QString &name) const
 void TqxszFrm::LoadRights(const QString &username)
 {
     username_ = username;
-    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:yhm"), {{"yhm", username}});
-    const bool found = q.next();
+    const QSet<QString> rights = Operators::rightsOf(username);
     for (const QString &name : Schema::permissionNames()) {
-        const bool granted = found && q.value(name).toInt() != 0;
+        const bool granted = rights.contains(name);
         if (QListWidgetItem *item = box(name))
             item->setCheckState(granted ? Qt::Checked : Qt::Unchecked);
     }
@@ -87,21 +85,13 @@ void TqxszFrm::LoadRights(const QString &username)
 
 void TqxszFrm::ToolButton1Click()
 {
+    QSet<QString> granted;
+    for (const QString &name : Schema::permissionNames())
+        if (const QListWidgetItem *item = box(name); item && item->checkState() == Qt::Checked)
+            granted.insert(name);
     // The first row of the name, the one the permission check reads.
-    const QVariant row
-        = dm().scalar(QStringLiteral("select rowid from rootk where username=:username"), {{"username", username_}});
-    if (!row.isValid())
+    if (!Operators::saveRights(username_, granted))
         return;
-    QStringList sets;
-    Params params{{"row", row}};
-    const QStringList &names = Schema::permissionNames();
-    for (int i = 0; i < names.size(); ++i) {
-        const QString key = QStringLiteral("p%1").arg(i);
-        sets << rightColumn(names[i]) + QStringLiteral("=:") + key;
-        const QListWidgetItem *item = box(names[i]);
-        params.insert(key, item && item->checkState() == Qt::Checked ? 1 : 0);
-    }
-    dm().exec(QStringLiteral("update rootk set ") + sets.join(u',') + QStringLiteral(" where rowid=:row"), params);
     Prompt::warn(QStringLiteral("权限设置完毕！"));
     accept();
 }

@@ -1,12 +1,11 @@
 #include "operators/xgczyzlcode.h"
 
-#include "data/dmcode.h"
-#include "data/password.h"
+#include "core/operators.h"
 #include "data/text.h"
-#include "operators/czyglcode.h"
 #include "operators/operatorform.h"
 #include "ui/prompt.h"
-#include "ui/screens.h"
+#include "ui/application.h"
+#include "ui/handler.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,13 +52,14 @@ Txgmm_frm::Txgmm_frm(QWidget *parent) : QDialog(parent)
     buttons->addStretch(1);
     grid->addLayout(buttons, 5, 0, 1, 2);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connectHandler(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectHandler(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 void Txgmm_frm::setOperator(const QVariant &id, const QString &username)
 {
     id_ = id;
+    saved_ = false;
     edt_yhm->setText(username);
     edt_jmm->clear();
     edt_xmm->clear();
@@ -70,19 +70,10 @@ void Txgmm_frm::setOperator(const QVariant &id, const QString &username)
 void Txgmm_frm::BitBtn1Click()
 {
     const QString newPassword = trimText(edt_xmm->text());
-    if (newPassword.isEmpty()) {
-        Prompt::warn(QStringLiteral("新密码项未填，请填好！"));
-        edt_xmm->setFocus();
-        return;
-    }
-    const QString oldPassword = trimText(edt_jmm->text());
-    bool oldMatches = false;
+    if (newPassword.isEmpty())
+        return refuseInput(edt_xmm, QStringLiteral("新密码项未填，请填好！"));
     // The row tested is the row written.
-    QSqlQuery q = dm().exec(QStringLiteral("select pwd from userk where username=:yhm and id=:id"),
-        {{"yhm", trimText(edt_yhm->text())}, {"id", id_}});
-    if (q.next())
-        oldMatches = Password::verify(q.value(0).toString(), oldPassword);
-    if (!oldMatches) {
+    if (!Operators::passwordMatches(id_, trimText(edt_yhm->text()), trimText(edt_jmm->text()))) {
         Prompt::warn(QStringLiteral("旧密码不正确！"));
         edt_jmm->clear();
         edt_jmm->setFocus();
@@ -96,10 +87,8 @@ void Txgmm_frm::BitBtn1Click()
         edt_jmm->setFocus();
         return;
     }
-    dm().exec(
-        QStringLiteral("update userk set pwd=:pwd where id=:id"), {{"pwd", Password::hash(newPassword)}, {"id", id_}});
-    if (Tczygl_frm *list = screens().czygl_frm)
-        list->showOperator(id_);
+    Operators::setPassword(id_, newPassword);
+    saved_ = true;
     Prompt::warn(QStringLiteral("密码更改成功！"));
     accept();
 }

@@ -25,6 +25,11 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
+    // Whether the last showing changed the password.
+    bool saved() const { return saved_; }
+    QVariant operatorId() const { return id_; }
+
 private:
     QVariant id_;
+    bool saved_ = false;
 };

@@ -1,15 +1,11 @@
 #include "operators/zjyhcode.h"
 
-#include "data/dmcode.h"
-#include "data/password.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "core/operators.h"
 #include "data/text.h"
-#include "operators/czyglcode.h"
+#include "ui/application.h"
+#include "ui/handler.h"
 #include "operators/operatorform.h"
-#include "operators/rightcolumns.h"
 #include "ui/prompt.h"
-#include "ui/screens.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -57,12 +53,13 @@ Tzjyh_frm::Tzjyh_frm(QWidget *parent) : QDialog(parent)
     grid->addLayout(buttons, 0, 2, 4, 1);
     grid->setColumnMinimumWidth(2, 96);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connectHandler(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectHandler(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 void Tzjyh_frm::clearFields()
 {
+    savedId_ = QVariant();
     edt_yhm->clear();
     edt_mm->clear();
     edt_hdmm->clear();
@@ -72,17 +69,11 @@ void Tzjyh_frm::clearFields()
 void Tzjyh_frm::BitBtn1Click()
 {
     const QString name = trimText(edt_yhm->text());
-    if (name.isEmpty()) {
-        Prompt::warn(QStringLiteral("用户名项未填，请填好！"));
-        edt_yhm->setFocus();
-        return;
-    }
+    if (name.isEmpty())
+        return refuseInput(edt_yhm, QStringLiteral("用户名项未填，请填好！"));
     const QString password = trimText(edt_mm->text());
-    if (password.isEmpty()) {
-        Prompt::warn(QStringLiteral("密码项未填，请填好！"));
-        edt_mm->setFocus();
-        return;
-    }
+    if (password.isEmpty())
+        return refuseInput(edt_mm, QStringLiteral("密码项未填，请填好！"));
     if (password != trimText(edt_hdmm->text())) {
         Prompt::warn(QStringLiteral("密码与核对密码不符！"));
         edt_mm->clear();
@@ -90,7 +81,7 @@ void Tzjyh_frm::BitBtn1Click()
         edt_mm->setFocus();
         return;
     }
-    if (dm().exists(QStringLiteral("select * from userk where username=:yhm"), {{"yhm", name}})) {
+    if (Operators::nameTaken(name)) {
         Prompt::warn(QStringLiteral("对不起该用户已经存在！"));
         edt_yhm->clear();
         edt_mm->clear();
@@ -99,28 +90,7 @@ void Tzjyh_frm::BitBtn1Click()
         return;
     }
 
-    // Hashing is slow on purpose; it happens before the write lock is taken.
-    const QString stored = Password::hash(password);
-    QStringList columns;
-    QStringList falses;
-    for (const QString &right : Schema::permissionNames()) {
-        columns << rightColumn(right);
-        falses << QStringLiteral("0");
-    }
-    QVariant id;
-    {
-        Transaction tx(dm().db());
-        dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,:bz)"),
-            {{"username", name}, {"pwd", stored}, {"bz", edt_bz->toPlainText()}});
-        id = dm().scalar(QStringLiteral("select last_insert_rowid()"));
-        // A new operator holds no permission until one is granted.
-        dm().exec(QStringLiteral("insert into rootk(username,") + columns.join(u',')
-                + QStringLiteral(") values(:username,") + falses.join(u',') + u')',
-            {{"username", name}});
-        tx.commit();
-    }
-    if (Tczygl_frm *list = screens().czygl_frm)
-        list->showOperator(id);
+    savedId_ = Operators::add(name, password, edt_bz->toPlainText());
     Prompt::warn(QStringLiteral("用户名") + edt_yhm->text() + QStringLiteral("已经成功加入数据库！"));
     accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,4 +24,10 @@ public:
     void clearFields();
     void BitBtn1Click();
     void BitBtn2Click();
+
+    // The id of the operator the last showing added; invalid when it added none.
+    QVariant savedId() const { return savedId_; }
+
+private:
+    QVariant savedId_;
 };

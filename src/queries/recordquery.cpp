@@ -1,4 +1,5 @@
 #include "queries/recordquery.h"
+#include "ui/handler.h"
 
 #include "data/clock.h"
 #include "data/text.h"
@@ -39,8 +40,8 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     btn_cx = addToolButton(bar, "btn_cx", QStringLiteral("查询"), QStringLiteral("tb_query"));
     bar->addSeparator();
     btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
-    connect(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
-    connect(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
+    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
     layout->addWidget(bar);
 
     auto *panel = new QWidget(this);

@@ -1,9 +1,12 @@
 #include "ui/application.h"
 
 #include "data/dberror.h"
+#include "data/dmcode.h"
 #include "ui/prompt.h"
 
+#include <QComboBox>
 #include <QFont>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -50,5 +53,27 @@ bool guarded(const std::function<void()> &work)
     } catch (const std::exception &e) {
         reportError(QString::fromLocal8Bit(e.what()));
     }
+    return false;
+}
+
+void refuseInput(QWidget *field, const QString &text, bool selectText)
+{
+    Prompt::warn(text);
+    if (!field)
+        return;
+    if (selectText) {
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            edit->selectAll();
+        else if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
+            combo->lineEdit()->selectAll();
+    }
+    field->setFocus();
+}
+
+bool requireRight(const QString &right)
+{
+    if (dm().HasRight(right))
+        return true;
+    Prompt::warn(QStringLiteral("对不起您没有此操作权限！"));
     return false;
 }

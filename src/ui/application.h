@@ -18,6 +18,16 @@ public:
 // Shows an error's text as the default error report does.
 void reportError(const QString &text);
 
+class QWidget;
+
+// The one gate before a permission's function: true when the logged-in operator holds the
+// permission, otherwise the refusal is shown.
+bool requireRight(const QString &right);
+
+// Refuses bad input the one way the screens do: a warning, then the focus back in the field,
+// its text selected when asked.
+void refuseInput(QWidget *field, const QString &text, bool selectText = false);
+
 // Runs work whose errors must not escape (a constructor, a step that others must follow);
 // an error is reported as the default report does. Returns false when it failed.
 bool guarded(const std::function<void()> &work);

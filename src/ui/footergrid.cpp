@@ -4,6 +4,7 @@
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "ui/gridfind.h"
+#include "ui/handler.h"
 #include "ui/seams.h"
 
 #include <QAction>
@@ -17,138 +18,25 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-QString formatGridValue(const QVariant &value, GridDisplay display)
+void GridViewModel::setColumns(const QList<GridColumn> &columns)
 {
-    if (value.isNull() || !value.isValid())
-        return QString();
-    switch (display) {
-    case GridDisplay::Money0:
-        return Money::fromDbOrZero(value).format0();
-    case GridDisplay::Money00:
-        return Money::fromDbOrZero(value).format00();
-    case GridDisplay::Integer:
-        return QString::number(value.toLongLong());
-    case GridDisplay::Date:
-        return value.toString().left(10);
-    case GridDisplay::DateTime:
-    case GridDisplay::Text:
-        break;
-    }
-    return value.toString();
+    columns_ = columns;
+    if (rowCount() > 0 || columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
 }
 
-QString footerStatement(const QString &aggregates, const QString &sql)
+const GridColumn *GridViewModel::column(int section) const
 {
-    // A trailing order by only slows the aggregate: without it SQLite folds the list statement
-    // into the aggregate instead of producing its rows first.
-    static const QRegularExpression orderBy(
-        QStringLiteral("\\s+order\\s+by\\s+[\\w\\s,.\"]+$"), QRegularExpression::CaseInsensitiveOption);
-    QString rows = sql;
-    rows.remove(orderBy);
-    return QStringLiteral("select ") + aggregates + QStringLiteral(" from (") + rows + u')';
-}
-
-GridModel::GridModel(QList<GridColumn> *columns, QObject *parent)
-    : QAbstractTableModel(parent)
-    , columns_(columns)
-{
-}
-
-void GridModel::setStatement(const QString &sql, const Params &params)
-{
-    beginResetModel();
-    sql_ = sql;
-    params_ = params;
-    rows_.clear();
-    record_.clear();
-    more_ = false;
-    try {
-        rows_ = readPage();
-    } catch (...) {
-        sql_.clear();
-        rows_.clear();
-        record_.clear();
-        more_ = false;
-        endResetModel();
-        throw;
-    }
-    endResetModel();
-}
-
-void GridModel::clear()
-{
-    beginResetModel();
-    sql_.clear();
-    params_.clear();
-    rows_.clear();
-    record_.clear();
-    more_ = false;
-    endResetModel();
-}
-
-QVector<QVector<QVariant>> GridModel::readPage()
-{
-    Params p = params_;
-    // Each page skips the rows before it again, so pages grow as the operator reads further.
-    const int limit = rows_.isEmpty() ? PageSize : pageRows_;
-    p.insert(QStringLiteral("grid_page_rows"), limit);
-    p.insert(QStringLiteral("grid_page_start"), int(rows_.size()));
-    QSqlQuery q = dm().exec(sql_ + QStringLiteral(" limit :grid_page_rows offset :grid_page_start"), p);
-    if (record_.isEmpty()) {
-        record_ = q.record();
-        record_.clearValues();
-    }
-    const int columns = record_.count();
-    QVector<QVector<QVariant>> page;
-    page.reserve(limit);
-    while (q.next()) {
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = q.value(c);
-        page.push_back(std::move(row));
-    }
-    more_ = page.size() == limit;
-    pageRows_ = qMin(limit * 2, int(MaxPageSize));
-    return page;
-}
-
-QVariant GridModel::rawValue(int row, int column) const
-{
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= record_.count())
-        return QVariant();
-    return rows_[row][column];
-}
-
-int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : record_.count(); }
-bool GridModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && more_; }
-
-void GridModel::fetchMore(const QModelIndex &parent)
-{
-    if (parent.isValid() || !more_)
-        return;
-    QVector<QVector<QVariant>> page = readPage();
-    if (page.isEmpty())
-        return;
-    const int before = int(rows_.size());
-    beginInsertRows(QModelIndex(), before, before + int(page.size()) - 1);
-    for (auto &row : page)
-        rows_.push_back(std::move(row));
-    endInsertRows();
-}
-
-const GridColumn *GridModel::column(int section) const
-{
-    if (!columns_ || section < 0 || section >= record_.count())
+    if (section < 0 || section >= record().count())
         return nullptr;
-    const QString name = record_.fieldName(section);
-    for (const GridColumn &c : *columns_)
+    const QString name = record().fieldName(section);
+    for (const GridColumn &c : columns_)
         if (c.field.compare(name, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }
 
-QVariant GridModel::data(const QModelIndex &index, int role) const
+QVariant GridViewModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
@@ -170,12 +58,12 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+QVariant GridViewModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o == Qt::Horizontal) {
         const GridColumn *c = column(section);
         if (role == Qt::DisplayRole)
-            return c ? QVariant(c->title) : QVariant(record_.fieldName(section));
+            return c ? QVariant(c->title) : QVariant(record().fieldName(section));
         if (role == Qt::ForegroundRole && c && c->color.isValid())
             return c->color;
         if (role == Qt::TextAlignmentRole && c && c->titleAlign)
@@ -236,7 +124,7 @@ FooterGrid::FooterGrid(QWidget *parent)
     layout->setSpacing(0);
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("grid"));
-    model_ = new GridModel(&columns_, this);
+    model_ = new GridViewModel(this);
     view_->setModel(model_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -277,6 +165,7 @@ void FooterGrid::changeEvent(QEvent *event)
 void FooterGrid::setColumns(const QList<GridColumn> &columns)
 {
     columns_ = columns;
+    model_->setColumns(columns);
     applyColumns();
 }
 
@@ -469,7 +358,7 @@ void FooterGrid::setFindEnabled(bool enabled)
         findAction_ = new QAction(this);
         findAction_->setShortcut(QKeySequence::Find);
         findAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(findAction_, &QAction::triggered, this, &FooterGrid::openFind);
+        connectHandler(findAction_, &QAction::triggered, this, [this] { openFind(); });
         addAction(findAction_);
     }
     findAction_->setEnabled(enabled);
@@ -507,4 +396,18 @@ int FooterGrid::findNext(const QString &text, const QString &field, int after) c
             if (formatGridValue(q.value(col), display).contains(text, Qt::CaseInsensitive))
                 return row;
     return -1;
+}
+
+bool FooterGrid::selectWhere(const QString &field, const QVariant &value)
+{
+    const int col = columnOf(field);
+    if (col < 0)
+        return false;
+    for (int row = 0; fetchUntil(row); ++row) {
+        if (model_->rawValue(row, col) == value) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
 }

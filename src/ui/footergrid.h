@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/sql.h"
+#include "core/gridmodel.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
 #include <QSqlRecord>
@@ -14,10 +13,6 @@ class QAction;
 class QTableView;
 class FooterBar;
 class GridFindDialog;
-
-// How a column shows its value.
-// Date shows the day only ("yyyy-MM-dd") of a stored date-time.
-enum class GridDisplay { Text, Integer, Money0, Money00, DateTime, Date };
 
 struct GridColumn {
     QString field;
@@ -38,43 +33,20 @@ struct GridFooter {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
-// The rows of one statement, read a page at a time as the view scrolls. Each page is a
-// statement of its own, read to its end: no half-read statement stays open on the connection,
-// where it would pin an old view of the data (other desks' changes unseen, writes refused) and
-// lock its tables against being dropped.
-class GridModel : public QAbstractTableModel {
+// The grid's rows shown through its own copy of the column list: titles, formats, colours.
+class GridViewModel : public GridModel {
 public:
-    static constexpr int PageSize = 256;    // the first page, what a screen shows at once and more
-    static constexpr int MaxPageSize = 16384; // later pages double up to this, so reaching row n
-                                              // takes a number of statements that grows with log n
-
-    explicit GridModel(QList<GridColumn> *columns, QObject *parent = nullptr);
-
-    // Reads the first page; throws DbError when the statement fails (the model is then empty).
-    void setStatement(const QString &sql, const Params &params);
-    void clear();
-
-    const QSqlRecord &record() const { return record_; } // the field names
-    QVariant rawValue(int row, int column) const;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
-    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+    explicit GridViewModel(QObject *parent = nullptr)
+        : GridModel(parent)
+    {
+    }
+    void setColumns(const QList<GridColumn> &columns);
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
 private:
     const GridColumn *column(int section) const;
-    QVector<QVector<QVariant>> readPage(); // the page after the rows read so far
-
-    QList<GridColumn> *columns_;
-    QString sql_;
-    Params params_;
-    QSqlRecord record_;
-    QVector<QVector<QVariant>> rows_;
-    bool more_ = false;
-    int pageRows_ = PageSize;
+    QList<GridColumn> columns_;
 };
 
 // A read-only grid over one statement with a footer row. Rows are fetched lazily as the view
@@ -99,6 +71,8 @@ public:
     int rowCount() const; // rows fetched so far
     // Reads pages until the row is there or the rows run out; whether it is there.
     bool fetchUntil(int row);
+    // Makes the first row whose field holds the value current, reading further pages as needed.
+    bool selectWhere(const QString &field, const QVariant &value);
     QVariant value(const QString &field) const; // of the current row; invalid without one
     QVariant value(int row, const QString &field) const;
     // Every column of a row by field name: a copy that outlives the grid's next query.
@@ -134,7 +108,7 @@ private:
     int columnOf(const QString &field) const;
 
     QTableView *view_;
-    GridModel *model_;
+    GridViewModel *model_;
     FooterBar *footer_;
     QAction *findAction_ = nullptr;
     GridFindDialog *findDialog_ = nullptr;
@@ -144,8 +118,3 @@ private:
     Params params_;
 };
 
-// The footer's one aggregate statement over the rows of a list statement.
-QString footerStatement(const QString &aggregates, const QString &sql);
-
-// Formats a stored value as a grid shows it.
-QString formatGridValue(const QVariant &value, GridDisplay display);

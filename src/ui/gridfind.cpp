@@ -1,4 +1,5 @@
 #include "ui/gridfind.h"
+#include "ui/handler.h"
 
 #include "ui/footergrid.h"
 #include "ui/prompt.h"
@@ -49,7 +50,7 @@ GridFindDialog::GridFindDialog(FooterGrid *grid)
     layout->addLayout(fields);
     layout->addLayout(buttons);
 
-    connect(btn_next, &QPushButton::clicked, this, [this] { btn_nextClick(); });
+    connectHandler(btn_next, &QPushButton::clicked, this, [this] { btn_nextClick(); });
     connect(btn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -8,6 +8,7 @@ Prompt::Handler *g_handler = nullptr;
 }
 
 void Prompt::install(Handler *handler) { g_handler = handler; }
+Prompt::Handler *Prompt::installed() { return g_handler; }
 
 bool Prompt::show(Kind kind, const QString &text)
 {

@@ -20,6 +20,7 @@ public:
         virtual bool show(Kind kind, const QString &text) = 0;
     };
     static void install(Handler *handler);
+    static Handler *installed();
 
 private:
     static bool show(Kind kind, const QString &text);

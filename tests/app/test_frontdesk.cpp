@@ -1,4 +1,4 @@
-#include "app/frontdesk.h"
+#include "core/frontdesk.h"
 #include "app/inputpsw.h"
 #include "app/maincode.h"
 #include "app/startup.h"

@@ -146,14 +146,21 @@ private slots:
     {
         TempDb db;
         ScriptedPrompt prompt;
-        setShowModalHook([](QDialog &) { return 0; }); // the main window's own login is not run here
+        // The login the main window shows over itself, typed into as an operator would.
+        setShowModalHook([](QDialog &d) {
+            auto *dlg = qobject_cast<TxtdlFrm *>(&d);
+            if (!dlg)
+                return 0;
+            dlg->show();
+            dlg->cob_yhm->setCurrentIndex(0);
+            QTest::keyClicks(dlg->edt_mm, "52093716");
+            QTest::keyClick(dlg->edt_mm, Qt::Key_Enter);
+            dlg->hide();
+            return dlg->result();
+        });
         createScreens();
-        TxtdlFrm *dlg = screens().xtdlFrm;
-        dlg->show();
-        dlg->cob_yhm->setCurrentIndex(0);
-        QTest::keyClicks(dlg->edt_mm, "52093716");
-        QTest::keyClick(dlg->edt_mm, Qt::Key_Enter);
-        QCOMPARE(screens().MainFrm->operatorPanelText(), QString("操作员：管理员"));
+        screens().MainFrm->show();
+        QTRY_COMPARE(screens().MainFrm->operatorPanelText(), QString("操作员：管理员"));
         QVERIFY(dm().HasRight("清除资料"));
         QVERIFY(prompt.shown().isEmpty());
         destroyScreens();

@@ -1,5 +1,6 @@
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/money.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "support/tempdb.h"

@@ -2,11 +2,16 @@
 
 #include <QTest>
 
-ScriptedPrompt::ScriptedPrompt() { Prompt::install(this); }
+ScriptedPrompt::ScriptedPrompt()
+    : previous_(Prompt::installed())
+{
+    Prompt::install(this);
+}
 
 ScriptedPrompt::~ScriptedPrompt()
 {
-    Prompt::install(nullptr);
+    // A prompt scripted inside a fixture's hands the boxes back to the fixture's.
+    Prompt::install(previous_);
     if (!answers_.isEmpty())
         QTest::qFail("scripted prompt answers were left unused", __FILE__, __LINE__);
 }

@@ -1,6 +1,10 @@
 #include "support/testmain.h"
 
+#ifdef CARWASH_TEST_CORE
+#include <QCoreApplication>
+#else
 #include "ui/application.h"
+#endif
 
 #include <QTest>
 #include <memory>
@@ -20,8 +24,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     // Passwords hash slowly on purpose; tests keep the default cost.
+#ifdef CARWASH_TEST_CORE
+    QCoreApplication app(argc, argv);
+#else
     CarwashApp app(argc, argv);
     app.loadChinese();
+#endif
     // "test_area ClassName [qtest options]" runs that class alone.
     const char *only = nullptr;
     for (auto &[name, make] : registry())

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-// The database side of the front-desk swipe, free of widgets so it can be measured on its own.
+// The front-desk swipe: the lookup, the card-password check and the visit deduction.
 namespace FrontDesk {
 
 struct Card {
@@ -20,6 +20,11 @@ struct Card {
 
 // The first hyda row with that card number.
 std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo);
+// The same card, only when the typed password (as typed) matches its stored hash.
+std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo, const QString &typedPassword);
+
+// Whether the desk asks for the card password: the first xtcs row's usepsw, on without a row.
+bool deskPasswordOn(const QSqlDatabase &db);
 
 enum class Outcome { Taken, NoCard, NoVisits };
 

@@ -1,3 +1,4 @@
+#include "core/cardledger.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -35,8 +36,7 @@ Money money(const char *text) { return *Money::parse(QString::fromLatin1(text));
 
 void issue1001()
 {
-    dm().RechargeCard(QStringLiteral("1001"), QString(), QStringLiteral("张三"), money("100"),
-        QStringLiteral("13800000001"), QStringLiteral("轿车"), QStringLiteral("A12345"), QString(), 10);
+    CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = QStringLiteral("张三"), .mobile = QStringLiteral("13800000001"), .carModel = QStringLiteral("轿车"), .plate = QStringLiteral("A12345"), .amount = money("100"), .visits = 10 });
 }
 
 } // namespace
@@ -107,8 +107,7 @@ private slots:
         dm().exec(QStringLiteral("update hyda set sycs=3"));
         setClock(QStringLiteral("2026-04-01 18:05:59"));
 
-        dm().RechargeCard(QStringLiteral("1001"), QString(), name, money("50"), QStringLiteral("13999999999"),
-            QString(), QString(), QString(), 5);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = name, .mobile = QStringLiteral("13999999999"), .amount = money("50"), .visits = 5 });
 
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), 2);
         QCOMPARE(rowCount(QStringLiteral("hyda")), 1);
@@ -151,8 +150,7 @@ private slots:
         if (existing)
             issue1001();
         const int records = rowCount(QStringLiteral("hyczjl"));
-        dm().RechargeCard(QStringLiteral("1001"), QString(), QStringLiteral("张三"), Money(),
-            QStringLiteral("13800000001"), QString(), QString(), QString(), 0);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = QStringLiteral("张三"), .mobile = QStringLiteral("13800000001"), .amount = Money(), .visits = 0 });
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), records + 1);
         const QVariantMap rec = row(QStringLiteral("hyczjl"), QStringLiteral("id=%1").arg(records + 1));
         QCOMPARE(rec.value("czje").toLongLong(), 0);
@@ -168,8 +166,7 @@ private slots:
     void emptyVisitsAndBalanceCountAsZero()
     {
         dm().exec(QStringLiteral("insert into hyda(hykh,xm,zt)values('3003','王五','正常')"));
-        dm().RechargeCard(QStringLiteral("3003"), QString(), QStringLiteral("王五"), money("20"), QString(), QString(),
-            QString(), QString(), 4);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("3003"), .name = QStringLiteral("王五"), .amount = money("20"), .visits = 4 });
         const QVariantMap card = row(QStringLiteral("hyda"), QStringLiteral("hykh='3003'"));
         QCOMPARE(card.value("sycs").toInt(), 4);
         QCOMPARE(card.value("ye").toLongLong(), 200000);
@@ -183,8 +180,7 @@ private slots:
     {
         dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,ye)values('2002','甲',1,0)"));
         dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,ye)values('2002','乙',7,0)"));
-        dm().RechargeCard(
-            QStringLiteral("2002"), QString(), QString(), money("30"), QString(), QString(), QString(), QString(), 5);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("2002"), .amount = money("30"), .visits = 5 });
         QCOMPARE(rowCount(QStringLiteral("hyda")), 2);
         QCOMPARE(row(QStringLiteral("hyda"), QStringLiteral("xm='甲'")).value("sycs").toInt(), 6);
         QCOMPARE(row(QStringLiteral("hyda"), QStringLiteral("xm='甲'")).value("ye").toLongLong(), 300000);
@@ -207,14 +203,12 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(qint64, stored);
         const Money m = *Money::parse(amount);
-        dm().RechargeCard(
-            QStringLiteral("1001"), QString(), QString(), m, QString(), QString(), QString(), QString(), 1);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .amount = m, .visits = 1 });
         QCOMPARE(row(QStringLiteral("hyczjl"), QStringLiteral("id=1")).value("czje").toLongLong(), stored);
         QCOMPARE(row(QStringLiteral("hyczjl"), QStringLiteral("id=1")).value("ye").toLongLong(), stored);
         QCOMPARE(row(QStringLiteral("hyda"), QStringLiteral("1=1")).value("ye").toLongLong(), stored);
         // The recharge adds exactly as well.
-        dm().RechargeCard(
-            QStringLiteral("1001"), QString(), QString(), m, QString(), QString(), QString(), QString(), 1);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .amount = m, .visits = 1 });
         QCOMPARE(row(QStringLiteral("hyczjl"), QStringLiteral("id=2")).value("czje").toLongLong(), stored);
         QCOMPARE(row(QStringLiteral("hyczjl"), QStringLiteral("id=2")).value("lsye").toLongLong(), stored);
         QCOMPARE(row(QStringLiteral("hyczjl"), QStringLiteral("id=2")).value("ye").toLongLong(), 2 * stored);
@@ -223,8 +217,7 @@ private slots:
 
     void cardPasswordIsStoredAsHash()
     {
-        dm().RechargeCard(QStringLiteral("4004"), QString(), QStringLiteral("赵六"), money("1"), QString(), QString(),
-            QString(), QStringLiteral("pw 9"), 1);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("4004"), .name = QStringLiteral("赵六"), .password = QStringLiteral("pw 9"), .amount = money("1"), .visits = 1 });
         const QString stored = row(QStringLiteral("hyda"), QStringLiteral("1=1")).value("xfmm").toString();
         QVERIFY(stored != QStringLiteral("pw 9"));
         QVERIFY(Password::verify(stored, QStringLiteral("pw 9")));
@@ -249,26 +242,24 @@ private slots:
                 .arg(existing ? QStringLiteral("update") : QStringLiteral("insert")));
         const int records = rowCount(QStringLiteral("hyczjl"));
         QVERIFY_THROWS_EXCEPTION(DbError,
-            dm().RechargeCard(QStringLiteral("1001"), QString(), QStringLiteral("张三"), money("50"),
-                QStringLiteral("13800000001"), QString(), QString(), QString(), 5));
+            CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = QStringLiteral("张三"), .mobile = QStringLiteral("13800000001"), .amount = money("50"), .visits = 5 }));
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), records);
         QCOMPARE(rowCount(QStringLiteral("hyda")), existing ? 1 : 0);
         if (existing)
             QCOMPARE(row(QStringLiteral("hyda"), QStringLiteral("1=1")).value("sycs").toInt(), 10);
         // The connection is usable afterwards: no transaction was left open.
         dm().exec(QStringLiteral("drop trigger no_card_write"));
-        dm().RechargeCard(
-            QStringLiteral("1001"), QString(), QString(), money("1"), QString(), QString(), QString(), QString(), 1);
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .amount = money("1"), .visits = 1 });
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), records + 1);
     }
 
     void addCarModelAddsOnlyUnlisted()
     {
-        dm().AddCarModel(QStringLiteral("轿车"));
-        dm().AddCarModel(QStringLiteral("轿车"));
-        dm().AddCarModel(QStringLiteral(" 轿车")); // taken as given: a different text
-        dm().AddCarModel(QString());
-        dm().AddCarModel(QStringLiteral(""));
+        CardLedger::AddCarModel(QStringLiteral("轿车"));
+        CardLedger::AddCarModel(QStringLiteral("轿车"));
+        CardLedger::AddCarModel(QStringLiteral(" 轿车")); // taken as given: a different text
+        CardLedger::AddCarModel(QString());
+        CardLedger::AddCarModel(QStringLiteral(""));
         QCOMPARE(rowCount(QStringLiteral("cxda")), 3);
         QCOMPARE(rowCount(QStringLiteral("cxda"), QStringLiteral("cx='轿车'")), 1);
         QCOMPARE(rowCount(QStringLiteral("cxda"), QStringLiteral("cx=' 轿车'")), 1);

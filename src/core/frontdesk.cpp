@@ -1,7 +1,8 @@
-#include "app/frontdesk.h"
+#include "core/frontdesk.h"
 
 #include "data/clock.h"
 #include "data/dberror.h"
+#include "data/password.h"
 #include "data/sql.h"
 
 #include <QTextBoundaryFinder>
@@ -32,6 +33,25 @@ std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo)
                 card = readCard(q);
         });
     return card;
+}
+
+std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo, const QString &typedPassword)
+{
+    std::optional<Card> card = findCard(db, cardNo);
+    if (card && !Password::verify(card->xfmm, typedPassword))
+        card.reset();
+    return card;
+}
+
+bool deskPasswordOn(const QSqlDatabase &db)
+{
+    bool on = true;
+    // Read at every swipe: another desk may have changed it.
+    Sql::run(db, QStringLiteral("select usepsw from xtcs"), {}, [&](QSqlQuery &q) {
+        if (q.next())
+            on = q.value(0).toInt() != 0;
+    });
+    return on;
 }
 
 Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime)

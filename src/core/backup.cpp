@@ -1,4 +1,4 @@
-#include "maintenance/backup.h"
+#include "core/backup.h"
 
 #include "data/dberror.h"
 #include "data/schema.h"

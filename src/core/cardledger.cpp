@@ -1,0 +1,100 @@
+#include "core/cardledger.h"
+
+#include "data/clock.h"
+#include "data/dmcode.h"
+#include "data/password.h"
+#include "data/text.h"
+
+namespace {
+
+// A null QString binds as NULL; the ledger writes empty texts as empty texts, so that
+// an equality lookup on them (an empty car model) finds what was written.
+QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+QString nowText() { return DbTime::format(Clock::now()); }
+
+} // namespace
+
+namespace CardLedger {
+
+void RechargeCard(const CardEntry &e)
+{
+    // Hashing is slow on purpose; it happens before the write lock is taken.
+    const QString storedPassword = e.password.isEmpty() ? QStringLiteral("") : Password::hash(e.password);
+
+    Transaction tx(dm().db());
+    // Card numbers are unique by the issue screen's rule only; with several rows the oldest one counts.
+    QSqlQuery card = dm().exec(QStringLiteral("select id,ye,sycs from hyda where hykh=:hykh order by id limit 1"),
+        { { "hykh", text(e.cardNo) } });
+    if (!card.next()) {
+        dm().exec(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
+                                 "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
+            { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
+                { "lsye", Money().toDb() }, { "czje", e.amount.toDb() }, { "ye", e.amount.toDb() },
+                { "kycs", e.visits } });
+        dm().exec(QStringLiteral("insert into hyda(hykh,klx,cphm,xfmm,xm,sj,cx,ye,jf,bkrq,zt,sycs)"
+                                 "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs)"),
+            { { "hykh", text(e.cardNo) }, { "klx", text(e.cardType) }, { "cphm", text(e.plate) },
+                { "xfmm", storedPassword }, { "xm", text(e.name) }, { "sj", text(e.mobile) },
+                { "cx", text(e.carModel) }, { "ye", e.amount.toDb() }, { "jf", Money().toDb() },
+                { "bkrq", nowText() }, { "zt", QStringLiteral("正常") }, { "sycs", e.visits } });
+        tx.commit();
+        return;
+    }
+
+    // Money paid at a recharge reaches the balance the checkout spends, and the record tells
+    // the balance before and after as a new card's record does.
+    const qint64 id = card.value(0).toLongLong();
+    const Money before = Money::fromDbOrZero(card.value(1));
+    const Money after = before + e.amount;
+    const qint64 visitsAfter = card.value(2).toLongLong() + e.visits; // an empty sycs counts as 0
+    card.finish();
+    dm().exec(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
+                             "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
+        { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
+            { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
+    dm().exec(QStringLiteral("update hyda set sycs=:sycs,ye=:ye where id=:id"),
+        { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "id", id } });
+    tx.commit();
+}
+
+void AddCarModel(const QString &model)
+{
+    // Taken as given: neither trimmed nor tested.
+    Transaction tx(dm().db());
+    if (dm().exists(QStringLiteral("select id from cxda where cx=:cx limit 1"), { { "cx", text(model) } }))
+        return;
+    dm().exec(QStringLiteral("insert into cxda(cx)values(:cx)"), { { "cx", text(model) } });
+    tx.commit();
+}
+
+bool cardNumberTaken(const QString &cardNo)
+{
+    return dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"), { { "hykh", cardNo } });
+}
+
+bool mobileTaken(const QString &mobile)
+{
+    return dm().exists(QStringLiteral("select id from hyda where sj=:sj limit 1"), { { "sj", mobile } });
+}
+
+std::optional<CardHolder> findHolder(const QString &cardNo)
+{
+    QSqlQuery q = dm().exec(
+        QStringLiteral("select xm,cx,sj,cphm from hyda where hykh=:hykh order by id limit 1"), { { "hykh", cardNo } });
+    if (!q.next())
+        return std::nullopt;
+    return CardHolder { q.value(QStringLiteral("xm")).toString(), q.value(QStringLiteral("cx")).toString(),
+        q.value(QStringLiteral("sj")).toString(), q.value(QStringLiteral("cphm")).toString() };
+}
+
+std::optional<int> parseVisits(const QString &typed)
+{
+    bool ok = false;
+    const int value = trimText(typed).toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace CardLedger

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/money.h"
+
+#include <QString>
+#include <optional>
+
+// What the issue and recharge screens put on a card. Empty texts are written as empty texts.
+struct CardEntry {
+    QString cardNo;
+    QString cardType;
+    QString name;
+    QString mobile;
+    QString carModel;
+    QString plate;
+    QString password; // as it will be checked at the desk; empty for none
+    Money amount;
+    int visits = 0;
+};
+
+// What the recharge screen shows of a card before money goes on it.
+struct CardHolder {
+    QString name;
+    QString carModel;
+    QString mobile;
+    QString plate;
+};
+
+// The card ledger: every visit and every amount put on a member card goes through here.
+namespace CardLedger {
+
+// A new card when no row has the number, a recharge of the oldest row of that number otherwise;
+// the recharge record and the card change in one transaction.
+void RechargeCard(const CardEntry &entry);
+
+// Adds a car model to cxda unless it is listed already.
+void AddCarModel(const QString &model);
+
+bool cardNumberTaken(const QString &cardNo);
+bool mobileTaken(const QString &mobile);
+std::optional<CardHolder> findHolder(const QString &cardNo);
+
+// A number of visits as typed: a 32-bit signed integer, blanks around it ignored.
+std::optional<int> parseVisits(const QString &typed);
+
+} // namespace CardLedger

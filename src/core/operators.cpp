@@ -1,0 +1,107 @@
+#include "core/operators.h"
+
+#include "data/dmcode.h"
+#include "data/password.h"
+#include "data/schema.h"
+
+namespace Operators {
+
+QStringList names()
+{
+    QStringList list;
+    QSqlQuery q = dm().exec(QStringLiteral("select username from userk"));
+    while (q.next())
+        list << q.value(0).toString();
+    return list;
+}
+
+bool checkLogin(const QString &name, const QString &typed)
+{
+    QSqlQuery q = dm().exec(QStringLiteral("select pwd from userk where username=:username"), { { "username", name } });
+    while (q.next())
+        if (Password::verify(q.value(0).toString(), typed))
+            return true;
+    return false;
+}
+
+bool nameTaken(const QString &name)
+{
+    return dm().exists(QStringLiteral("select * from userk where username=:yhm"), { { "yhm", name } });
+}
+
+QVariant add(const QString &name, const QString &password, const QString &note)
+{
+    // Hashing is slow on purpose; it happens before the write lock is taken.
+    const QString stored = Password::hash(password);
+    QStringList columns;
+    QStringList falses;
+    for (const QString &right : Schema::permissionNames()) {
+        columns << Schema::permissionColumn(right);
+        falses << QStringLiteral("0");
+    }
+    Transaction tx(dm().db());
+    dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,:bz)"),
+        { { "username", name }, { "pwd", stored }, { "bz", note } });
+    const QVariant id = dm().scalar(QStringLiteral("select last_insert_rowid()"));
+    dm().exec(QStringLiteral("delete from rootk where username=:username"), { { "username", name } });
+    dm().exec(QStringLiteral("insert into rootk(username,") + columns.join(u',') + QStringLiteral(") values(:username,")
+            + falses.join(u',') + u')',
+        { { "username", name } });
+    tx.commit();
+    return id;
+}
+
+void remove(const QVariant &id, const QString &name)
+{
+    Transaction tx(dm().db());
+    dm().exec(QStringLiteral("delete from userk where id=:id"), { { "id", id } });
+    // The rights go with the last operator of that name, so a name added again starts with none.
+    dm().exec(QStringLiteral("delete from rootk where username=:username"
+                             " and not exists(select 1 from userk where username=:same)"),
+        { { "username", name }, { "same", name } });
+    tx.commit();
+}
+
+bool passwordMatches(const QVariant &id, const QString &name, const QString &typed)
+{
+    QSqlQuery q = dm().exec(
+        QStringLiteral("select pwd from userk where username=:yhm and id=:id"), { { "yhm", name }, { "id", id } });
+    return q.next() && Password::verify(q.value(0).toString(), typed);
+}
+
+void setPassword(const QVariant &id, const QString &password)
+{
+    dm().exec(QStringLiteral("update userk set pwd=:pwd where id=:id"), { { "pwd", Password::hash(password) }, { "id", id } });
+}
+
+QSet<QString> rightsOf(const QString &name)
+{
+    QSet<QString> granted;
+    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:yhm"), { { "yhm", name } });
+    if (!q.next())
+        return granted;
+    for (const QString &right : Schema::permissionNames())
+        if (q.value(right).toInt() != 0)
+            granted.insert(right);
+    return granted;
+}
+
+bool saveRights(const QString &name, const QSet<QString> &granted)
+{
+    const QVariant row
+        = dm().scalar(QStringLiteral("select rowid from rootk where username=:username"), { { "username", name } });
+    if (!row.isValid())
+        return false;
+    QStringList sets;
+    Params params { { "row", row } };
+    const QStringList &names = Schema::permissionNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString key = QStringLiteral("p%1").arg(i);
+        sets << Schema::permissionColumn(names[i]) + QStringLiteral("=:") + key;
+        params.insert(key, granted.contains(names[i]) ? 1 : 0);
+    }
+    dm().exec(QStringLiteral("update rootk set ") + sets.join(u',') + QStringLiteral(" where rowid=:row"), params);
+    return true;
+}
+
+} // namespace Operators

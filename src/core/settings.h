@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/money.h"
+
+#include <QString>
+#include <QVariant>
+
+// The system parameters: the single xtcs row.
+struct SystemSettings {
+    QVariant id; // invalid while the table has no row
+    Money pointsRate = Money::fromUnits(1); // jfl
+    bool usePassword = false; // usepsw: the desk asks for the card password
+    bool rechargeSms = false; // czsendmsg
+    bool consumeSms = false; // xfsendmsg
+    bool redeemSms = false; // dhjfsendmsg
+    QString rechargeTemplate; // czmsg
+    QString consumeTemplate; // xfmsg
+    QString redeemTemplate; // dhjfmsg
+    QString smsAccount; // dxzhanghao
+    QString smsPassword; // dxmm, sealed as stored
+    bool pointsRateStored = false; // jfl held a number
+};
+
+namespace Settings {
+// The first row; a default (invalid id, nothing set) when there is none.
+SystemSettings read();
+// Updates the row read, or inserts one when there was none.
+void write(const SystemSettings &settings);
+} // namespace Settings
