@@ -1,6 +1,7 @@
 #include "app/inputpsw.h"
 
 
+#include "ui/formlayout.h"
 #include "ui/handler.h"
 
 #include <QLabel>
@@ -22,7 +23,7 @@ TinputFrm::TinputFrm(QWidget *parent)
     label->setStyleSheet(QStringLiteral("font-weight:bold;font-size:15px;"));
     edt_mm = new QLineEdit(this);
     edt_mm->setObjectName(QStringLiteral("edt_mm"));
-    edt_mm->setEchoMode(QLineEdit::Password);
+    setPasswordMask(edt_mm, u'*');
     edt_mm->setMinimumHeight(30);
     label->setBuddy(edt_mm);
     col->addWidget(label);

@@ -1,5 +1,7 @@
 #include "app/loginlayout.h"
 
+#include "ui/formlayout.h"
+
 #include "ui/banner.h"
 
 #include <QComboBox>
@@ -29,7 +31,7 @@ LoginControls buildLoginLayout(QDialog *dialog)
     auto *labPwd = new QLabel(QStringLiteral("用户密码："), dialog);
     c.edt_mm = new QLineEdit(dialog);
     c.edt_mm->setObjectName(QStringLiteral("edt_mm"));
-    c.edt_mm->setEchoMode(QLineEdit::Password);
+    setPasswordMask(c.edt_mm, u'*');
     labPwd->setBuddy(c.edt_mm);
     auto makeButton = [dialog](const char *name, const QString &caption, const QString &icon) {
         auto *b = new QToolButton(dialog);

@@ -2,6 +2,7 @@
 
 #include "app/aboutcode.h"
 #include "app/clicklabel.h"
+#include "core/backup.h"
 #include "core/frontdesk.h"
 #include "app/inputpsw.h"
 #include "app/xtdlcode.h"
@@ -304,6 +305,8 @@ QWidget *TMainFrm::buildDesk()
 
 void TMainFrm::FormCreate()
 {
+    // Copies that a backup or restore killed half-way left behind hold member data: gone at start.
+    guarded([] { Backup::removeLeftovers(QDir::current().filePath(QStringLiteral("Database"))); });
     if (!dm().open(QDir::current().filePath(QStringLiteral("Database/data.mdb"))))
         Prompt::error(QStringLiteral("数据连接发生异常，请与开发商连系！"));
 }

@@ -1,6 +1,7 @@
 #include "catalogue/xtcscode.h"
 
 #include "data/dberror.h"
+#include "core/limits.h"
 #include "core/settings.h"
 #include "ui/handler.h"
 #include "data/money.h"
@@ -60,11 +61,6 @@ void appendPlaceholder(QPlainTextEdit *memo, const QString &placeholder)
     memo->setPlainText(memo->toPlainText() + placeholder);
 }
 
-void checkLength(const QString &text, int max, const QString &what)
-{
-    if (text.size() > max)
-        throw AppError(what + QStringLiteral("不能超过%1个字符，未能保存。").arg(max));
-}
 
 } // namespace
 

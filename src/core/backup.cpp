@@ -1,15 +1,22 @@
 #include "core/backup.h"
 
 #include "data/dberror.h"
+#include "data/files.h"
 #include "data/schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -73,22 +80,62 @@ private:
     sqlite3 *h_ = nullptr;
 };
 
-// A new empty file (mode 0600) in the folder of `beside`, removed again unless kept.
+std::function<void(const char *)> &stepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+void step(const char *name)
+{
+    if (stepHook())
+        stepHook()(name);
+}
+
+const QString kLeftoverTag = QStringLiteral(".carwash-");
+
+QString randomTag()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 8; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return tag;
+}
+
+// A new empty file (mode 0600) beside `beside`, removed again unless kept. Before the file is
+// made, a marker naming it goes into the database's folder, so a copy left by a program that was
+// killed half-way is found and removed at the next start.
 class TempFile {
 public:
-    explicit TempFile(const QString &beside)
+    TempFile(const QString &beside, const QString &markers)
     {
-        QByteArray pattern = QFile::encodeName(beside) + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
+        if (!makePrivateFolder(markers))
+            fail(QStringLiteral("cannot create ") + markers);
+        for (int attempt = 0; attempt < 16 && path_.isEmpty(); ++attempt) {
+            const QString tag = randomTag();
+            const QString path = beside + kLeftoverTag + tag;
+            const QString marker = QDir(markers).filePath(tag + QStringLiteral(".copy"));
+            if (!writeNew(marker, QFile::encodeName(path)))
+                continue;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                QFile::remove(marker);
+                if (errno == EEXIST)
+                    continue;
+                break;
+            }
+            ::close(fd);
+            path_ = path;
+            marker_ = marker;
+        }
+        if (path_.isEmpty())
             fail(QStringLiteral("cannot create a file beside ") + beside);
-        ::close(fd);
-        path_ = QFile::decodeName(pattern);
     }
     ~TempFile()
     {
         if (!kept_)
             removeWithSideFiles(path_);
+        QFile::remove(marker_);
     }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
@@ -117,9 +164,51 @@ public:
     }
 
 private:
+    // A file that did not exist before, owner-only, holding data.
+    static bool writeNew(const QString &path, const QByteArray &data)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const bool ok = ::write(fd, data.constData(), size_t(data.size())) == ssize_t(data.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok)
+            QFile::remove(path);
+        return ok;
+    }
+
     QString path_;
+    QString marker_;
     bool kept_ = false;
 };
+
+QString markerFolder(const QString &database) { return QFileInfo(database).absoluteDir().filePath(QStringLiteral(".unfinished")); }
+
+// Every column of the program's tables, as a new database has them.
+const QMap<QString, QStringList> &expectedColumns()
+{
+    static const QMap<QString, QStringList> columns = [] {
+        QMap<QString, QStringList> out;
+        const QString name = QStringLiteral("carwash-expected-schema");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            if (db.open()) {
+                for (const QString &sql : Schema::tableStatements())
+                    Sql::exec(db, sql);
+                for (const QString &table : Schema::tableNames()) {
+                    QSqlQuery q = Sql::exec(db, QStringLiteral("select name from pragma_table_info(:t)"), { { "t", table } });
+                    while (q.next())
+                        out[table] << q.value(0).toString();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }();
+    return columns;
+}
 
 // Copies every page of from's main database into to's, in one read transaction on from.
 void copyPages(RawDb &from, RawDb &to)
@@ -172,6 +261,23 @@ bool sameFile(const QString &a, const QString &b)
 
 } // namespace
 
+void Backup::setStepHook(std::function<void(const char *)> hook) { stepHook() = std::move(hook); }
+
+void Backup::removeLeftovers(const QString &databaseFolder)
+{
+    const QDir markers(QDir(databaseFolder).filePath(QStringLiteral(".unfinished")));
+    for (const QFileInfo &marker : markers.entryInfoList({ QStringLiteral("*.copy") }, QDir::Files | QDir::Hidden)) {
+        QFile f(marker.absoluteFilePath());
+        const QString path = f.open(QIODevice::ReadOnly) ? QFile::decodeName(f.read(4096)) : QString();
+        f.close();
+        // Only a name this program makes is removed, whatever a marker says.
+        const QString tag = marker.completeBaseName();
+        if (!path.isEmpty() && path.endsWith(kLeftoverTag + tag))
+            TempFile::removeWithSideFiles(path);
+        QFile::remove(marker.absoluteFilePath());
+    }
+}
+
 void Backup::save(const QString &database, const QString &target)
 {
     // Never over the database nor its side files: the log holds committed rows not yet in the file.
@@ -181,9 +287,10 @@ void Backup::save(const QString &database, const QString &target)
     if (!QFileInfo(database).isFile())
         fail(QStringLiteral("no database at ") + database);
     RawDb source(database, SQLITE_OPEN_READWRITE);
-    TempFile temp(QFileInfo(target).absoluteFilePath());
+    TempFile temp(QFileInfo(target).absoluteFilePath(), markerFolder(database));
     copyToTemp(source, temp);
     source.close();
+    step("saved");
     temp.moveTo(QFileInfo(target).absoluteFilePath());
 }
 
@@ -196,17 +303,29 @@ void Backup::restore(const QString &database, const QString &source)
 
     // Work on a private copy of the chosen file (with its -wal, if it has one), so the chosen
     // file is only read; opening the copy as a single file also proves it is a database.
-    TempFile incoming(database);
+    TempFile incoming(database, markerFolder(database));
     copyBytes(source, incoming.path());
     if (QFileInfo::exists(source + QStringLiteral("-wal")))
         copyBytes(source + QStringLiteral("-wal"), incoming.path() + QStringLiteral("-wal"));
+    step("incoming");
     RawDb fresh(incoming.path(), SQLITE_OPEN_READWRITE);
     fresh.exec("pragma journal_mode=delete");
-    if (fresh.scalar("pragma quick_check") != QLatin1String("ok"))
+    // The whole check: indexes against their tables too, so a card-number index that lost a card
+    // never reaches the desk.
+    if (fresh.scalar("pragma integrity_check") != QLatin1String("ok"))
         fail(source + QStringLiteral(" is damaged"));
-    for (const QString &table : Schema::tableNames())
-        if (fresh.scalar("select count(*) from sqlite_master where type='table' and name=?1", table).toInt() != 1)
-            fail(source + QStringLiteral(" has no table ") + table);
+    const QMap<QString, QStringList> &expected = expectedColumns();
+    if (expected.isEmpty())
+        fail(QStringLiteral("cannot read the program's own tables"));
+    for (auto table = expected.cbegin(); table != expected.cend(); ++table) {
+        if (fresh.scalar("select count(*) from sqlite_master where type='table' and name=?1", table.key()).toInt() != 1)
+            fail(source + QStringLiteral(" has no table ") + table.key());
+        const QString columns = fresh.scalar("select group_concat(name, ',') from pragma_table_info(?1)", table.key());
+        const QStringList present = columns.split(u',');
+        for (const QString &column : table.value())
+            if (!present.contains(column, Qt::CaseInsensitive))
+                fail(source + QStringLiteral(" has no column ") + table.key() + u'.' + column);
+    }
 
     RawDb live(database, SQLITE_OPEN_READWRITE);
     // Pages are copied as they are; a database in WAL mode takes only pages of its own size.
@@ -218,7 +337,7 @@ void Backup::restore(const QString &database, const QString &source)
 
     // The contents being replaced stay beside the database, so a wrong choice can be undone.
     {
-        TempFile previous(database + QStringLiteral(".bak"));
+        TempFile previous(database + QStringLiteral(".bak"), markerFolder(database));
         copyToTemp(live, previous);
         previous.moveTo(database + QStringLiteral(".bak"));
     }

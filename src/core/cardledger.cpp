@@ -1,6 +1,8 @@
 #include "core/cardledger.h"
 
+#include "core/limits.h"
 #include "data/clock.h"
+#include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/password.h"
 #include "data/text.h"
@@ -17,8 +19,19 @@ QString nowText() { return DbTime::format(Clock::now()); }
 
 namespace CardLedger {
 
+void checkEntry(const CardEntry &e)
+{
+    checkLength(e.cardNo, 50, QStringLiteral("会员卡号"));
+    checkLength(e.cardType, 50, QStringLiteral("会员卡类型"));
+    checkLength(e.name, 20, QStringLiteral("姓名"));
+    checkLength(e.mobile, 20, QStringLiteral("手机"));
+    checkLength(e.carModel, 50, QStringLiteral("车型"));
+    checkLength(e.plate, 50, QStringLiteral("车牌号码"));
+}
+
 void RechargeCard(const CardEntry &e)
 {
+    checkEntry(e);
     // Hashing is slow on purpose; it happens before the write lock is taken.
     const QString storedPassword = e.password.isEmpty() ? QStringLiteral("") : Password::hash(e.password);
 
@@ -46,9 +59,15 @@ void RechargeCard(const CardEntry &e)
     // the balance before and after as a new card's record does.
     const qint64 id = card.value(0).toLongLong();
     const Money before = Money::fromDbOrZero(card.value(1));
-    const Money after = before + e.amount;
+    const std::optional<Money> sum = Money::checkedAdd(before, e.amount);
     const qint64 visitsAfter = card.value(2).toLongLong() + e.visits; // an empty sycs counts as 0
     card.finish();
+    // Refused before anything is written: a wrapped count or balance would be a wrong card.
+    if (visitsAfter > std::numeric_limits<qint32>::max() || visitsAfter < std::numeric_limits<qint32>::min())
+        throw AppError(QStringLiteral("充值后可用次数超出允许的范围，未能充值！"));
+    if (!sum)
+        throw AppError(QStringLiteral("充值后余额超出允许的范围，未能充值！"));
+    const Money after = *sum;
     dm().exec(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
                              "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
         { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
@@ -60,7 +79,8 @@ void RechargeCard(const CardEntry &e)
 
 void AddCarModel(const QString &model)
 {
-    // Taken as given: neither trimmed nor tested.
+    // Taken as given: neither trimmed nor tested for anything but its length.
+    checkLength(model, 100, QStringLiteral("车型"));
     Transaction tx(dm().db());
     if (dm().exists(QStringLiteral("select id from cxda where cx=:cx limit 1"), { { "cx", text(model) } }))
         return;

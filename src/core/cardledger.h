@@ -29,6 +29,9 @@ struct CardHolder {
 // The card ledger: every visit and every amount put on a member card goes through here.
 namespace CardLedger {
 
+// Refuses an entry whose texts do not fit their columns (AppError), before anything is written.
+void checkEntry(const CardEntry &entry);
+
 // A new card when no row has the number, a recharge of the oldest row of that number otherwise;
 // the recharge record and the card change in one transaction.
 void RechargeCard(const CardEntry &entry);

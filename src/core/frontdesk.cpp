@@ -61,25 +61,26 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     // One guarded statement lowers the first card of that number while visits are left and
     // hands back what the record needs, so no second desk can slip in between read and write.
     bool taken = false;
-    QString sj;
+    qint64 id = 0;
     Sql::run(db,
         QStringLiteral("update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
-                       "and sycs>0 returning sycs, xm, sj"),
+                       "and sycs>0 returning id, sycs, xm"),
         { { "hykh", cardNo } }, [&](QSqlQuery &q) {
             if (!q.next())
                 return;
             taken = true;
-            result.visitsLeft = q.value(0).toInt();
-            result.xm = q.value(1).toString();
-            sj = q.value(2).toString();
+            id = q.value(0).toLongLong();
+            result.visitsLeft = q.value(1).toInt();
+            result.xm = q.value(2).toString();
         });
     if (!taken) {
         result.outcome = findCard(db, cardNo) ? Outcome::NoVisits : Outcome::NoCard;
         return result;
     }
-    Sql::run(db, QStringLiteral("insert into hyxfjl(rq, hykh, xm, sj, kycs) values(:rq, :hykh, :xm, :sj, :kycs)"),
-        { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "xm", result.xm }, { "sj", sj },
-            { "kycs", result.visitsLeft } });
+    // Name and mobile are copied inside the database, byte for byte as the card holds them.
+    Sql::run(db,
+        QStringLiteral("insert into hyxfjl(rq, hykh, xm, sj, kycs) select :rq, :hykh, xm, sj, sycs from hyda where id=:id"),
+        { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "id", id } });
     tx.commit();
     result.outcome = Outcome::Taken;
     return result;

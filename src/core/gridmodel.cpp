@@ -100,6 +100,22 @@ QVector<QVector<QVariant>> GridModel::readPage()
     return page;
 }
 
+void GridModel::refreshRow(int row, const QString &sql, const Params &params)
+{
+    if (row < 0 || row >= rows_.size())
+        return;
+    QSqlQuery q = dm().exec(sql, params);
+    if (!q.next())
+        return;
+    QVector<QVariant> &values = rows_[row];
+    for (int c = 0; c < record_.count(); ++c) {
+        const QVariant v = q.value(record_.fieldName(c));
+        if (v.isValid())
+            values[c] = v;
+    }
+    emit dataChanged(index(row, 0), index(row, qMax(0, record_.count() - 1)));
+}
+
 QVariant GridModel::rawValue(int row, int column) const
 {
     if (row < 0 || row >= rows_.size() || column < 0 || column >= record_.count())

@@ -28,6 +28,8 @@ public:
     void clear();
 
     const QSqlRecord &record() const { return record_; } // the field names
+    // Reads one row again by its own statement (same fields) and puts it in place of `row`.
+    void refreshRow(int row, const QString &sql, const Params &params);
     QVariant rawValue(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

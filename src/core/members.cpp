@@ -1,11 +1,16 @@
 #include "core/members.h"
 
+#include "core/limits.h"
 #include "data/dmcode.h"
 
 namespace Members {
 
 void saveEdit(const MemberEdit &e)
 {
+    checkLength(e.name, 20, QStringLiteral("姓名"));
+    checkLength(e.mobile, 20, QStringLiteral("手机"));
+    checkLength(e.carModel, 50, QStringLiteral("车型"));
+    checkLength(e.status, 50, QStringLiteral("状态"));
     dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt where id=:id"),
         { { "xm", e.name }, { "sj", e.mobile }, { "cx", e.carModel }, { "zt", e.status }, { "id", e.id } });
 }

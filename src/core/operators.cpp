@@ -1,5 +1,6 @@
 #include "core/operators.h"
 
+#include "core/limits.h"
 #include "data/dmcode.h"
 #include "data/password.h"
 #include "data/schema.h"
@@ -31,6 +32,8 @@ bool nameTaken(const QString &name)
 
 QVariant add(const QString &name, const QString &password, const QString &note)
 {
+    checkLength(name, 50, QStringLiteral("用户名"));
+    checkLength(note, 200, QStringLiteral("备注"));
     // Hashing is slow on purpose; it happens before the write lock is taken.
     const QString stored = Password::hash(password);
     QStringList columns;

@@ -24,3 +24,12 @@ public:
 private:
     QString statement_;
 };
+
+// The database stayed locked by another program or desk past the wait; nothing was written.
+class BusyError : public DbError {
+public:
+    explicit BusyError(const QString &statement)
+        : DbError(QStringLiteral("数据库正忙，请稍后再试。"), statement)
+    {
+    }
+};

@@ -36,6 +36,15 @@ public:
     // rounded to ten-thousandths with halves away from zero.
     Money times(Money factor) const;
 
+    // The sum, or nothing when it would not fit.
+    static std::optional<Money> checkedAdd(Money a, Money b)
+    {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(a.raw_, b.raw_, &sum))
+            return std::nullopt;
+        return Money(sum);
+    }
+
     friend constexpr Money operator+(Money a, Money b) { return Money(a.raw_ + b.raw_); }
     friend constexpr Money operator-(Money a, Money b) { return Money(a.raw_ - b.raw_); }
     friend constexpr Money operator-(Money a) { return Money(-a.raw_); }

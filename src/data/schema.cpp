@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/dberror.h"
+#include "data/files.h"
 #include "data/password.h"
 
 #include <QDir>
@@ -223,6 +224,16 @@ void Schema::clearGroup(const QSqlDatabase &db, Group group)
     tx.commit();
 }
 
+QStringList Schema::tableStatements()
+{
+    QStringList out;
+    for (const char *create : { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk,
+             kCreateXtcs })
+        out << dialect(QString::fromUtf8(create));
+    out << otherTableStatements();
+    return out;
+}
+
 QList<QString> Schema::otherTableStatements()
 {
     QList<QString> out;
@@ -248,7 +259,7 @@ void Schema::createAll(const QSqlDatabase &db)
 void Schema::createFile(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         throw AppError(QStringLiteral("无法创建目录：") + folder);
     const QString name = QStringLiteral("create-") + path;
     // Owner only: the file holds operators and member data.

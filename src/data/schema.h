@@ -46,6 +46,9 @@ void createAll(const QSqlDatabase &db);
 // An existing file is the caller's to refuse.
 void createFile(const QString &path);
 
+// Every table's create statement (and the other tables' indexes), without starting rows.
+QStringList tableStatements();
+
 // The tables that only exist in a new database (no statement of the program creates them).
 QList<QString> otherTableStatements();
 

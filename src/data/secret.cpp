@@ -1,5 +1,7 @@
 #include "data/secret.h"
 
+#include "data/files.h"
+
 #include "data/dberror.h"
 
 #include <QDir>
@@ -66,7 +68,7 @@ void loadKey(Key &key)
     const QByteArray native = QFile::encodeName(path);
     if (readKey(native, key))
         return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     QByteArray tmp = native + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data()); // mode 0600
     if (fd < 0)

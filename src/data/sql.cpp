@@ -3,18 +3,33 @@
 #include "data/dberror.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
+
+namespace {
+// SQLite's busy and locked codes, extended forms included: the operator is told in Chinese
+// that the database is busy rather than shown the engine's English text.
+[[noreturn]] void fail(const QSqlError &error, const QString &sql)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+        throw BusyError(sql);
+    throw DbError(error.text(), sql);
+}
+} // namespace
 
 QSqlQuery Sql::exec(const QSqlDatabase &db, const QString &sql, const Params &params)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        fail(q.lastError(), sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(u':' + it.key(), it.value());
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
@@ -46,7 +61,7 @@ void Sql::run(const QSqlDatabase &db, const QString &sql, const Params &params,
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError(q.lastError().text(), sql);
+            fail(q.lastError(), sql);
         it = kept.insert(sql, q);
     }
     QSqlQuery &q = *it;
@@ -57,7 +72,7 @@ void Sql::run(const QSqlDatabase &db, const QString &sql, const Params &params,
     for (auto p = params.cbegin(); p != params.cend(); ++p)
         q.bindValue(u':' + p.key(), p.value());
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        fail(q.lastError(), sql);
     if (read)
         read(q);
 }
@@ -72,6 +87,8 @@ QString Sql::ident(const QString &name)
 }
 
 namespace {
+constexpr int kBeginAttempts = 4;
+
 // Open guards per connection, so an inner guard becomes a savepoint.
 QHash<QString, int> &depths()
 {
@@ -85,7 +102,18 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
     int &depth = depths()[db_.connectionName()];
     if (depth == 0) {
         // IMMEDIATE takes the write lock up front, so two desks never interleave a read and a write.
-        Sql::run(db_, QStringLiteral("begin immediate"));
+        // Another desk's long write can outlast the busy wait; a few short random pauses let the
+        // desks that met there fall out of step before the operator is told.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Sql::run(db_, QStringLiteral("begin immediate"));
+                break;
+            } catch (const BusyError &) {
+                if (attempt >= kBeginAttempts)
+                    throw;
+                QThread::msleep(20 + QRandomGenerator::global()->bounded(180));
+            }
+        }
     } else {
         savepoint_ = QStringLiteral("sp%1").arg(depth);
         Sql::exec(db_, QStringLiteral("savepoint ") + savepoint_);

@@ -150,10 +150,6 @@ void TblhykFrm::btn_1Click()
     if (CardLedger::mobileTaken(mobile))
         return refuse(QStringLiteral("该手机号已经被占用！"), edt_sj, true);
     const QString carModel = trimText(cob_cx->currentText());
-    // Before the question: a model typed here stays listed even when the issue is cancelled.
-    CardLedger::AddCarModel(carModel);
-    if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
-        return;
     CardEntry entry;
     entry.cardNo = cardNo;
     entry.name = name;
@@ -163,6 +159,11 @@ void TblhykFrm::btn_1Click()
     entry.password = trimText(edt_mm->text());
     entry.amount = *amount;
     entry.visits = *visits;
+    CardLedger::checkEntry(entry);
+    // Before the question: a model typed here stays listed even when the issue is cancelled.
+    CardLedger::AddCarModel(carModel);
+    if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
+        return;
     CardLedger::RechargeCard(entry);
     accept();
 }

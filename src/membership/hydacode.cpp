@@ -231,10 +231,12 @@ void ThydaFrm::btn_2Click()
     if (!requireRight(QStringLiteral("修改会员信息")) || !hasRow())
         return;
     TbjhydaFrm &editor = *screens().bjhydaFrm;
-    editor.setRow(DBGridEh1->currentValues());
+    const QVariantMap row = DBGridEh1->currentValues();
+    editor.setRow(row);
     showModal(editor);
+    // The saved row stays where it stands, also when a search is active that it no longer matches.
     if (editor.saved())
-        DBGridEh1->reopen();
+        DBGridEh1->refreshCurrent(QStringLiteral("select * from hyda where id=:id"), { { "id", row.value(QStringLiteral("id")) } });
 }
 
 void ThydaFrm::btn_1Click()

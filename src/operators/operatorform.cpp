@@ -1,5 +1,7 @@
 #include "operators/operatorform.h"
 
+#include "ui/formlayout.h"
+
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +21,7 @@ QLineEdit *maskedEdit(const char *name, QChar mask, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(mask.unicode()));
+    setPasswordMask(edit, mask);
     return edit;
 }
 

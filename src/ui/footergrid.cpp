@@ -207,10 +207,30 @@ void FooterGrid::applyColumns()
             h->setSectionHidden(i, true);
 }
 
+namespace {
+QStringList fieldNames(const QSqlRecord &record)
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+} // namespace
+
+void FooterGrid::keepHeaderState()
+{
+    const QStringList fields = fieldNames(model_->record());
+    if (fields.isEmpty())
+        return;
+    headerFields_ = fields;
+    headerState_ = view_->horizontalHeader()->saveState();
+}
+
 void FooterGrid::open(const QString &sql, const Params &params)
 {
     sql_ = sql;
     params_ = params;
+    keepHeaderState();
     try {
         model_->setStatement(sql, params);
     } catch (const DbError &) {
@@ -218,7 +238,11 @@ void FooterGrid::open(const QString &sql, const Params &params)
         clear();
         throw;
     }
-    applyColumns();
+    // The listed layout is laid down once for a field list; after that the widths and order the
+    // operator chose stay through every query of the same fields.
+    if (headerState_.isEmpty() || fieldNames(model_->record()) != headerFields_
+        || !view_->horizontalHeader()->restoreState(headerState_))
+        applyColumns();
     runFooter();
     if (model_->rowCount() > 0)
         setCurrentRow(0);
@@ -230,14 +254,28 @@ void FooterGrid::reopen()
     if (sql_.isEmpty())
         return;
     const int row = currentRow();
+    const int read = rowCount();
+    const QVariant id = model_->record().indexOf(QStringLiteral("id")) >= 0 ? value(QStringLiteral("id")) : QVariant();
     open(sql_, params_);
+    // Rows may have come or gone before it; no further than the rows read before.
+    if (id.isValid() && !id.isNull() && selectWhere(QStringLiteral("id"), id, read))
+        return;
     fetchUntil(row);
     if (model_->rowCount() > 0)
         setCurrentRow(qMin(qMax(row, 0), model_->rowCount() - 1));
 }
 
+void FooterGrid::refreshCurrent(const QString &sql, const Params &params)
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    model_->refreshRow(row, sql, params);
+}
+
 void FooterGrid::clear()
 {
+    keepHeaderState();
     sql_.clear();
     params_.clear();
     model_->clear();
@@ -398,12 +436,12 @@ int FooterGrid::findNext(const QString &text, const QString &field, int after) c
     return -1;
 }
 
-bool FooterGrid::selectWhere(const QString &field, const QVariant &value)
+bool FooterGrid::selectWhere(const QString &field, const QVariant &value, int maxRows)
 {
     const int col = columnOf(field);
     if (col < 0)
         return false;
-    for (int row = 0; fetchUntil(row); ++row) {
+    for (int row = 0; (maxRows < 0 || row < maxRows) && fetchUntil(row); ++row) {
         if (model_->rawValue(row, col) == value) {
             setCurrentRow(row);
             return true;

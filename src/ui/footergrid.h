@@ -61,7 +61,10 @@ public:
 
     // Runs the statement and its footer; the first row becomes current.
     void open(const QString &sql, const Params &params = {});
-    void reopen(); // the last statement again, keeping the current row where it can
+    void reopen(); // the last statement again, keeping the current row (by id where it has one)
+    // Reads the current row again by the statement (one row) and shows it where it stands, as a
+    // row changed in place stays in its list even when it no longer matches the list's search.
+    void refreshCurrent(const QString &sql, const Params &params);
     void clear(); // an empty, closed grid
 
     bool isOpen() const { return !sql_.isEmpty(); }
@@ -72,7 +75,8 @@ public:
     // Reads pages until the row is there or the rows run out; whether it is there.
     bool fetchUntil(int row);
     // Makes the first row whose field holds the value current, reading further pages as needed.
-    bool selectWhere(const QString &field, const QVariant &value);
+    // At most `maxRows` rows are read for it (-1: as many as there are).
+    bool selectWhere(const QString &field, const QVariant &value, int maxRows = -1);
     QVariant value(const QString &field) const; // of the current row; invalid without one
     QVariant value(int row, const QString &field) const;
     // Every column of a row by field name: a copy that outlives the grid's next query.
@@ -103,6 +107,7 @@ signals:
 
 private:
     void applyColumns();
+    void keepHeaderState();
     void applyFont();
     void runFooter();
     int columnOf(const QString &field) const;
@@ -116,5 +121,8 @@ private:
     QList<GridFooter> footers_;
     QString sql_;
     Params params_;
+    // The header as the operator left it (widths, order) for the field list it belongs to.
+    QStringList headerFields_;
+    QByteArray headerState_;
 };
 

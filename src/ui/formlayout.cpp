@@ -18,11 +18,16 @@ QLineEdit *makeNamedEdit(QWidget *parent, const char *name, bool enabled)
     return edit;
 }
 
+void setPasswordMask(QLineEdit *edit, QChar mask)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(mask.unicode()));
+}
+
 QLineEdit *makeStarredEdit(QWidget *parent, const char *name)
 {
     QLineEdit *edit = makeNamedEdit(parent, name);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
+    setPasswordMask(edit, u'*');
     return edit;
 }
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+class QChar;
 class QDialog;
 class QGridLayout;
 class QHBoxLayout;
@@ -19,6 +20,9 @@ struct FormRow {
 
 // A line edit named `name`.
 QLineEdit *makeNamedEdit(QWidget *parent, const char *name, bool enabled = true);
+// Hides what is typed, showing `mask` for every character (the echo mode alone shows the
+// style's own dot).
+void setPasswordMask(QLineEdit *edit, QChar mask);
 // A line edit named `name` that shows a '*' for every character typed.
 QLineEdit *makeStarredEdit(QWidget *parent, const char *name);
 

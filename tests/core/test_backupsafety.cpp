@@ -1,0 +1,179 @@
+#include "core/backup.h"
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "data/schema.h"
+#include "support/seed.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs statements on a file through the raw engine, as another tool would.
+void rawExec(const QString &path, const char *sql)
+{
+    sqlite3 *h = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &h) == SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &error);
+    const QString text = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close(h);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(text));
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+int mode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+class BackupSafetyTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<QTemporaryDir> out_;
+
+    QString outFile(const QString &name) const { return QDir(out_->path()).filePath(name); }
+    QString databaseFolder() const { return QFileInfo(db_->file()).absolutePath(); }
+
+private slots:
+    void init()
+    {
+        db_ = std::make_unique<TempDb>();
+        out_ = std::make_unique<QTemporaryDir>();
+        seedCard({ .hykh = QStringLiteral("A001"), .xm = QStringLiteral("张三"), .sycs = 3 });
+    }
+    void cleanup()
+    {
+        Backup::setStepHook({});
+        db_.reset();
+        out_.reset();
+    }
+
+    // A copy whose card-number index disagrees with its table, or that lacks a column the
+    // program reads, is refused and the live database keeps its cards.
+    void restoreRefusesDamagedCopies_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("index out of step with its table")
+            << "pragma writable_schema=on;"
+               "update sqlite_master set sql='create index ix_hyda_hykh on hyda(xm)' where name='ix_hyda_hykh';";
+        QTest::newRow("no visits column") << "alter table hyda drop column sycs;";
+        QTest::newRow("no password column on operators") << "alter table userk drop column pwd;";
+    }
+    void restoreRefusesDamagedCopies()
+    {
+        QFETCH(QString, damage);
+        const QString copy = outFile(QStringLiteral("copy.mdb"));
+        Backup::save(db_->file(), copy);
+        rawExec(copy, "insert into hyda(hykh,xm,sycs) values('B002','李四',5)");
+        rawExec(copy, damage.toUtf8().constData());
+
+        dm().close();
+        QVERIFY_THROWS_EXCEPTION(AppError, Backup::restore(db_->file(), copy));
+        QCOMPARE(rowOf(QStringLiteral("select group_concat(hykh) as cards from hyda")).value("cards").toString(),
+            QStringLiteral("A001"));
+        QVERIFY(!QFile::exists(db_->file() + QStringLiteral(".bak")));
+        QCOMPARE(filesIn(databaseFolder()).filter(QStringLiteral(".carwash-")), QStringList());
+    }
+
+    void restoreTakesASoundCopy()
+    {
+        const QString copy = outFile(QStringLiteral("copy.mdb"));
+        Backup::save(db_->file(), copy);
+        rawExec(copy, "insert into hyda(hykh,xm,sycs) values('B002','李四',5)");
+        dm().close();
+        Backup::restore(db_->file(), copy);
+        QCOMPARE(rowOf(QStringLiteral("select group_concat(hykh) as cards from hyda")).value("cards").toString(),
+            QStringLiteral("A001,B002"));
+    }
+
+    // A program killed while it copies leaves its half-made copy behind; the next start removes it
+    // and nothing else.
+    void copiesLeftByAKillAreRemovedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup") << false;
+        QTest::newRow("restore") << true;
+    }
+    void copiesLeftByAKillAreRemovedAtTheNextStart()
+    {
+        QFETCH(bool, restore);
+        const QString target = outFile(QStringLiteral("backup.mdb"));
+        if (restore)
+            Backup::save(db_->file(), target);
+        QFile keep(outFile(QStringLiteral("backup.mdb.keep")));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        dm().close();
+        const QStringList before = filesIn(out_->path()) + filesIn(databaseFolder());
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // The child dies the hard way in the middle of the copy: no destructor runs.
+            Backup::setStepHook([](const char *) { ::_exit(9); });
+            try {
+                if (restore)
+                    Backup::restore(db_->file(), target);
+                else
+                    Backup::save(db_->file(), target);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 9);
+
+        const QStringList left = (filesIn(out_->path()) + filesIn(databaseFolder())).filter(QStringLiteral(".carwash-"));
+        QCOMPARE(left.size(), 1);
+        const QString leftPath = QFile::exists(outFile(left.first())) ? outFile(left.first())
+                                                                      : QDir(databaseFolder()).filePath(left.first());
+        QCOMPARE(mode(leftPath), 0600);
+        QCOMPARE(mode(QDir(databaseFolder()).filePath(QStringLiteral(".unfinished"))), 0700);
+
+        Backup::removeLeftovers(databaseFolder());
+        QVERIFY(!QFile::exists(leftPath));
+        QCOMPARE(filesIn(QDir(databaseFolder()).filePath(QStringLiteral(".unfinished"))), QStringList());
+        QCOMPARE(filesIn(out_->path()) + filesIn(databaseFolder()), before);
+    }
+
+    // A marker cannot make the start remove a file this program did not make.
+    void aMarkerNamesOnlyOurCopies()
+    {
+        const QString victim = outFile(QStringLiteral("members.xlsx"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.close();
+        QVERIFY(QDir().mkpath(QDir(databaseFolder()).filePath(QStringLiteral(".unfinished"))));
+        QFile marker(QDir(databaseFolder()).filePath(QStringLiteral(".unfinished/abcdefgh.copy")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write(QFile::encodeName(victim));
+        marker.close();
+        Backup::removeLeftovers(databaseFolder());
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(!marker.exists());
+    }
+};
+
+CARWASH_TEST(BackupSafetyTest)
+#include "test_backupsafety.moc"

@@ -1,0 +1,89 @@
+#include "core/frontdesk.h"
+#include "data/clock.h"
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "support/seed.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+
+#include <QFile>
+#include <QTest>
+#include <atomic>
+#include <memory>
+#include <sqlite3.h>
+#include <thread>
+
+namespace {
+// Another program holding the write lock, for as long as it likes.
+class WriteLock {
+public:
+    explicit WriteLock(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &h_);
+        ok_ = sqlite3_exec(h_, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock()
+    {
+        release();
+        sqlite3_close(h_);
+    }
+    bool ok() const { return ok_; }
+    void release()
+    {
+        if (ok_)
+            sqlite3_exec(h_, "rollback", nullptr, nullptr, nullptr);
+        ok_ = false;
+    }
+
+private:
+    sqlite3 *h_ = nullptr;
+    bool ok_ = false;
+};
+} // namespace
+
+class BusyTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempDb> db_;
+
+private slots:
+    void init()
+    {
+        db_ = std::make_unique<TempDb>();
+        seedCard({ .hykh = QStringLiteral("1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 3 });
+        // A short wait keeps the test quick; the retries are what is tested.
+        dm().exec(QStringLiteral("pragma busy_timeout=50"));
+    }
+    void cleanup() { db_.reset(); }
+
+    void aSwipeWhileTheDatabaseStaysLockedSaysSoInChinese()
+    {
+        WriteLock other(db_->file());
+        QVERIFY(other.ok());
+        try {
+            FrontDesk::deductVisit(dm().db(), QStringLiteral("1001"), Clock::now());
+            QFAIL("the visit was taken under another program's lock");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("数据库正忙，请稍后再试。"));
+        }
+        other.release();
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda")).value("sycs").toInt(), 3);
+        QCOMPARE(rowOf(QStringLiteral("select count(*) as n from hyxfjl")).value("n").toInt(), 0);
+    }
+
+    void aLockReleasedDuringTheRetriesLetsTheSwipeThrough()
+    {
+        auto other = std::make_unique<WriteLock>(db_->file());
+        QVERIFY(other->ok());
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            other->release();
+        });
+        const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), QStringLiteral("1001"), Clock::now());
+        releaser.join();
+        QCOMPARE(d.outcome, FrontDesk::Outcome::Taken);
+        QCOMPARE(d.visitsLeft, 2);
+    }
+};
+
+CARWASH_TEST(BusyTest)
+#include "test_busy.moc"

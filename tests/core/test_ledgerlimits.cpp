@@ -1,0 +1,139 @@
+#include "core/cardledger.h"
+#include "core/frontdesk.h"
+#include "core/members.h"
+#include "data/clock.h"
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "support/seed.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+
+#include <QTest>
+#include <limits>
+#include <memory>
+
+namespace {
+int count(const char *table) { return dm().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(); }
+} // namespace
+
+class LedgerLimitsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempDb> db_;
+
+private slots:
+    void init() { db_ = std::make_unique<TempDb>(); }
+    void cleanup() { db_.reset(); }
+
+    // A recharge that would carry the visits or the balance past what the card can hold is refused
+    // whole: no record, the card as it was.
+    void rechargePastTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<qint64>("visits");
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<int>("addVisits");
+        QTest::addColumn<qint64>("addAmount");
+        QTest::addColumn<QString>("message");
+        const qint64 maxInt = std::numeric_limits<qint32>::max();
+        const qint64 maxMoney = std::numeric_limits<qint64>::max();
+        QTest::newRow("visits past 2^31-1") << maxInt << qint64(0) << 5 << qint64(0)
+                                            << "充值后可用次数超出允许的范围，未能充值！";
+        QTest::newRow("visits below -2^31") << -maxInt << qint64(0) << -5 << qint64(0)
+                                            << "充值后可用次数超出允许的范围，未能充值！";
+        QTest::newRow("balance past the largest amount") << qint64(1) << maxMoney - 10 << 1 << qint64(11)
+                                                         << "充值后余额超出允许的范围，未能充值！";
+    }
+    void rechargePastTheLimitsIsRefused()
+    {
+        QFETCH(qint64, visits);
+        QFETCH(qint64, balance);
+        QFETCH(int, addVisits);
+        QFETCH(qint64, addAmount);
+        QFETCH(QString, message);
+        seedCard({ .hykh = QStringLiteral("1001"), .xm = QStringLiteral("张三"), .sycs = visits, .ye = balance });
+        try {
+            CardLedger::RechargeCard(
+                { .cardNo = QStringLiteral("1001"), .amount = Money::fromRaw(addAmount), .visits = addVisits });
+            QFAIL("the recharge went through");
+        } catch (const AppError &e) {
+            QCOMPARE(e.text(), message);
+        }
+        const QVariantMap card = rowOf(QStringLiteral("select sycs, ye from hyda"));
+        QCOMPARE(card.value("sycs").toLongLong(), visits);
+        QCOMPARE(card.value("ye").toLongLong(), balance);
+        QCOMPARE(count("hyczjl"), 0);
+    }
+
+    void rechargeUpToTheLimitsGoesThrough()
+    {
+        seedCard({ .hykh = QStringLiteral("1001"), .sycs = std::numeric_limits<qint32>::max() - 5, .ye = 0 });
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .visits = 5 });
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda")).value("sycs").toLongLong(),
+            qint64(std::numeric_limits<qint32>::max()));
+    }
+
+    // Texts longer than their columns are refused before anything is written.
+    void textsLongerThanTheirColumnsAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("card number") << "cardNo" << 51 << "会员卡号不能超过50个字符，未能保存。";
+        QTest::newRow("name") << "name" << 21 << "姓名不能超过20个字符，未能保存。";
+        QTest::newRow("mobile") << "mobile" << 21 << "手机不能超过20个字符，未能保存。";
+        QTest::newRow("car model") << "carModel" << 51 << "车型不能超过50个字符，未能保存。";
+        QTest::newRow("plate") << "plate" << 51 << "车牌号码不能超过50个字符，未能保存。";
+        QTest::newRow("at the limit") << "cardNo" << 50 << "";
+    }
+    void textsLongerThanTheirColumnsAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, length);
+        QFETCH(QString, message);
+        CardEntry e { .cardNo = QStringLiteral("2002"), .name = QStringLiteral("李四"), .visits = 1 };
+        const QString text(length, u'洗');
+        if (field == QLatin1String("cardNo"))
+            e.cardNo = text;
+        else if (field == QLatin1String("name"))
+            e.name = text;
+        else if (field == QLatin1String("mobile"))
+            e.mobile = text;
+        else if (field == QLatin1String("carModel"))
+            e.carModel = text;
+        else
+            e.plate = text;
+        QString shown;
+        try {
+            CardLedger::RechargeCard(e);
+        } catch (const AppError &error) {
+            shown = error.text();
+        }
+        QCOMPARE(shown, message);
+        QCOMPARE(count("hyda"), message.isEmpty() ? 1 : 0);
+        QCOMPARE(count("hyczjl"), message.isEmpty() ? 1 : 0);
+    }
+
+    void memberEditChecksItsLengths()
+    {
+        const qint64 id = seedCard({ .hykh = QStringLiteral("1001"), .xm = QStringLiteral("张三") });
+        QVERIFY_THROWS_EXCEPTION(AppError,
+            Members::saveEdit({ id, QString(21, u'王'), QStringLiteral("139"), QString(), QStringLiteral("正常") }));
+        QCOMPARE(rowOf(QStringLiteral("select xm from hyda")).value("xm").toString(), QStringLiteral("张三"));
+    }
+
+    // The consumption record carries the card's name and mobile as stored, byte for byte, even
+    // when they are not valid UTF-8 (written by another program).
+    void swipeCopiesNameAndMobileUnchanged()
+    {
+        dm().exec(QStringLiteral("insert into hyda(hykh, xm, sj, zt, sycs) values('3003', cast(x'e5bca0ff' as text), "
+                                 "cast(x'3133389f' as text), '正常', 2)"));
+        const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), QStringLiteral("3003"), Clock::now());
+        QCOMPARE(d.outcome, FrontDesk::Outcome::Taken);
+        const QVariantMap record = rowOf(QStringLiteral("select hex(xm) as xm, hex(sj) as sj, kycs from hyxfjl"));
+        QCOMPARE(record.value("xm").toString(), QStringLiteral("E5BCA0FF"));
+        QCOMPARE(record.value("sj").toString(), QStringLiteral("3133389F"));
+        QCOMPARE(record.value("kycs").toInt(), 1);
+    }
+};
+
+CARWASH_TEST(LedgerLimitsTest)
+#include "test_ledgerlimits.moc"
