@@ -1,6 +1,5 @@
 #include "app/inputpsw.h"
 
-
 #include "ui/formlayout.h"
 #include "ui/handler.h"
 

@@ -1,8 +1,8 @@
 #include "app/maincode.h"
 
+#include "core/backup.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
-#include "core/backup.h"
 #include "ui/application.h"
 #include "ui/prompt.h"
 #include "ui/seams.h"

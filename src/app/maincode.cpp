@@ -2,14 +2,14 @@
 
 #include "app/aboutcode.h"
 #include "app/clicklabel.h"
-#include "core/backup.h"
-#include "core/frontdesk.h"
 #include "app/inputpsw.h"
 #include "app/xtdlcode.h"
 #include "catalogue/cxzlcode.h"
 #include "catalogue/dxfsjlcode.h"
 #include "catalogue/fwxmszcode.h"
 #include "catalogue/xtcscode.h"
+#include "core/backup.h"
+#include "core/frontdesk.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/text.h"
@@ -23,8 +23,8 @@
 #include "orders/yylrcode.h"
 #include "queries/yyxxcxcode.h"
 #include "ui/application.h"
-#include "ui/handler.h"
 #include "ui/banner.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
@@ -208,6 +208,11 @@ void TMainFrm::buildCategories(QWidget *parent)
         col->addWidget(b);
     }
     connectHandler(categories_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *b) { btn_clrkClick(b); });
+    // Checking a button another way (a screen reader's action) switches the page as a click does.
+    connectHandler(categories_, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *b, bool checked) {
+        if (checked && pg_all->tabText(pg_all->currentIndex()) != b->text())
+            btn_clrkClick(b);
+    });
     col->addStretch(1);
     auto *logo = makeBanner(QStringLiteral(":/img/main_side_logo.svg"), 139, 139, parent);
     col->addWidget(logo);

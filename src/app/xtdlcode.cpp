@@ -1,12 +1,12 @@
 #include "app/xtdlcode.h"
 
 #include "app/loginlayout.h"
-#include "data/dmcode.h"
 #include "core/operators.h"
+#include "data/dmcode.h"
 #include "data/text.h"
 #include "ui/application.h"
-#include "ui/prompt.h"
 #include "ui/handler.h"
+#include "ui/prompt.h"
 #include "ui/seams.h"
 
 #include <QCloseEvent>
@@ -16,7 +16,8 @@
 #include <QProcess>
 #include <QToolButton>
 
-TxtdlFrm::TxtdlFrm(QWidget *parent) : QDialog(parent)
+TxtdlFrm::TxtdlFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("xtdlFrm"));
     setWindowTitle(QStringLiteral("系统登陆"));

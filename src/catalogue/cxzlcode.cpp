@@ -38,14 +38,13 @@ TcxzlFrm::TcxzlFrm(QWidget *parent)
     layout->setSpacing(0);
 
     QToolBar *bar = makeToolBar(this);
-    ToolButton1 = addToolButton(bar, "ToolButton1", QStringLiteral("增加车型"), QStringLiteral("tb_add"));
-    btn_2 = addToolButton(bar, "btn_2", QStringLiteral("修改车型"), QStringLiteral("tb_edit"));
-    btn_1 = addToolButton(bar, "btn_1", QStringLiteral("保存"), QStringLiteral("tb_save"));
-    btn_3 = addToolButton(bar, "btn_3", QStringLiteral("取消"), QStringLiteral("tb_cancel"));
-    btn_4 = addToolButton(bar, "btn_4", QStringLiteral("删除车型"), QStringLiteral("tb_delete"));
-    btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"));
-    for (QToolButton *b : { ToolButton1, btn_2, btn_1, btn_3, btn_4, btn_5 })
-        b->setMinimumWidth(80);
+    const EditButtons editing = addEditButtons(bar, QStringLiteral("增加车型"), QStringLiteral("修改车型"), QStringLiteral("删除车型"));
+    ToolButton1 = editing.add;
+    btn_2 = editing.change;
+    btn_1 = editing.save;
+    btn_3 = editing.cancel;
+    btn_4 = editing.remove;
+    btn_5 = editing.close;
     layout->addWidget(bar);
 
     auto *row = new QHBoxLayout();

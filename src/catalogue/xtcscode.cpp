@@ -1,12 +1,12 @@
 #include "catalogue/xtcscode.h"
 
-#include "data/dberror.h"
 #include "core/limits.h"
 #include "core/settings.h"
-#include "ui/handler.h"
+#include "data/dberror.h"
 #include "data/money.h"
 #include "data/secret.h"
 #include "data/text.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/toolbar.h"
 
@@ -60,7 +60,6 @@ void appendPlaceholder(QPlainTextEdit *memo, const QString &placeholder)
     // At the very end, wherever the caret is.
     memo->setPlainText(memo->toPlainText() + placeholder);
 }
-
 
 } // namespace
 

@@ -182,7 +182,10 @@ private:
     bool kept_ = false;
 };
 
-QString markerFolder(const QString &database) { return QFileInfo(database).absoluteDir().filePath(QStringLiteral(".unfinished")); }
+QString markerFolder(const QString &database)
+{
+    return QFileInfo(database).absoluteDir().filePath(QStringLiteral(".unfinished"));
+}
 
 // Every column of the program's tables, as a new database has them.
 const QMap<QString, QStringList> &expectedColumns()
@@ -197,7 +200,8 @@ const QMap<QString, QStringList> &expectedColumns()
                 for (const QString &sql : Schema::tableStatements())
                     Sql::exec(db, sql);
                 for (const QString &table : Schema::tableNames()) {
-                    QSqlQuery q = Sql::exec(db, QStringLiteral("select name from pragma_table_info(:t)"), { { "t", table } });
+                    QSqlQuery q
+                        = Sql::exec(db, QStringLiteral("select name from pragma_table_info(:t)"), { { "t", table } });
                     while (q.next())
                         out[table] << q.value(0).toString();
                 }

@@ -49,8 +49,8 @@ void RechargeCard(const CardEntry &e)
                                  "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs)"),
             { { "hykh", text(e.cardNo) }, { "klx", text(e.cardType) }, { "cphm", text(e.plate) },
                 { "xfmm", storedPassword }, { "xm", text(e.name) }, { "sj", text(e.mobile) },
-                { "cx", text(e.carModel) }, { "ye", e.amount.toDb() }, { "jf", Money().toDb() },
-                { "bkrq", nowText() }, { "zt", QStringLiteral("正常") }, { "sycs", e.visits } });
+                { "cx", text(e.carModel) }, { "ye", e.amount.toDb() }, { "jf", Money().toDb() }, { "bkrq", nowText() },
+                { "zt", QStringLiteral("正常") }, { "sycs", e.visits } });
         tx.commit();
         return;
     }

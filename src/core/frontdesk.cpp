@@ -63,8 +63,9 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     bool taken = false;
     qint64 id = 0;
     Sql::run(db,
-        QStringLiteral("update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
-                       "and sycs>0 returning id, sycs, xm"),
+        QStringLiteral(
+            "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
+            "and sycs>0 returning id, sycs, xm"),
         { { "hykh", cardNo } }, [&](QSqlQuery &q) {
             if (!q.next())
                 return;
@@ -79,7 +80,8 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     }
     // Name and mobile are copied inside the database, byte for byte as the card holds them.
     Sql::run(db,
-        QStringLiteral("insert into hyxfjl(rq, hykh, xm, sj, kycs) select :rq, :hykh, xm, sj, sycs from hyda where id=:id"),
+        QStringLiteral(
+            "insert into hyxfjl(rq, hykh, xm, sj, kycs) select :rq, :hykh, xm, sj, sycs from hyda where id=:id"),
         { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "id", id } });
     tx.commit();
     result.outcome = Outcome::Taken;

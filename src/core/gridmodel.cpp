@@ -57,9 +57,11 @@ void GridModel::setStatement(const QString &sql, const Params &params)
         rows_.clear();
         record_.clear();
         more_ = false;
+        recordChanged();
         endResetModel();
         throw;
     }
+    recordChanged();
     endResetModel();
 }
 
@@ -71,6 +73,7 @@ void GridModel::clear()
     rows_.clear();
     record_.clear();
     more_ = false;
+    recordChanged();
     endResetModel();
 }
 

@@ -17,7 +17,7 @@ enum class GridDisplay { Text, Integer, Money0, Money00, DateTime, Date };
 // lock its tables against being dropped.
 class GridModel : public QAbstractTableModel {
 public:
-    static constexpr int PageSize = 256;    // the first page, what a screen shows at once and more
+    static constexpr int PageSize = 256; // the first page, what a screen shows at once and more
     static constexpr int MaxPageSize = 16384; // later pages double up to this, so reaching row n
                                               // takes a number of statements that grows with log n
 
@@ -38,6 +38,10 @@ public:
     void fetchMore(const QModelIndex &parent = QModelIndex()) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+protected:
+    // The field list may have changed; called inside the model's reset.
+    virtual void recordChanged() { }
 
 private:
     QVector<QVector<QVariant>> readPage(); // the page after the rows read so far

@@ -28,6 +28,9 @@ void deleteMember(const QVariant &id, const QString &cardNo)
 
 void clearAllPoints() { dm().exec(QStringLiteral("update hyda set jf=0 ")); }
 
-void clearPoints(const QVariant &id) { dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"), { { "id", id } }); }
+void clearPoints(const QVariant &id)
+{
+    dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"), { { "id", id } });
+}
 
 } // namespace Members

@@ -74,7 +74,8 @@ bool passwordMatches(const QVariant &id, const QString &name, const QString &typ
 
 void setPassword(const QVariant &id, const QString &password)
 {
-    dm().exec(QStringLiteral("update userk set pwd=:pwd where id=:id"), { { "pwd", Password::hash(password) }, { "id", id } });
+    dm().exec(QStringLiteral("update userk set pwd=:pwd where id=:id"),
+        { { "pwd", Password::hash(password) }, { "id", id } });
 }
 
 QSet<QString> rightsOf(const QString &name)

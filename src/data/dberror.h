@@ -7,7 +7,10 @@
 class AppError : public std::runtime_error {
 public:
     explicit AppError(const QString &text)
-        : std::runtime_error(text.toStdString()), text_(text) {}
+        : std::runtime_error(text.toStdString())
+        , text_(text)
+    {
+    }
     const QString &text() const { return text_; }
 
 private:
@@ -18,7 +21,10 @@ private:
 class DbError : public AppError {
 public:
     DbError(const QString &message, const QString &statement)
-        : AppError(message), statement_(statement) {}
+        : AppError(message)
+        , statement_(statement)
+    {
+    }
     const QString &statement() const { return statement_; }
 
 private:

@@ -40,8 +40,9 @@ bool Tdm::open(const QString &path)
 {
     close();
     path_ = path;
-    QSqlDatabase db = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
-                                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+    QSqlDatabase db = QSqlDatabase::contains(kConnection)
+        ? QSqlDatabase::database(kConnection, false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
     return openConnection(db, path);
 }
 
@@ -73,7 +74,8 @@ const QStringList &Tdm::permissionNames() { return Schema::permissionNames(); }
 bool Tdm::HasRight(const QString &name)
 {
     // The column name is joined into the statement, so only the fixed names may pass.
-    QSqlQuery q = exec(QStringLiteral("select ") + Schema::permissionColumn(name) + QStringLiteral(" from rootk where username=:username"),
-                       {{"username", operatorName_}});
+    QSqlQuery q = exec(QStringLiteral("select ") + Schema::permissionColumn(name)
+            + QStringLiteral(" from rootk where username=:username"),
+        { { "username", operatorName_ } });
     return q.next() && q.value(0).toInt() != 0;
 }

@@ -48,12 +48,23 @@ public:
     friend constexpr Money operator+(Money a, Money b) { return Money(a.raw_ + b.raw_); }
     friend constexpr Money operator-(Money a, Money b) { return Money(a.raw_ - b.raw_); }
     friend constexpr Money operator-(Money a) { return Money(-a.raw_); }
-    Money &operator+=(Money b) { raw_ += b.raw_; return *this; }
-    Money &operator-=(Money b) { raw_ -= b.raw_; return *this; }
+    Money &operator+=(Money b)
+    {
+        raw_ += b.raw_;
+        return *this;
+    }
+    Money &operator-=(Money b)
+    {
+        raw_ -= b.raw_;
+        return *this;
+    }
     friend constexpr auto operator<=>(Money a, Money b) = default;
 
 private:
-    constexpr explicit Money(qint64 raw) : raw_(raw) {}
+    constexpr explicit Money(qint64 raw)
+        : raw_(raw)
+    {
+    }
     QString formatDecimals(int decimals) const;
     qint64 raw_ = 0;
 };

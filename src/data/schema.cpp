@@ -16,34 +16,37 @@ namespace {
 
 // The program's own statements, word for word.
 const char *const kCreateCxda = "create table cxda(id int identity(1,1),cx varchar(100))";
-const char *const kCreateHyda =
-    "create table hyda(id int identity(1,1),hykh varchar(50),klx varchar(50),xm varchar(20),sj varchar(20),"
-    "cx varchar(50),ye money,jf money,bkrq datetime,zt varchar(50),xfmm varchar(50),sycs int,cphm varchar(50))";
-const char *const kCreateHyxfjl =
-    "create table hyxfjl(id int identity(1,1),rq datetime,hykh varchar(50),klx varchar(50),xm varchar(20),"
-    "sj varchar(20),cx varchar(50),yybh varchar(50),xfje money,jf money,kycs int)";
-const char *const kCreateHyczjl =
-    "create table hyczjl(id int identity(1,1),rq datetime,hykh varchar(50),klx varchar(50),xm varchar(20),"
-    "lsye money,czje money,ye money,scje money,kycs int)";
-const char *const kCreateUserk =
-    "create table userk(id int identity(1,1),username varchar(50),pwd varchar(50),bz varchar(200))";
+const char *const kCreateHyda
+    = "create table hyda(id int identity(1,1),hykh varchar(50),klx varchar(50),xm varchar(20),sj varchar(20),"
+      "cx varchar(50),ye money,jf money,bkrq datetime,zt varchar(50),xfmm varchar(50),sycs int,cphm varchar(50))";
+const char *const kCreateHyxfjl
+    = "create table hyxfjl(id int identity(1,1),rq datetime,hykh varchar(50),klx varchar(50),xm varchar(20),"
+      "sj varchar(20),cx varchar(50),yybh varchar(50),xfje money,jf money,kycs int)";
+const char *const kCreateHyczjl
+    = "create table hyczjl(id int identity(1,1),rq datetime,hykh varchar(50),klx varchar(50),xm varchar(20),"
+      "lsye money,czje money,ye money,scje money,kycs int)";
+const char *const kCreateUserk
+    = "create table userk(id int identity(1,1),username varchar(50),pwd varchar(50),bz varchar(200))";
 const char *const kInsertUserk = "insert into userk(username,pwd,bz)values(:username,:pwd,:bz)";
-const char *const kCreateRootk =
-    "create table rootk(username varchar(100),会员卡类型 bit , 车型资料 bit , 服务项目设置 bit , 系统参数设置 bit , "
-    "营业录入 bit , 会员档案 bit , 办理会员卡 bit , 修改会员信息 bit , 删除会员 bit , 充值 bit , 积分兑换 bit , "
-    "清除所有会员积分 bit , 清除当前会员积分 bit , 消费查询 bit , 充值查询 bit , 营业信息查询 bit , 备份数据 bit , "
-    "恢复数据 bit , 增加操作员 bit , 修改密码 bit , 删除操作员 bit , 权限设置 bit , 清除资料 bit )";
-const char *const kInsertRootk =
-    "insert into rootk(username,会员卡类型 , 车型资料 , 服务项目设置 , 系统参数设置 , 营业录入 , 会员档案 , 办理会员卡 , "
-    "修改会员信息 , 删除会员 , 充值 , 积分兑换 , 清除所有会员积分 , 清除当前会员积分 , 消费查询 , 充值查询 , 营业信息查询 , "
-    "备份数据 , 恢复数据 , 增加操作员 , 修改密码 , 删除操作员 , 权限设置 , 清除资料 ) values (:username,true,true,true,"
-    "true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true)";
-const char *const kCreateXtcs =
-    "create table xtcs(id int identity(1,1),jfl money,czsendmsg bit,czmsg varchar(200),xfsendmsg bit,"
-    "xfmsg varchar(200),dhjfsendmsg bit,dhjfmsg varchar(200),dxzhanghao varchar(100),dxmm varchar(100),usepsw bit)";
-const char *const kInsertXtcs =
-    "insert into xtcs (jfl , czsendmsg , czmsg , xfsendmsg ,xfmsg ,dhjfsendmsg , dhjfmsg,dxzhanghao , dxmm,usepsw) "
-    "values (1.0,:czsendmsg,:czmsg,:xfsendmsg,:xfmsg,:dhjfsendmsg,:dhjfmsg,:dxzhanghao,:dxmm,:usepsw)";
+const char *const kCreateRootk
+    = "create table rootk(username varchar(100),会员卡类型 bit , 车型资料 bit , 服务项目设置 bit , 系统参数设置 bit , "
+      "营业录入 bit , 会员档案 bit , 办理会员卡 bit , 修改会员信息 bit , 删除会员 bit , 充值 bit , 积分兑换 bit , "
+      "清除所有会员积分 bit , 清除当前会员积分 bit , 消费查询 bit , 充值查询 bit , 营业信息查询 bit , 备份数据 bit , "
+      "恢复数据 bit , 增加操作员 bit , 修改密码 bit , 删除操作员 bit , 权限设置 bit , 清除资料 bit )";
+const char *const kInsertRootk
+    = "insert into rootk(username,会员卡类型 , 车型资料 , 服务项目设置 , 系统参数设置 , 营业录入 , 会员档案 , "
+      "办理会员卡 , "
+      "修改会员信息 , 删除会员 , 充值 , 积分兑换 , 清除所有会员积分 , 清除当前会员积分 , 消费查询 , 充值查询 , "
+      "营业信息查询 , "
+      "备份数据 , 恢复数据 , 增加操作员 , 修改密码 , 删除操作员 , 权限设置 , 清除资料 ) values "
+      "(:username,true,true,true,"
+      "true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true)";
+const char *const kCreateXtcs
+    = "create table xtcs(id int identity(1,1),jfl money,czsendmsg bit,czmsg varchar(200),xfsendmsg bit,"
+      "xfmsg varchar(200),dhjfsendmsg bit,dhjfmsg varchar(200),dxzhanghao varchar(100),dxmm varchar(100),usepsw bit)";
+const char *const kInsertXtcs
+    = "insert into xtcs (jfl , czsendmsg , czmsg , xfsendmsg ,xfmsg ,dhjfsendmsg , dhjfmsg,dxzhanghao , dxmm,usepsw) "
+      "values (1.0,:czsendmsg,:czmsg,:xfsendmsg,:xfmsg,:dhjfsendmsg,:dhjfmsg,:dxzhanghao,:dxmm,:usepsw)";
 
 // Tables that exist only in a new database, written in the same dialect.
 const char *const kOtherTables[] = {
@@ -61,9 +64,20 @@ const char *const kOtherTables[] = {
 QStringList indexesFor(const QString &table)
 {
     static const QList<std::pair<QString, QString>> columns = {
-        {"hyda", "hykh"},   {"hyda", "sj"},   {"hyxfjl", "hykh"}, {"hyxfjl", "rq"},  {"hyczjl", "hykh"},
-        {"hyczjl", "rq"},   {"yydj", "yybh"}, {"yydj", "rq"},     {"yydj", "zt"},    {"yyxd", "yybh"},
-        {"cxfwxmjg", "cx"}, {"cxfwxmjg", "fwxmmc"}, {"dxfsjl", "fszt"}, {"dxfsjl", "rq"},
+        { "hyda", "hykh" },
+        { "hyda", "sj" },
+        { "hyxfjl", "hykh" },
+        { "hyxfjl", "rq" },
+        { "hyczjl", "hykh" },
+        { "hyczjl", "rq" },
+        { "yydj", "yybh" },
+        { "yydj", "rq" },
+        { "yydj", "zt" },
+        { "yyxd", "yybh" },
+        { "cxfwxmjg", "cx" },
+        { "cxfwxmjg", "fwxmmc" },
+        { "dxfsjl", "fszt" },
+        { "dxfsjl", "rq" },
     };
     QStringList out;
     for (const auto &[t, c] : columns)
@@ -81,14 +95,14 @@ QString tableOf(const QString &createStatement)
 void addCreate(QList<Schema::Statement> &out, const char *create)
 {
     const QString sql = QString::fromUtf8(create);
-    out.push_back({Schema::dialect(sql), {}, false});
+    out.push_back({ Schema::dialect(sql), {}, false });
     for (const QString &ix : indexesFor(tableOf(sql)))
-        out.push_back({ix, {}, false});
+        out.push_back({ ix, {}, false });
 }
 
 void addDropCreate(QList<Schema::Statement> &out, const char *table, const char *create)
 {
-    out.push_back({QStringLiteral("drop table ") + QLatin1String(table), {}, true});
+    out.push_back({ QStringLiteral("drop table ") + QLatin1String(table), {}, true });
     addCreate(out, create);
 }
 
@@ -97,10 +111,29 @@ void addDropCreate(QList<Schema::Statement> &out, const char *table, const char 
 const QStringList &Schema::permissionNames()
 {
     static const QStringList names = {
-        "会员卡类型", "车型资料",   "服务项目设置", "系统参数设置", "营业录入",   "会员档案",
-        "办理会员卡", "修改会员信息", "删除会员",   "充值",         "积分兑换",   "清除所有会员积分",
-        "清除当前会员积分", "消费查询", "充值查询", "营业信息查询", "备份数据", "恢复数据",
-        "增加操作员", "修改密码",   "删除操作员",   "权限设置",     "清除资料",
+        "会员卡类型",
+        "车型资料",
+        "服务项目设置",
+        "系统参数设置",
+        "营业录入",
+        "会员档案",
+        "办理会员卡",
+        "修改会员信息",
+        "删除会员",
+        "充值",
+        "积分兑换",
+        "清除所有会员积分",
+        "清除当前会员积分",
+        "消费查询",
+        "充值查询",
+        "营业信息查询",
+        "备份数据",
+        "恢复数据",
+        "增加操作员",
+        "修改密码",
+        "删除操作员",
+        "权限设置",
+        "清除资料",
     };
     return names;
 }
@@ -114,19 +147,20 @@ QString Schema::permissionColumn(const QString &name)
 
 const QStringList &Schema::tableNames()
 {
-    static const QStringList names = {"cxda", "hyda",  "hyxfjl",   "hyczjl", "userk", "rootk", "xtcs",
-                                      "hyklx", "fwxm", "cxfwxmjg", "yydj",   "yyxd",  "dxfsjl"};
+    static const QStringList names = { "cxda", "hyda", "hyxfjl", "hyczjl", "userk", "rootk", "xtcs", "hyklx", "fwxm",
+        "cxfwxmjg", "yydj", "yyxd", "dxfsjl" };
     return names;
 }
 
 QString Schema::dialect(const QString &statement)
 {
     static const QList<std::pair<QRegularExpression, QString>> rules = {
-        {QRegularExpression(QStringLiteral("\\bint identity\\(1,1\\)")), QStringLiteral("integer primary key autoincrement")},
-        {QRegularExpression(QStringLiteral("\\bmoney\\b")), QStringLiteral("integer")},
-        {QRegularExpression(QStringLiteral("\\bdatetime\\b")), QStringLiteral("text")},
-        {QRegularExpression(QStringLiteral("\\bbit\\b")), QStringLiteral("integer")},
-        {QRegularExpression(QStringLiteral("\\btrue\\b")), QStringLiteral("1")},
+        { QRegularExpression(QStringLiteral("\\bint identity\\(1,1\\)")),
+            QStringLiteral("integer primary key autoincrement") },
+        { QRegularExpression(QStringLiteral("\\bmoney\\b")), QStringLiteral("integer") },
+        { QRegularExpression(QStringLiteral("\\bdatetime\\b")), QStringLiteral("text") },
+        { QRegularExpression(QStringLiteral("\\bbit\\b")), QStringLiteral("integer") },
+        { QRegularExpression(QStringLiteral("\\btrue\\b")), QStringLiteral("1") },
     };
     QString s = statement;
     for (const auto &[re, to] : rules)
@@ -152,13 +186,15 @@ QString Schema::defaultRechargeTemplate()
 }
 QString Schema::defaultConsumeTemplate()
 {
-    return QStringLiteral("您的卡号[CardNO.]于[Date]在我店消费[ConsumeAmount]，卡内余额为[Blance]元，此次积分为[Points]，"
-                          "积分余额[PointsBlance]，欢迎下次光临！");
+    return QStringLiteral(
+        "您的卡号[CardNO.]于[Date]在我店消费[ConsumeAmount]，卡内余额为[Blance]元，此次积分为[Points]，"
+        "积分余额[PointsBlance]，欢迎下次光临！");
 }
 QString Schema::defaultRedeemTemplate()
 {
-    return QStringLiteral("您的卡号[CardNO.]于[Date]在我店用积分兑换礼品[Gift]，所用积分[Points]，积分余额[PointsBlance]，"
-                          "欢迎惠顾！");
+    return QStringLiteral(
+        "您的卡号[CardNO.]于[Date]在我店用积分兑换礼品[Gift]，所用积分[Points]，积分余额[PointsBlance]，"
+        "欢迎惠顾！");
 }
 
 QString Schema::adminStartingPassword()
@@ -186,24 +222,19 @@ QList<Schema::Statement> Schema::groupStatements(Group group)
     case Group::Operators: {
         const QString admin = QStringLiteral("管理员");
         addDropCreate(out, "userk", kCreateUserk);
-        out.push_back({dialect(QString::fromUtf8(kInsertUserk)),
-                       {{"username", admin}, {"pwd", Password::hash(adminStartingPassword())}, {"bz", QStringLiteral("拥有最高权限")}}});
+        out.push_back({ dialect(QString::fromUtf8(kInsertUserk)),
+            { { "username", admin }, { "pwd", Password::hash(adminStartingPassword()) },
+                { "bz", QStringLiteral("拥有最高权限") } } });
         addDropCreate(out, "rootk", kCreateRootk);
-        out.push_back({dialect(QString::fromUtf8(kInsertRootk)), {{"username", admin}}});
+        out.push_back({ dialect(QString::fromUtf8(kInsertRootk)), { { "username", admin } } });
         break;
     }
     case Group::Parameters:
         addDropCreate(out, "xtcs", kCreateXtcs);
-        out.push_back({dialect(QString::fromUtf8(kInsertXtcs)),
-                       {{"czsendmsg", 1},
-                        {"czmsg", defaultRechargeTemplate()},
-                        {"xfsendmsg", 1},
-                        {"xfmsg", defaultConsumeTemplate()},
-                        {"dhjfsendmsg", 1},
-                        {"dhjfmsg", defaultRedeemTemplate()},
-                        {"dxzhanghao", QString("")},
-                        {"dxmm", QString("")},
-                        {"usepsw", 1}}});
+        out.push_back({ dialect(QString::fromUtf8(kInsertXtcs)),
+            { { "czsendmsg", 1 }, { "czmsg", defaultRechargeTemplate() }, { "xfsendmsg", 1 },
+                { "xfmsg", defaultConsumeTemplate() }, { "dhjfsendmsg", 1 }, { "dhjfmsg", defaultRedeemTemplate() },
+                { "dxzhanghao", QString("") }, { "dxmm", QString("") }, { "usepsw", 1 } } });
         break;
     }
     return out;
@@ -227,8 +258,8 @@ void Schema::clearGroup(const QSqlDatabase &db, Group group)
 QStringList Schema::tableStatements()
 {
     QStringList out;
-    for (const char *create : { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk,
-             kCreateXtcs })
+    for (const char *create :
+        { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk, kCreateXtcs })
         out << dialect(QString::fromUtf8(create));
     out << otherTableStatements();
     return out;

@@ -10,8 +10,8 @@ namespace Schema {
 
 // The groups that clear data returns to their starting shape, in their fixed order.
 enum class Group { CarModels, Members, Consumption, Recharge, Operators, Parameters };
-inline constexpr Group kGroups[] = {Group::CarModels, Group::Members, Group::Consumption,
-                                    Group::Recharge,  Group::Operators, Group::Parameters};
+inline constexpr Group kGroups[]
+    = { Group::CarModels, Group::Members, Group::Consumption, Group::Recharge, Group::Operators, Group::Parameters };
 
 // The 23 permission columns of rootk, in table order.
 const QStringList &permissionNames();

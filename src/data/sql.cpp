@@ -47,8 +47,8 @@ QHash<QString, QHash<QString, QSqlQuery>> &prepared()
 }
 } // namespace
 
-void Sql::run(const QSqlDatabase &db, const QString &sql, const Params &params,
-              const std::function<void(QSqlQuery &)> &read)
+void Sql::run(
+    const QSqlDatabase &db, const QString &sql, const Params &params, const std::function<void(QSqlQuery &)> &read)
 {
     QHash<QString, QSqlQuery> &kept = prepared()[db.connectionName()];
     auto it = kept.find(sql);
@@ -68,7 +68,7 @@ void Sql::run(const QSqlDatabase &db, const QString &sql, const Params &params,
     struct Finish {
         QSqlQuery &q;
         ~Finish() { q.finish(); }
-    } finish{q};
+    } finish { q };
     for (auto p = params.cbegin(); p != params.cend(); ++p)
         q.bindValue(u':' + p.key(), p.value());
     if (!q.exec())
@@ -97,7 +97,8 @@ QHash<QString, int> &depths()
 }
 } // namespace
 
-Transaction::Transaction(const QSqlDatabase &db) : db_(db)
+Transaction::Transaction(const QSqlDatabase &db)
+    : db_(db)
 {
     int &depth = depths()[db_.connectionName()];
     if (depth == 0) {

@@ -2,8 +2,8 @@
 
 #include "core/members.h"
 #include "data/dmcode.h"
-#include "ui/handler.h"
 #include "data/text.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 
 #include <QComboBox>

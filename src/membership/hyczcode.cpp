@@ -1,13 +1,13 @@
 #include "membership/hyczcode.h"
 
+#include "core/cardledger.h"
+#include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "data/text.h"
-#include "core/cardledger.h"
-#include "data/dberror.h"
-#include "ui/handler.h"
 #include "ui/application.h"
 #include "ui/formlayout.h"
+#include "ui/handler.h"
 #include "ui/prompt.h"
 
 #include <QComboBox>

@@ -236,7 +236,8 @@ void ThydaFrm::btn_2Click()
     showModal(editor);
     // The saved row stays where it stands, also when a search is active that it no longer matches.
     if (editor.saved())
-        DBGridEh1->refreshCurrent(QStringLiteral("select * from hyda where id=:id"), { { "id", row.value(QStringLiteral("id")) } });
+        DBGridEh1->refreshCurrent(
+            QStringLiteral("select * from hyda where id=:id"), { { "id", row.value(QStringLiteral("id")) } });
 }
 
 void ThydaFrm::btn_1Click()

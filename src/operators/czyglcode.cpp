@@ -27,7 +27,8 @@ const QString kListSql = QStringLiteral("select id,username,bz from userk");
 
 } // namespace
 
-Tczygl_frm::Tczygl_frm(QWidget *parent) : QDialog(parent)
+Tczygl_frm::Tczygl_frm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("czygl_frm"));
     setWindowTitle(QStringLiteral("操作员管理"));
@@ -47,8 +48,8 @@ Tczygl_frm::Tczygl_frm(QWidget *parent) : QDialog(parent)
 
     DBGridEh2 = new FooterGrid(this);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setColumns({{QStringLiteral("username"), QStringLiteral("用户名称"), 160},
-        {QStringLiteral("bz"), QStringLiteral("备注"), 270}});
+    DBGridEh2->setColumns({ { QStringLiteral("username"), QStringLiteral("用户名称"), 160 },
+        { QStringLiteral("bz"), QStringLiteral("备注"), 270 } });
     DBGridEh2->setFooters({});
     DBGridEh2->view()->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGridEh2, 1);

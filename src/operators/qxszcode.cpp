@@ -26,7 +26,8 @@ protected:
 };
 } // namespace
 
-TqxszFrm::TqxszFrm(QWidget *parent) : QDialog(parent)
+TqxszFrm::TqxszFrm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("qxszFrm"));
     setWindowTitle(QStringLiteral("权限设置"));

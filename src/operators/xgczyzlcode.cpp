@@ -3,9 +3,9 @@
 #include "core/operators.h"
 #include "data/text.h"
 #include "operators/operatorform.h"
-#include "ui/prompt.h"
 #include "ui/application.h"
 #include "ui/handler.h"
+#include "ui/prompt.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,7 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Txgmm_frm::Txgmm_frm(QWidget *parent) : QDialog(parent)
+Txgmm_frm::Txgmm_frm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("xgmm_frm"));
     setWindowTitle(QStringLiteral("修改密码"));

@@ -2,9 +2,9 @@
 
 #include "core/operators.h"
 #include "data/text.h"
+#include "operators/operatorform.h"
 #include "ui/application.h"
 #include "ui/handler.h"
-#include "operators/operatorform.h"
 #include "ui/prompt.h"
 
 #include <QGridLayout>
@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tzjyh_frm::Tzjyh_frm(QWidget *parent) : QDialog(parent)
+Tzjyh_frm::Tzjyh_frm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("zjyh_frm"));
     setWindowTitle(QStringLiteral("增加用户"));

@@ -6,12 +6,15 @@
 
 #include <QComboBox>
 #include <QFont>
-#include <QLineEdit>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTranslator>
 
-CarwashApp::CarwashApp(int &argc, char **argv) : QApplication(argc, argv) {}
+CarwashApp::CarwashApp(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
 
 bool CarwashApp::notify(QObject *receiver, QEvent *event)
 {
@@ -31,7 +34,7 @@ void CarwashApp::loadChinese()
 {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char *name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+    for (const char *name : { "qtbase_zh_CN", "qt_zh_CN" }) {
         auto *tr = new QTranslator(this);
         if (tr->load(QString::fromLatin1(name), dir))
             installTranslator(tr);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -20,37 +21,74 @@
 
 void GridViewModel::setColumns(const QList<GridColumn> &columns)
 {
+    beginResetModel();
     columns_ = columns;
-    if (rowCount() > 0 || columnCount() > 0)
-        emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
+    mapColumns();
+    endResetModel();
 }
+
+void GridViewModel::recordChanged() { mapColumns(); }
+
+void GridViewModel::mapColumns()
+{
+    recordOf_.clear();
+    listedOf_.clear();
+    const QSqlRecord &rec = record();
+    if (columns_.isEmpty()) {
+        for (int i = 0; i < rec.count(); ++i) {
+            recordOf_ << i;
+            listedOf_ << -1;
+        }
+        return;
+    }
+    for (int i = 0; i < columns_.size(); ++i) {
+        const int r = rec.indexOf(columns_[i].field);
+        if (r < 0 || recordOf_.contains(r))
+            continue;
+        recordOf_ << r;
+        listedOf_ << i;
+    }
+}
+
+int GridViewModel::viewColumn(const QString &field) const
+{
+    const int r = record().indexOf(field);
+    return r < 0 ? -1 : int(recordOf_.indexOf(r));
+}
+
+QString GridViewModel::fieldOf(int viewColumn) const
+{
+    return viewColumn >= 0 && viewColumn < recordOf_.size() ? record().fieldName(recordOf_[viewColumn]) : QString();
+}
+
+int GridViewModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(recordOf_.size()); }
 
 const GridColumn *GridViewModel::column(int section) const
 {
-    if (section < 0 || section >= record().count())
+    if (section < 0 || section >= listedOf_.size() || listedOf_[section] < 0)
         return nullptr;
-    const QString name = record().fieldName(section);
-    for (const GridColumn &c : columns_)
-        if (c.field.compare(name, Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
+    return &columns_[listedOf_[section]];
 }
 
 QVariant GridViewModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
+    if (index.column() >= recordOf_.size())
+        return QVariant();
     const GridColumn *c = column(index.column());
+    const QVariant raw = rawValue(index.row(), recordOf_[index.column()]);
     switch (role) {
     case Qt::DisplayRole:
-        return c ? QVariant(formatGridValue(rawValue(index.row(), index.column()), c->display))
-                 : rawValue(index.row(), index.column());
+        return c ? QVariant(formatGridValue(raw, c->display)) : raw;
     case Qt::EditRole:
-        return rawValue(index.row(), index.column());
+        return raw;
     case Qt::ForegroundRole:
         return c && c->color.isValid() ? QVariant(c->color) : QVariant();
     case Qt::TextAlignmentRole:
-        if (c && (c->display == GridDisplay::Integer || c->display == GridDisplay::Money0 || c->display == GridDisplay::Money00))
+        if (c
+            && (c->display == GridDisplay::Integer || c->display == GridDisplay::Money0
+                || c->display == GridDisplay::Money00))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     default:
@@ -63,7 +101,7 @@ QVariant GridViewModel::headerData(int section, Qt::Orientation o, int role) con
     if (o == Qt::Horizontal) {
         const GridColumn *c = column(section);
         if (role == Qt::DisplayRole)
-            return c ? QVariant(c->title) : QVariant(record().fieldName(section));
+            return c ? QVariant(c->title) : QVariant(fieldOf(section));
         if (role == Qt::ForegroundRole && c && c->color.isValid())
             return c->color;
         if (role == Qt::TextAlignmentRole && c && c->titleAlign)
@@ -75,45 +113,73 @@ QVariant GridViewModel::headerData(int section, Qt::Orientation o, int role) con
     return QVariant();
 }
 
-// The footer row, drawn under the columns it belongs to and scrolled with them.
+// The footer row, under the columns it belongs to and scrolled with them. Each cell is a label of
+// its own, so screen readers and automation tools read the counts and sums.
 class FooterBar : public QWidget {
 public:
     FooterBar(QTableView *view, QWidget *parent)
         : QWidget(parent)
         , view_(view)
     {
+        setObjectName(QStringLiteral("footer"));
+        setAccessibleName(QStringLiteral("合计行"));
         fitHeight();
-        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+        const QHeaderView *h = view->horizontalHeader();
+        connect(h, &QHeaderView::sectionResized, this, [this] { placeCells(); });
+        connect(h, &QHeaderView::sectionMoved, this, [this] { placeCells(); });
+        connect(h, &QHeaderView::geometriesChanged, this, [this] { placeCells(); });
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCells(); });
     }
     void fitHeight() { setFixedHeight(fontMetrics().height() + 8); }
-    QHash<int, QString> texts; // by model column
+    QHash<int, QString> texts; // by shown column
     QHash<int, Qt::Alignment> aligns;
 
+    // Shows the texts: a label per cell, placed under its column.
+    void placeCells()
+    {
+        const QHeaderView *h = view_->horizontalHeader();
+        const int offset
+            = (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0) + view_->frameWidth();
+        QFont bold = font();
+        bold.setBold(true);
+        for (auto it = cells_.begin(); it != cells_.end(); ++it)
+            if (!texts.contains(it.key()))
+                it.value()->hide();
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            QLabel *&cell = cells_[it.key()];
+            if (!cell)
+                cell = new QLabel(this);
+            cell->setFont(bold);
+            cell->setText(it.value());
+            cell->setAlignment(Qt::AlignVCenter | aligns.value(it.key(), Qt::AlignLeft));
+            if (h->isSectionHidden(it.key()) || it.key() >= h->count()) {
+                cell->hide();
+                continue;
+            }
+            const int x = offset + h->sectionViewportPosition(it.key());
+            cell->setGeometry(x + 3, 0, qMax(0, h->sectionSize(it.key()) - 6), height());
+            cell->show();
+        }
+        update();
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        placeCells();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Button));
         p.setPen(palette().color(QPalette::Mid));
         p.drawLine(0, 0, width(), 0);
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(palette().color(QPalette::ButtonText));
-        const QHeaderView *h = view_->horizontalHeader();
-        const int offset = view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0;
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            if (h->isSectionHidden(it.key()))
-                continue;
-            const int x = offset + view_->frameWidth() + h->sectionViewportPosition(it.key());
-            const QRect cell(x + 3, 0, h->sectionSize(it.key()) - 6, height());
-            p.drawText(cell, Qt::AlignVCenter | aligns.value(it.key(), Qt::AlignLeft), it.value());
-        }
     }
 
 private:
     QTableView *view_;
+    QHash<int, QLabel *> cells_;
 };
 
 FooterGrid::FooterGrid(QWidget *parent)
@@ -175,36 +241,21 @@ void FooterGrid::setFooters(const QList<GridFooter> &footers)
     footer_->texts.clear();
     footer_->aligns.clear();
     footer_->setVisible(!footers_.isEmpty());
+    footer_->placeCells();
 }
 
-int FooterGrid::columnOf(const QString &field) const { return model_->record().indexOf(field); }
+int FooterGrid::columnOf(const QString &field) const { return model_->viewColumn(field); }
 
 void FooterGrid::applyColumns()
 {
-    const QSqlRecord rec = model_->record();
-    if (rec.isEmpty())
-        return;
+    // The model shows the listed columns in the listed order; the widths are laid down here.
     QHeaderView *h = view_->horizontalHeader();
-    // Only the listed columns show, in the listed order. Each header change lays the header out
-    // again, so only what differs is changed.
-    QList<bool> listed(rec.count(), false);
-    int visual = 0;
-    for (const GridColumn &c : columns_) {
-        const int logical = rec.indexOf(c.field);
-        if (logical < 0 || listed[logical])
-            continue;
-        listed[logical] = true;
-        if (h->visualIndex(logical) != visual)
-            h->moveSection(h->visualIndex(logical), visual);
-        ++visual;
-        if (h->isSectionHidden(logical))
-            h->setSectionHidden(logical, false);
-        if (c.width > 0 && h->sectionSize(logical) != c.width)
-            h->resizeSection(logical, c.width);
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        const QString field = model_->fieldOf(i);
+        for (const GridColumn &c : columns_)
+            if (c.field.compare(field, Qt::CaseInsensitive) == 0 && c.width > 0 && h->sectionSize(i) != c.width)
+                h->resizeSection(i, c.width);
     }
-    for (int i = 0; i < rec.count(); ++i)
-        if (!listed[i] && !h->isSectionHidden(i))
-            h->setSectionHidden(i, true);
 }
 
 namespace {
@@ -281,7 +332,7 @@ void FooterGrid::clear()
     model_->clear();
     footer_->texts.clear();
     footer_->aligns.clear();
-    footer_->update();
+    footer_->placeCells();
     emit currentChanged();
 }
 
@@ -322,7 +373,7 @@ void FooterGrid::runFooter()
             footer_->aligns.insert(col, f.align);
         }
     }
-    footer_->update();
+    footer_->placeCells();
 }
 
 bool FooterGrid::hasCurrent() const { return currentRow() >= 0; }
@@ -357,7 +408,7 @@ int FooterGrid::rowCount() const { return model_->rowCount(); }
 
 QVariant FooterGrid::value(int row, const QString &field) const
 {
-    const int col = columnOf(field);
+    const int col = model_->recordColumn(field);
     if (row < 0 || col < 0)
         return QVariant();
     return model_->rawValue(row, col);
@@ -420,7 +471,7 @@ int FooterGrid::findNext(const QString &text, const QString &field, int after) c
         if (!field.isEmpty() && c.field.compare(field, Qt::CaseInsensitive) != 0)
             continue;
         if (isColumnShown(c.field))
-            searched.append({ columnOf(c.field), c.display });
+            searched.append({ model_->recordColumn(c.field), c.display });
     }
     if (searched.isEmpty())
         return -1;
@@ -438,7 +489,7 @@ int FooterGrid::findNext(const QString &text, const QString &field, int after) c
 
 bool FooterGrid::selectWhere(const QString &field, const QVariant &value, int maxRows)
 {
-    const int col = columnOf(field);
+    const int col = model_->recordColumn(field);
     if (col < 0)
         return false;
     for (int row = 0; (maxRows < 0 || row < maxRows) && fetchUntil(row); ++row) {

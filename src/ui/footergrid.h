@@ -33,7 +33,10 @@ struct GridFooter {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
-// The grid's rows shown through its own copy of the column list: titles, formats, colours.
+// The grid's rows shown through its own copy of the column list: only the listed columns, in
+// the listed order, with their titles, formats and colours. Fields that are not listed (ids,
+// balances, password hashes) stay in the rows but never reach the view, nor what the view
+// tells screen readers.
 class GridViewModel : public GridModel {
 public:
     explicit GridViewModel(QObject *parent = nullptr)
@@ -41,12 +44,27 @@ public:
     {
     }
     void setColumns(const QList<GridColumn> &columns);
+
+    // The shown column of a field; -1 when it is not shown.
+    int viewColumn(const QString &field) const;
+    // The field's place in the rows; -1 when the statement has no such field.
+    int recordColumn(const QString &field) const { return record().indexOf(field); }
+    QString fieldOf(int viewColumn) const;
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
+protected:
+    void recordChanged() override;
+
 private:
+    void mapColumns();
     const GridColumn *column(int section) const;
+
     QList<GridColumn> columns_;
+    QVector<int> recordOf_; // by shown column
+    QVector<int> listedOf_; // by shown column: its entry in columns_, -1 when not listed
 };
 
 // A read-only grid over one statement with a footer row. Rows are fetched lazily as the view
@@ -87,7 +105,7 @@ public:
     QString displayText(int row, const QString &field) const;
 
     QTableView *view() const { return view_; }
-    GridModel *model() const { return model_; }
+    GridViewModel *model() const { return model_; }
     const QList<GridColumn> &columns() const { return columns_; }
     bool isColumnShown(const QString &field) const;
 
@@ -125,4 +143,3 @@ private:
     QStringList headerFields_;
     QByteArray headerState_;
 };
-

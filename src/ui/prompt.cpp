@@ -17,11 +17,22 @@ bool Prompt::show(Kind kind, const QString &text)
     QMessageBox::Icon icon = QMessageBox::Warning;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (kind) {
-    case Kind::Warn: break;
-    case Kind::Error: icon = QMessageBox::Critical; break;
-    case Kind::Ask: icon = QMessageBox::Question; buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case Kind::AskYesNo: icon = QMessageBox::Question; buttons = QMessageBox::Yes | QMessageBox::No; break;
-    case Kind::Plain: icon = QMessageBox::NoIcon; break;
+    case Kind::Warn:
+        break;
+    case Kind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case Kind::Ask:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Kind::AskYesNo:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Kind::Plain:
+        icon = QMessageBox::NoIcon;
+        break;
     }
     QMessageBox box(icon, QStringLiteral("提示"), text, buttons, QApplication::activeWindow());
     const int answer = box.exec();

@@ -7,11 +7,11 @@ class Prompt {
 public:
     enum class Kind { Warn, Error, Ask, AskYesNo, Plain };
 
-    static void warn(const QString &text);     // warning icon, OK
-    static void error(const QString &text);    // error icon, OK
-    static bool ask(const QString &text);      // question icon, OK and Cancel: true for OK
+    static void warn(const QString &text); // warning icon, OK
+    static void error(const QString &text); // error icon, OK
+    static bool ask(const QString &text); // question icon, OK and Cancel: true for OK
     static bool askYesNo(const QString &text); // question icon, Yes and No: true for Yes
-    static void plain(const QString &text);    // no icon, OK
+    static void plain(const QString &text); // no icon, OK
 
     // Tests put a handler in place of the real boxes; nullptr restores them.
     class Handler {

@@ -37,3 +37,16 @@ void hideToolButton(QToolButton *button)
         if (bar->widgetForAction(a) == button)
             a->setVisible(false);
 }
+
+EditButtons addEditButtons(QToolBar *bar, const QString &add, const QString &change, const QString &remove)
+{
+    const EditButtons b { addToolButton(bar, "ToolButton1", add, QStringLiteral("tb_add")),
+        addToolButton(bar, "btn_2", change, QStringLiteral("tb_edit")),
+        addToolButton(bar, "btn_1", QStringLiteral("保存"), QStringLiteral("tb_save")),
+        addToolButton(bar, "btn_3", QStringLiteral("取消"), QStringLiteral("tb_cancel")),
+        addToolButton(bar, "btn_4", remove, QStringLiteral("tb_delete")),
+        addToolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close")) };
+    for (QToolButton *button : { b.add, b.change, b.save, b.cancel, b.remove, b.close })
+        button->setMinimumWidth(80);
+    return b;
+}

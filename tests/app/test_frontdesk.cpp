@@ -1,15 +1,11 @@
-#include "core/frontdesk.h"
 #include "app/inputpsw.h"
 #include "app/maincode.h"
-#include "app/startup.h"
-#include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
+#include "support/seed.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
-#include "ui/seams.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -45,22 +41,12 @@ ScriptedPrompt::Shown shownFrom(const QString &line)
     return { k, line.mid(colon + 1) };
 }
 
-QString hashOf(const QString &password)
-{
-    // Hashing is slow on purpose; the table reuses one hash per password.
-    static QHash<QString, QString> cache;
-    if (password.isEmpty())
-        return QString();
-    if (!cache.contains(password))
-        cache.insert(password, Password::hash(password));
-    return cache.value(password);
-}
 } // namespace
 
 class FrontDeskTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<ScreenFixture> fx_;
     QStringList opened_;
     // What the member types into the card-password prompt; nullopt closes it with the close box.
     std::optional<QString> entered_;
@@ -70,9 +56,15 @@ class FrontDeskTest : public QObject {
 
     void addCard(const QString &no, const QString &name, const QString &status, int visits, const QString &password)
     {
-        dm().exec(QStringLiteral("insert into hyda(hykh, klx, xm, sj, cx, zt, xfmm, sycs, cphm) "
-                                 "values(:hykh, '', :xm, '13800001111', '轿车', :zt, :xfmm, :sycs, '晋A12345')"),
-            { { "hykh", no }, { "xm", name }, { "zt", status }, { "xfmm", hashOf(password) }, { "sycs", visits } });
+        seedCard({ .hykh = no,
+            .klx = QStringLiteral(""),
+            .xm = name,
+            .sj = QStringLiteral("13800001111"),
+            .cx = QStringLiteral("轿车"),
+            .cphm = QStringLiteral("晋A12345"),
+            .zt = status,
+            .xfmm = cachedHash(password),
+            .sycs = visits });
     }
     void setUsePsw(bool on) { dm().exec(QStringLiteral("update xtcs set usepsw=:v"), { { "v", on ? 1 : 0 } }); }
     int visitsOf(const QString &no)
@@ -89,12 +81,12 @@ class FrontDeskTest : public QObject {
 private slots:
     void init()
     {
-        db_ = std::make_unique<TempDb>();
-        Clock::set([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
+        fx_ = std::make_unique<ScreenFixture>();
+        fx_->setClock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         opened_.clear();
         entered_.reset();
         promptLeftOpen_ = false;
-        setShowModalHook([this](QDialog &d) {
+        fx_->onModal([this](QDialog &d) {
             opened_ << d.objectName();
             if (d.objectName() != QLatin1String("inputFrm"))
                 return 0;
@@ -108,7 +100,6 @@ private slots:
             d.hide();
             return d.result();
         });
-        createScreens();
         main()->show();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
         QTRY_COMPARE(opened_, QStringList { QStringLiteral("xtdlFrm") }); // the login, over the window
@@ -116,13 +107,7 @@ private slots:
         main()->lst_xfxx->setPlainText(QStringLiteral("上一位顾客"));
     }
 
-    void cleanup()
-    {
-        destroyScreens();
-        setShowModalHook({});
-        Clock::set({});
-        db_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void swipe_data()
     {
@@ -282,15 +267,14 @@ private slots:
         QCOMPARE(visitsOf(QStringLiteral("A1002")), 7);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), records);
         if (records == 1) {
-            QSqlQuery q = dm().exec(QStringLiteral("select rq, hykh, xm, sj, kycs, klx is null and cx is null and "
-                                                   "yybh is null and xfje is null and jf is null from hyxfjl"));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toString(), QStringLiteral("2024-03-05 14:07:09"));
-            QCOMPARE(q.value(1).toString(), QStringLiteral("A1001"));
-            QCOMPARE(q.value(2).toString(), name);
-            QCOMPARE(q.value(3).toString(), QStringLiteral("13800001111"));
-            QCOMPARE(q.value(4).toInt(), visitsAfter);
-            QCOMPARE(q.value(5).toInt(), 1);
+            const QVariantMap rec = rowOf(QStringLiteral("select * from hyxfjl"));
+            QCOMPARE(rec.value("rq").toString(), QStringLiteral("2024-03-05 14:07:09"));
+            QCOMPARE(rec.value("hykh").toString(), QStringLiteral("A1001"));
+            QCOMPARE(rec.value("xm").toString(), name);
+            QCOMPARE(rec.value("sj").toString(), QStringLiteral("13800001111"));
+            QCOMPARE(rec.value("kycs").toInt(), visitsAfter);
+            for (const char *field : { "klx", "cx", "yybh", "xfje", "jf" })
+                QVERIFY2(rec.value(QLatin1String(field)).isNull(), field);
         }
     }
 
@@ -326,7 +310,7 @@ private slots:
     {
         setUsePsw(false);
         addCard(QStringLiteral("A1001"), QStringLiteral("张三"), QStringLiteral("正常"), 1, QString());
-        const QString other = db_->openSecondConnection(QStringLiteral("other-desk"));
+        const QString other = fx_->db().openSecondConnection(QStringLiteral("other-desk"));
         RacingPrompt prompt;
         prompt.onAsk = [&] {
             QSqlDatabase db = QSqlDatabase::database(other);
@@ -366,19 +350,6 @@ private slots:
         QCOMPARE(visitsOf(QStringLiteral("A1001")), 5);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
         QCOMPARE(main()->edt_kh->text(), QStringLiteral("A1001"));
-    }
-
-    void deductVisitWithoutTheWindow()
-    {
-        addCard(QStringLiteral("A1001"), QStringLiteral("张三"), QStringLiteral("正常"), 2, QString());
-        const QDateTime at(QDate(2024, 1, 2), QTime(3, 4, 5));
-        QSqlDatabase db = dm().db();
-        QCOMPARE(FrontDesk::deductVisit(db, QStringLiteral("A1001"), at).visitsLeft, 1);
-        QCOMPARE(FrontDesk::deductVisit(db, QStringLiteral("A1001"), at).outcome, FrontDesk::Outcome::Taken);
-        QCOMPARE(FrontDesk::deductVisit(db, QStringLiteral("A1001"), at).outcome, FrontDesk::Outcome::NoVisits);
-        QCOMPARE(FrontDesk::deductVisit(db, QStringLiteral("X"), at).outcome, FrontDesk::Outcome::NoCard);
-        QCOMPARE(visitsOf(QStringLiteral("A1001")), 0);
-        QCOMPARE(rowCount(QStringLiteral("hyxfjl"), QStringLiteral("rq='2024-01-02 03:04:05'")), 2);
     }
 };
 

@@ -1,9 +1,8 @@
 #include "app/maincode.h"
-#include "app/startup.h"
 #include "app/xtdlcode.h"
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "support/scriptedprompt.h"
+#include "support/screenfixture.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
@@ -17,7 +16,8 @@
 namespace {
 void addOperator(const QString &name, const QString &password)
 {
-    dm().exec("insert into userk(username,pwd,bz) values(:u,:p,'')", {{"u", name}, {"p", Password::hash(password)}});
+    dm().exec(
+        "insert into userk(username,pwd,bz) values(:u,:p,'')", { { "u", name }, { "p", Password::hash(password) } });
 }
 
 QStringList items(QComboBox *box)
@@ -51,14 +51,23 @@ private slots:
         QTest::addColumn<QString>("operatorName"); // empty: no login
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("quit");
-        QTest::newRow("administrator") << "管理员" << "52093716" << false << "管理员" << QStringList() << false;
-        QTest::newRow("enter in the password") << "管理员" << "52093716" << true << "管理员" << QStringList() << false;
-        QTest::newRow("password kept with its blank") << "张三" << "abc " << false << "张三" << QStringList() << false;
-        QTest::newRow("password without the blank") << "张三" << "abc" << false << "" << QStringList({"密码错误！"}) << true;
-        QTest::newRow("password in other case") << "张三" << "ABC " << true << "" << QStringList({"密码错误！"}) << true;
-        QTest::newRow("wrong password") << "管理员" << "12345678" << false << "" << QStringList({"密码错误！"}) << true;
-        QTest::newRow("blanks around the name are trimmed") << " 李四 " << "pw" << false << "" << QStringList({"密码错误！"}) << true;
-        QTest::newRow("nothing picked") << "" << "52093716" << false << "" << QStringList() << false;
+        QTest::newRow("administrator") << "管理员"
+                                       << "52093716" << false << "管理员" << QStringList() << false;
+        QTest::newRow("enter in the password") << "管理员"
+                                               << "52093716" << true << "管理员" << QStringList() << false;
+        QTest::newRow("password kept with its blank") << "张三"
+                                                      << "abc " << false << "张三" << QStringList() << false;
+        QTest::newRow("password without the blank") << "张三"
+                                                    << "abc" << false << "" << QStringList({ "密码错误！" }) << true;
+        QTest::newRow("password in other case") << "张三"
+                                                << "ABC " << true << "" << QStringList({ "密码错误！" }) << true;
+        QTest::newRow("wrong password") << "管理员"
+                                        << "12345678" << false << "" << QStringList({ "密码错误！" }) << true;
+        QTest::newRow("blanks around the name are trimmed")
+            << " 李四 "
+            << "pw" << false << "" << QStringList({ "密码错误！" }) << true;
+        QTest::newRow("nothing picked") << ""
+                                        << "52093716" << false << "" << QStringList() << false;
     }
     void login()
     {
@@ -98,7 +107,7 @@ private slots:
         addOperator("阿", "1");
         TxtdlFrm dlg;
         dlg.show();
-        QCOMPARE(items(dlg.cob_yhm), QStringList({"管理员", "周", "阿"}));
+        QCOMPARE(items(dlg.cob_yhm), QStringList({ "管理员", "周", "阿" }));
         QCOMPARE(dlg.cob_yhm->currentIndex(), -1);
         QCOMPARE(dlg.focusWidget(), dlg.cob_yhm);
     }
@@ -144,10 +153,9 @@ private slots:
 
     void successWritesTheStatusBarAndAnswersRights()
     {
-        TempDb db;
-        ScriptedPrompt prompt;
+        ScreenFixture fx;
         // The login the main window shows over itself, typed into as an operator would.
-        setShowModalHook([](QDialog &d) {
+        fx.onModal([](QDialog &d) {
             auto *dlg = qobject_cast<TxtdlFrm *>(&d);
             if (!dlg)
                 return 0;
@@ -158,13 +166,10 @@ private slots:
             dlg->hide();
             return dlg->result();
         });
-        createScreens();
         screens().MainFrm->show();
         QTRY_COMPARE(screens().MainFrm->operatorPanelText(), QString("操作员：管理员"));
         QVERIFY(dm().HasRight("清除资料"));
-        QVERIFY(prompt.shown().isEmpty());
-        destroyScreens();
-        setShowModalHook({});
+        QVERIFY(fx.prompt().shown().isEmpty());
     }
 };
 

@@ -1,12 +1,9 @@
 #include "app/maincode.h"
-#include "app/startup.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
-#include "ui/seams.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -21,7 +18,7 @@
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<ScreenFixture> fx_;
     QStringList opened_;
     QList<int> quits_;
 
@@ -62,29 +59,21 @@ class MainWindowTest : public QObject {
 private slots:
     void init()
     {
-        db_ = std::make_unique<TempDb>();
+        fx_ = std::make_unique<ScreenFixture>();
         opened_.clear();
         quits_.clear();
-        setShowModalHook([this](QDialog &d) {
+        fx_->onModal([this](QDialog &d) {
             opened_ << d.objectName();
             return 0;
         });
         setQuitHook([this](int code) { quits_ << code; });
-        createScreens();
         main()->show();
         QVERIFY(QTest::qWaitForWindowActive(main()));
         QTRY_COMPARE(opened_, QStringList { QStringLiteral("xtdlFrm") });
         opened_.clear();
     }
 
-    void cleanup()
-    {
-        destroyScreens();
-        setShowModalHook({});
-        setQuitHook({});
-        resetQuitRequest();
-        db_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void startsAtTheFrontDesk()
     {

@@ -1,6 +1,7 @@
 #include "catalogue/cxzlcode.h"
 #include "data/dmcode.h"
 #include "support/scriptedprompt.h"
+#include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 #include "ui/footergrid.h"
@@ -21,7 +22,7 @@ QStringList storedNames()
     QStringList out;
     QSqlQuery q = dm().exec(QStringLiteral("select cx from cxda order by id"));
     while (q.next())
-        out << q.value(0).toString();
+        out << q.value(QStringLiteral("cx")).toString();
     return out;
 }
 
@@ -219,7 +220,7 @@ private slots:
     void deleteLeavesOtherTables()
     {
         openScreen();
-        dm().exec(QStringLiteral("insert into hyda(hykh,cx) values('A001','轿车')"));
+        seedCard({ .hykh = QStringLiteral("A001"), .cx = QStringLiteral("轿车") });
         dm().exec(QStringLiteral("insert into cxfwxmjg(fwxmmc,cx,jg) values('洗车','轿车',200000)"));
         dm().exec(QStringLiteral("insert into yydj(yybh,cx) values('20240101001','轿车')"));
         ScriptedPrompt prompt;

@@ -1,10 +1,8 @@
 #include "app/maincode.h"
-#include "app/startup.h"
 #include "catalogue/xtcscode.h"
 #include "data/dmcode.h"
 #include "data/secret.h"
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
 
@@ -22,7 +20,7 @@ class TestSystemParameters : public QObject {
     Q_OBJECT
 
     QTemporaryDir keys_;
-    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<ScreenFixture> fx_;
     TxtcsFrm *frm_ = nullptr;
 
     QVariant stored(const char *field)
@@ -37,16 +35,11 @@ private slots:
 
     void init()
     {
-        db_ = std::make_unique<TempDb>();
-        createScreens();
+        fx_ = std::make_unique<ScreenFixture>();
         dm().setOperatorName(QStringLiteral("管理员"));
         frm_ = screens().xtcsFrm;
     }
-    void cleanup()
-    {
-        destroyScreens();
-        db_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void saveStoresThePointsRate_data()
     {

@@ -39,7 +39,7 @@ QStringList filesIn(const QString &dir)
 
 int mode(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -144,7 +144,8 @@ private slots:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 9);
 
-        const QStringList left = (filesIn(out_->path()) + filesIn(databaseFolder())).filter(QStringLiteral(".carwash-"));
+        const QStringList left
+            = (filesIn(out_->path()) + filesIn(databaseFolder())).filter(QStringLiteral(".carwash-"));
         QCOMPARE(left.size(), 1);
         const QString leftPath = QFile::exists(outFile(left.first())) ? outFile(left.first())
                                                                       : QDir(databaseFolder()).filePath(left.first());

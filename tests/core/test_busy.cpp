@@ -49,7 +49,8 @@ private slots:
     void init()
     {
         db_ = std::make_unique<TempDb>();
-        seedCard({ .hykh = QStringLiteral("1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 3 });
+        seedCard(
+            { .hykh = QStringLiteral("1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 3 });
         // A short wait keeps the test quick; the retries are what is tested.
         dm().exec(QStringLiteral("pragma busy_timeout=50"));
     }

@@ -4,6 +4,7 @@
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "data/password.h"
+#include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
@@ -36,7 +37,13 @@ Money money(const char *text) { return *Money::parse(QString::fromLatin1(text));
 
 void issue1001()
 {
-    CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = QStringLiteral("张三"), .mobile = QStringLiteral("13800000001"), .carModel = QStringLiteral("轿车"), .plate = QStringLiteral("A12345"), .amount = money("100"), .visits = 10 });
+    CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"),
+        .name = QStringLiteral("张三"),
+        .mobile = QStringLiteral("13800000001"),
+        .carModel = QStringLiteral("轿车"),
+        .plate = QStringLiteral("A12345"),
+        .amount = money("100"),
+        .visits = 10 });
 }
 
 } // namespace
@@ -107,7 +114,11 @@ private slots:
         dm().exec(QStringLiteral("update hyda set sycs=3"));
         setClock(QStringLiteral("2026-04-01 18:05:59"));
 
-        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = name, .mobile = QStringLiteral("13999999999"), .amount = money("50"), .visits = 5 });
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"),
+            .name = name,
+            .mobile = QStringLiteral("13999999999"),
+            .amount = money("50"),
+            .visits = 5 });
 
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), 2);
         QCOMPARE(rowCount(QStringLiteral("hyda")), 1);
@@ -150,7 +161,11 @@ private slots:
         if (existing)
             issue1001();
         const int records = rowCount(QStringLiteral("hyczjl"));
-        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = QStringLiteral("张三"), .mobile = QStringLiteral("13800000001"), .amount = Money(), .visits = 0 });
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"),
+            .name = QStringLiteral("张三"),
+            .mobile = QStringLiteral("13800000001"),
+            .amount = Money(),
+            .visits = 0 });
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), records + 1);
         const QVariantMap rec = row(QStringLiteral("hyczjl"), QStringLiteral("id=%1").arg(records + 1));
         QCOMPARE(rec.value("czje").toLongLong(), 0);
@@ -165,8 +180,9 @@ private slots:
 
     void emptyVisitsAndBalanceCountAsZero()
     {
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,zt)values('3003','王五','正常')"));
-        CardLedger::RechargeCard({ .cardNo = QStringLiteral("3003"), .name = QStringLiteral("王五"), .amount = money("20"), .visits = 4 });
+        seedCard({ .hykh = QStringLiteral("3003"), .xm = QStringLiteral("王五"), .zt = QStringLiteral("正常") });
+        CardLedger::RechargeCard(
+            { .cardNo = QStringLiteral("3003"), .name = QStringLiteral("王五"), .amount = money("20"), .visits = 4 });
         const QVariantMap card = row(QStringLiteral("hyda"), QStringLiteral("hykh='3003'"));
         QCOMPARE(card.value("sycs").toInt(), 4);
         QCOMPARE(card.value("ye").toLongLong(), 200000);
@@ -178,8 +194,8 @@ private slots:
 
     void twoRowsWithOneNumberFirstGetsTheVisits()
     {
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,ye)values('2002','甲',1,0)"));
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,ye)values('2002','乙',7,0)"));
+        seedCard({ .hykh = QStringLiteral("2002"), .xm = QStringLiteral("甲"), .sycs = 1, .ye = 0 });
+        seedCard({ .hykh = QStringLiteral("2002"), .xm = QStringLiteral("乙"), .sycs = 7, .ye = 0 });
         CardLedger::RechargeCard({ .cardNo = QStringLiteral("2002"), .amount = money("30"), .visits = 5 });
         QCOMPARE(rowCount(QStringLiteral("hyda")), 2);
         QCOMPARE(row(QStringLiteral("hyda"), QStringLiteral("xm='甲'")).value("sycs").toInt(), 6);
@@ -217,7 +233,11 @@ private slots:
 
     void cardPasswordIsStoredAsHash()
     {
-        CardLedger::RechargeCard({ .cardNo = QStringLiteral("4004"), .name = QStringLiteral("赵六"), .password = QStringLiteral("pw 9"), .amount = money("1"), .visits = 1 });
+        CardLedger::RechargeCard({ .cardNo = QStringLiteral("4004"),
+            .name = QStringLiteral("赵六"),
+            .password = QStringLiteral("pw 9"),
+            .amount = money("1"),
+            .visits = 1 });
         const QString stored = row(QStringLiteral("hyda"), QStringLiteral("1=1")).value("xfmm").toString();
         QVERIFY(stored != QStringLiteral("pw 9"));
         QVERIFY(Password::verify(stored, QStringLiteral("pw 9")));
@@ -242,7 +262,11 @@ private slots:
                 .arg(existing ? QStringLiteral("update") : QStringLiteral("insert")));
         const int records = rowCount(QStringLiteral("hyczjl"));
         QVERIFY_THROWS_EXCEPTION(DbError,
-            CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .name = QStringLiteral("张三"), .mobile = QStringLiteral("13800000001"), .amount = money("50"), .visits = 5 }));
+            CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"),
+                .name = QStringLiteral("张三"),
+                .mobile = QStringLiteral("13800000001"),
+                .amount = money("50"),
+                .visits = 5 }));
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), records);
         QCOMPARE(rowCount(QStringLiteral("hyda")), existing ? 1 : 0);
         if (existing)

@@ -13,7 +13,10 @@
 #include <memory>
 
 namespace {
-int count(const char *table) { return dm().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(); }
+int count(const char *table)
+{
+    return dm().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+}
 } // namespace
 
 class LedgerLimitsTest : public QObject {
@@ -35,12 +38,12 @@ private slots:
         QTest::addColumn<QString>("message");
         const qint64 maxInt = std::numeric_limits<qint32>::max();
         const qint64 maxMoney = std::numeric_limits<qint64>::max();
-        QTest::newRow("visits past 2^31-1") << maxInt << qint64(0) << 5 << qint64(0)
-                                            << "充值后可用次数超出允许的范围，未能充值！";
-        QTest::newRow("visits below -2^31") << -maxInt << qint64(0) << -5 << qint64(0)
-                                            << "充值后可用次数超出允许的范围，未能充值！";
-        QTest::newRow("balance past the largest amount") << qint64(1) << maxMoney - 10 << 1 << qint64(11)
-                                                         << "充值后余额超出允许的范围，未能充值！";
+        QTest::newRow("visits past 2^31-1")
+            << maxInt << qint64(0) << 5 << qint64(0) << "充值后可用次数超出允许的范围，未能充值！";
+        QTest::newRow("visits below -2^31")
+            << -maxInt << qint64(0) << -5 << qint64(0) << "充值后可用次数超出允许的范围，未能充值！";
+        QTest::newRow("balance past the largest amount")
+            << qint64(1) << maxMoney - 10 << 1 << qint64(11) << "充值后余额超出允许的范围，未能充值！";
     }
     void rechargePastTheLimitsIsRefused()
     {

@@ -3,6 +3,7 @@
 #include "data/money.h"
 #include "data/password.h"
 #include "data/schema.h"
+#include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
@@ -14,9 +15,9 @@ namespace {
 QMap<QString, QString> columnsOf(const QString &table)
 {
     QMap<QString, QString> out;
-    QSqlQuery q = dm().exec(QStringLiteral("select name, type from pragma_table_info(:t)"), {{"t", table}});
+    QSqlQuery q = dm().exec(QStringLiteral("select name, type from pragma_table_info(:t)"), { { "t", table } });
     while (q.next())
-        out.insert(q.value(0).toString(), q.value(1).toString().toLower());
+        out.insert(q.value("name").toString(), q.value("type").toString().toLower());
     return out;
 }
 
@@ -37,29 +38,38 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("expected"); // name:class pairs; money, datetime, bit map to integer, text, integer
-        QTest::newRow("cxda") << "cxda" << "id:integer cx:text";
-        QTest::newRow("hyda") << "hyda"
-                              << "id:integer hykh:text klx:text xm:text sj:text cx:text ye:integer jf:integer bkrq:text "
-                                 "zt:text xfmm:text sycs:integer cphm:text";
-        QTest::newRow("hyxfjl") << "hyxfjl"
-                                << "id:integer rq:text hykh:text klx:text xm:text sj:text cx:text yybh:text xfje:integer "
-                                   "jf:integer kycs:integer";
+        QTest::newRow("cxda") << "cxda"
+                              << "id:integer cx:text";
+        QTest::newRow("hyda")
+            << "hyda"
+            << "id:integer hykh:text klx:text xm:text sj:text cx:text ye:integer jf:integer bkrq:text "
+               "zt:text xfmm:text sycs:integer cphm:text";
+        QTest::newRow("hyxfjl")
+            << "hyxfjl"
+            << "id:integer rq:text hykh:text klx:text xm:text sj:text cx:text yybh:text xfje:integer "
+               "jf:integer kycs:integer";
         QTest::newRow("hyczjl") << "hyczjl"
                                 << "id:integer rq:text hykh:text klx:text xm:text lsye:integer czje:integer ye:integer "
                                    "scje:integer kycs:integer";
-        QTest::newRow("userk") << "userk" << "id:integer username:text pwd:text bz:text";
+        QTest::newRow("userk") << "userk"
+                               << "id:integer username:text pwd:text bz:text";
         QTest::newRow("xtcs") << "xtcs"
                               << "id:integer jfl:integer czsendmsg:integer czmsg:text xfsendmsg:integer xfmsg:text "
                                  "dhjfsendmsg:integer dhjfmsg:text dxzhanghao:text dxmm:text usepsw:integer";
-        QTest::newRow("hyklx") << "hyklx" << "hyklx:text zk:integer";
-        QTest::newRow("fwxm") << "fwxm" << "fwxmmc:text pyjm:text jg:integer";
-        QTest::newRow("cxfwxmjg") << "cxfwxmjg" << "fwxmmc:text cx:text pyjm:text jg:integer";
+        QTest::newRow("hyklx") << "hyklx"
+                               << "hyklx:text zk:integer";
+        QTest::newRow("fwxm") << "fwxm"
+                              << "fwxmmc:text pyjm:text jg:integer";
+        QTest::newRow("cxfwxmjg") << "cxfwxmjg"
+                                  << "fwxmmc:text cx:text pyjm:text jg:integer";
         QTest::newRow("yydj") << "yydj"
                               << "id:integer rq:text yybh:text hykh:text xm:text cx:text bz:text klx:text hjje:integer "
                                  "ssje:integer zt:text";
-        QTest::newRow("yyxd") << "yyxd" << "yybh:text xmmc:text cx:text je:integer ssje:integer";
-        QTest::newRow("dxfsjl") << "dxfsjl"
-                                << "dxlb:text dxnr:text mbsjh:text mbs:integer nrkd:integer hjts:integer rq:text fszt:text";
+        QTest::newRow("yyxd") << "yyxd"
+                              << "yybh:text xmmc:text cx:text je:integer ssje:integer";
+        QTest::newRow("dxfsjl")
+            << "dxfsjl"
+            << "dxlb:text dxnr:text mbsjh:text mbs:integer nrkd:integer hjts:integer rq:text fszt:text";
     }
     void columns()
     {
@@ -80,24 +90,24 @@ private slots:
         QSqlQuery q = dm().exec("select name from pragma_table_info('rootk') order by cid");
         QStringList names;
         while (q.next())
-            names << q.value(0).toString();
-        QCOMPARE(names, QStringList({"username", "会员卡类型", "车型资料", "服务项目设置", "系统参数设置", "营业录入",
-                                     "会员档案", "办理会员卡", "修改会员信息", "删除会员", "充值", "积分兑换",
-                                     "清除所有会员积分", "清除当前会员积分", "消费查询", "充值查询", "营业信息查询",
-                                     "备份数据", "恢复数据", "增加操作员", "修改密码", "删除操作员", "权限设置", "清除资料"}));
+            names << q.value("name").toString();
+        QCOMPARE(names,
+            QStringList({ "username", "会员卡类型", "车型资料", "服务项目设置", "系统参数设置", "营业录入", "会员档案",
+                "办理会员卡", "修改会员信息", "删除会员", "充值", "积分兑换", "清除所有会员积分", "清除当前会员积分",
+                "消费查询", "充值查询", "营业信息查询", "备份数据", "恢复数据", "增加操作员", "修改密码", "删除操作员",
+                "权限设置", "清除资料" }));
     }
 
     void startingRows()
     {
         TempDb db;
         QCOMPARE(rowCount("userk"), 1);
-        QSqlQuery u = dm().exec("select id, username, pwd, bz from userk");
-        QVERIFY(u.next());
-        QCOMPARE(u.value(0).toInt(), 1);
-        QCOMPARE(u.value(1).toString(), QString("管理员"));
-        QCOMPARE(u.value(3).toString(), QString("拥有最高权限"));
-        QVERIFY(u.value(2).toString() != "52093716"); // never in the clear
-        QVERIFY(Password::verify(u.value(2).toString(), "52093716"));
+        const QVariantMap u = rowOf("select * from userk");
+        QCOMPARE(u.value("id").toInt(), 1);
+        QCOMPARE(u.value("username").toString(), QString("管理员"));
+        QCOMPARE(u.value("bz").toString(), QString("拥有最高权限"));
+        QVERIFY(u.value("pwd").toString() != "52093716"); // never in the clear
+        QVERIFY(Password::verify(u.value("pwd").toString(), "52093716"));
 
         QCOMPARE(rowCount("rootk"), 1);
         QSqlQuery r = dm().exec("select * from rootk");
@@ -118,13 +128,16 @@ private slots:
         QCOMPARE(x.value("dxzhanghao").toString(), QString(""));
         QCOMPARE(x.value("dxmm").toString(), QString(""));
         QCOMPARE(x.value("czmsg").toString(),
-                 QString("您的卡号[CardNO.]于[Date]在我店充值[RechargeAmount]，卡内余额为[Blance]元，欢迎惠顾！"));
+            QString("您的卡号[CardNO.]于[Date]在我店充值[RechargeAmount]，卡内余额为[Blance]元，欢迎惠顾！"));
         QCOMPARE(x.value("xfmsg").toString(),
-                 QString("您的卡号[CardNO.]于[Date]在我店消费[ConsumeAmount]，卡内余额为[Blance]元，此次积分为[Points]，积分余额[PointsBlance]，欢迎下次光临！"));
+            QString("您的卡号[CardNO.]于[Date]在我店消费[ConsumeAmount]，卡内余额为[Blance]元，此次积分为[Points]"
+                    "，积分余额[PointsBlance]，欢迎下次光临！"));
         QCOMPARE(x.value("dhjfmsg").toString(),
-                 QString("您的卡号[CardNO.]于[Date]在我店用积分兑换礼品[Gift]，所用积分[Points]，积分余额[PointsBlance]，欢迎惠顾！"));
+            QString("您的卡号[CardNO.]于[Date]在我店用积分兑换礼品[Gift]，所用积分[Points]，积分余额[PointsBlance]"
+                    "，欢迎惠顾！"));
 
-        for (const char *t : {"cxda", "hyda", "hyxfjl", "hyczjl", "hyklx", "fwxm", "cxfwxmjg", "yydj", "yyxd", "dxfsjl"})
+        for (const char *t :
+            { "cxda", "hyda", "hyxfjl", "hyczjl", "hyklx", "fwxm", "cxfwxmjg", "yydj", "yyxd", "dxfsjl" })
             QCOMPARE(rowCount(t), 0);
     }
 
@@ -141,17 +154,20 @@ private slots:
     void lookupColumnsAreIndexed()
     {
         TempDb db;
-        for (const auto &[table, column] : QList<std::pair<QString, QString>>{{"hyda", "hykh"}, {"hyda", "sj"}, {"hyxfjl", "rq"}, {"yydj", "yybh"}}) {
-            QSqlQuery q = dm().exec("explain query plan select * from " + table + " where " + column + "=:v", {{"v", "1"}});
+        for (const auto &[table, column] : QList<std::pair<QString, QString>> {
+                 { "hyda", "hykh" }, { "hyda", "sj" }, { "hyxfjl", "rq" }, { "yydj", "yybh" } }) {
+            QSqlQuery q
+                = dm().exec("explain query plan select * from " + table + " where " + column + "=:v", { { "v", "1" } });
             QVERIFY(q.next());
-            QVERIFY2(q.value(3).toString().contains("INDEX"), qPrintable(q.value(3).toString()));
+            QVERIFY2(q.value("detail").toString().contains("INDEX"), qPrintable(q.value("detail").toString()));
         }
     }
 
     void dialectTranslatesTheStatementsOneForOne()
     {
         QCOMPARE(Schema::dialect("create table t(id int identity(1,1),a money,b datetime,c bit,d int,e varchar(5))"),
-                 QString("create table t(id integer primary key autoincrement,a integer,b text,c integer,d int,e varchar(5))"));
+            QString(
+                "create table t(id integer primary key autoincrement,a integer,b text,c integer,d int,e varchar(5))"));
         QCOMPARE(Schema::dialect("values (1.0,:a,true,true)"), QString("values (10000,:a,1,1)"));
         // Names that merely contain the words stay as they are.
         QCOMPARE(Schema::dialect("select bitmap, moneybag from x"), QString("select bitmap, moneybag from x"));

@@ -1,12 +1,10 @@
 #include "app/maincode.h"
-#include "app/startup.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
+#include "support/seed.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
-#include "ui/seams.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,7 +27,7 @@ QStringList cards(const QSqlDatabase &db)
     QStringList out;
     QSqlQuery q = Sql::exec(db, QStringLiteral("select hykh from hyda order by id"));
     while (q.next())
-        out << q.value(0).toString();
+        out << q.value(QStringLiteral("hykh")).toString();
     return out;
 }
 QStringList cards() { return cards(dm().db()); }
@@ -78,7 +76,7 @@ QByteArray headerVersions(const QString &path)
 class TestBackupRestore : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<ScreenFixture> fx_;
     std::unique_ptr<QTemporaryDir> out_;
     QStringList dialogs_;
     QString chosen_;
@@ -107,15 +105,14 @@ class TestBackupRestore : public QObject {
 private slots:
     void init()
     {
-        db_ = std::make_unique<TempDb>();
+        fx_ = std::make_unique<ScreenFixture>();
         out_ = std::make_unique<QTemporaryDir>();
-        createScreens();
         dm().setOperatorName(QStringLiteral("管理员"));
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs) values('A001','张三',5)"));
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs) values('A002','李四',3)"));
+        seedCard({ .hykh = QStringLiteral("A001"), .xm = QStringLiteral("张三"), .sycs = 5 });
+        seedCard({ .hykh = QStringLiteral("A002"), .xm = QStringLiteral("李四"), .sycs = 3 });
         dialogs_.clear();
         chosen_.clear();
-        FileChooser::setHook([this](FileChooser::Mode m, const QString &) {
+        fx_->onFileDialog([this](FileChooser::Mode m, const QString &) {
             dialogs_ << (m == FileChooser::Mode::Open ? QStringLiteral("open") : QStringLiteral("save"));
             return chosen_;
         });
@@ -124,20 +121,17 @@ private slots:
     }
     void cleanup()
     {
-        FileChooser::setHook({});
-        setQuitHook({});
-        resetQuitRequest();
-        destroyScreens();
-        db_.reset();
+        fx_.reset();
         out_.reset();
     }
 
     void backupWhileAnotherConnectionWrites()
     {
-        const QString writer = db_->openSecondConnection(QStringLiteral("writer"));
+        const QString writer = fx_->db().openSecondConnection(QStringLiteral("writer"));
         {
             QSqlDatabase w = QSqlDatabase::database(writer);
             Sql::exec(w, QStringLiteral("begin immediate"));
+            // Kept raw: the seeding helper writes only through the program's own connection.
             Sql::exec(w, QStringLiteral("insert into hyda(hykh) values('UNCOMMITTED')"));
 
             chosen_ = outFile(QStringLiteral("copy.bak"));
@@ -238,7 +232,7 @@ private slots:
         chosen_ = target.startsWith(u'D') ? QDir::current().filePath(target) : target;
         // A row committed to the log only, as the companion program may leave it.
         dm().exec(QStringLiteral("pragma wal_autocheckpoint=0"));
-        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
+        seedCard({ .hykh = QStringLiteral("A003") });
         ScriptedPrompt prompt;
         click("btn_9");
         QCOMPARE(prompt.texts(), texts);
@@ -247,11 +241,11 @@ private slots:
         QVERIFY(!quitRequested());
         QVERIFY(dm().isOpen());
         QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
-        QCOMPARE(
-            QDir(db_->dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files), QStringList());
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            QStringList());
         // The next start still finds the row.
         dm().close();
-        QVERIFY(dm().open(db_->file()));
+        QVERIFY(dm().open(fx_->db().file()));
         QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
     }
 
@@ -336,7 +330,7 @@ private slots:
                 f.write("hykh,xm\nA009,王五\n");
             f.close();
         }
-        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
+        seedCard({ .hykh = QStringLiteral("A003") });
 
         chosen_ = source;
         ScriptedPrompt prompt;
@@ -348,8 +342,8 @@ private slots:
         QVERIFY(!quitRequested());
         // Nothing changed, nothing left behind, and the connection opens again by itself.
         QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
-        QCOMPARE(
-            QDir(db_->dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files), QStringList());
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            QStringList());
     }
 
     void restoreBringsBackTheBackup_data()
@@ -372,11 +366,11 @@ private slots:
         } else {
             dm().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
             if (how == 2) {
-                dm().exec(QStringLiteral("insert into hyda(hykh) values('A005')"));
-                QVERIFY(QFile::copy(db_->file() + QStringLiteral("-wal"), source + QStringLiteral("-wal")));
+                seedCard({ .hykh = QStringLiteral("A005") });
+                QVERIFY(QFile::copy(fx_->db().file() + QStringLiteral("-wal"), source + QStringLiteral("-wal")));
                 dm().exec(QStringLiteral("delete from hyda where hykh='A005'"));
             }
-            QVERIFY(QFile::copy(db_->file(), source));
+            QVERIFY(QFile::copy(fx_->db().file(), source));
             QCOMPARE(headerVersions(source), QByteArray("\x02\x02", 2));
         }
         const QStringList chosenFiles = QDir(out_->path()).entryList(QDir::Files);
@@ -384,8 +378,8 @@ private slots:
         QVERIFY(chosenFile.open(QIODevice::ReadOnly));
         const QByteArray chosenBytes = chosenFile.readAll();
         chosenFile.close();
-        QVERIFY(QFile::setPermissions(db_->file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
+        QVERIFY(QFile::setPermissions(fx_->db().file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        seedCard({ .hykh = QStringLiteral("A003") });
         dm().exec(QStringLiteral("delete from hyda where hykh='A001'"));
 
         chosen_ = source;
@@ -399,26 +393,26 @@ private slots:
         QVERIFY(quitRequested());
 
         // The database stays the same file: in WAL mode, owner only, with owner-only side files.
-        QCOMPARE(headerVersions(db_->file()), QByteArray("\x02\x02", 2));
-        QCOMPARE(mode(db_->file()), 0600);
+        QCOMPARE(headerVersions(fx_->db().file()), QByteArray("\x02\x02", 2));
+        QCOMPARE(mode(fx_->db().file()), 0600);
         for (const char *side : { "-wal", "-shm" })
-            if (QFile::exists(db_->file() + QLatin1String(side)))
-                QCOMPARE(mode(db_->file() + QLatin1String(side)), 0600);
+            if (QFile::exists(fx_->db().file() + QLatin1String(side)))
+                QCOMPARE(mode(fx_->db().file() + QLatin1String(side)), 0600);
 
         // The next start sees the backup's rows.
         dm().close();
-        QVERIFY(dm().open(db_->file()));
+        QVERIFY(dm().open(fx_->db().file()));
         QCOMPARE(cards(), restored);
         QCOMPARE(Sql::scalar(dm().db(), QStringLiteral("pragma quick_check")).toString(), QStringLiteral("ok"));
         // What was replaced stays beside it, owner only.
-        const QString kept = db_->file() + QStringLiteral(".bak");
+        const QString kept = fx_->db().file() + QStringLiteral(".bak");
         QCOMPARE(mode(kept), 0600);
         {
             Inspect in(kept);
             QVERIFY(in.ok());
             QCOMPARE(cards(in.db()), (QStringList { "A002", "A003" }));
         }
-        QCOMPARE(QDir(db_->dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
             QStringList { "data.mdb.bak" });
         // The chosen file is only read.
         QCOMPARE(QDir(out_->path()).entryList(QDir::Files), chosenFiles);
@@ -430,9 +424,9 @@ private slots:
     {
         const QString source = outFile(QStringLiteral("saved.bak"));
         makeBackup(source);
-        dm().exec(QStringLiteral("insert into hyda(hykh) values('A003')"));
+        seedCard({ .hykh = QStringLiteral("A003") });
         // The companion program keeps its own connection open throughout.
-        const QString other = db_->openSecondConnection(QStringLiteral("companion"));
+        const QString other = fx_->db().openSecondConnection(QStringLiteral("companion"));
         {
             QSqlDatabase o = QSqlDatabase::database(other);
             QCOMPARE(cards(o).size(), 3);

@@ -4,6 +4,7 @@
 #include "data/dmcode.h"
 #include "maintenance/qczlcode.h"
 #include "support/scriptedprompt.h"
+#include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
@@ -40,7 +41,8 @@ private slots:
         resetQuitRequest();
         createScreens();
         dm().setOperatorName(QStringLiteral("管理员"));
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,zt) values('A001','张三',10,'正常')"));
+        seedCard(
+            { .hykh = QStringLiteral("A001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 10 });
         dm().exec(QStringLiteral("insert into hyczjl(hykh,czje,kycs) values('A001',1000000,10)"));
 
         {
@@ -55,7 +57,8 @@ private slots:
         resetQuitRequest();
         createScreens();
         dm().setOperatorName(QStringLiteral("管理员"));
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,zt) values('B002','李四',5,'正常')"));
+        seedCard(
+            { .hykh = QStringLiteral("B002"), .xm = QStringLiteral("李四"), .zt = QStringLiteral("正常"), .sycs = 5 });
         dm().exec(QStringLiteral("insert into hyczjl(hykh,czje,kycs) values('B002',500000,5)"));
         QCOMPARE(rowCount("hyda"), 2);
 

@@ -2,6 +2,7 @@
 #include "data/password.h"
 #include "maintenance/qczlcode.h"
 #include "support/scriptedprompt.h"
+#include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
@@ -32,7 +33,7 @@ QString columns(const QString &table)
     QStringList out;
     QSqlQuery q = dm().exec(QStringLiteral("pragma table_info(") + table + u')');
     while (q.next())
-        out << q.value(1).toString();
+        out << q.value(QStringLiteral("name")).toString();
     return out.join(u',');
 }
 
@@ -55,7 +56,7 @@ void seed()
 {
     dm().exec(QStringLiteral("insert into cxda(cx) values('轿车')"));
     dm().exec(QStringLiteral("insert into cxda(cx) values('越野车')"));
-    dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs) values('A001','张三',5)"));
+    seedCard({ .hykh = QStringLiteral("A001"), .xm = QStringLiteral("张三"), .sycs = 5 });
     dm().exec(QStringLiteral("insert into hyxfjl(hykh,rq) values('A001','2024-05-01 10:00:00')"));
     dm().exec(QStringLiteral("insert into hyczjl(hykh,czje) values('A001',1000000)"));
     dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values('李四','x','收银')"));
@@ -105,13 +106,12 @@ class TestClearData : public QObject {
             QCOMPARE(columns("userk"), QStringLiteral("id,username,pwd,bz"));
             QCOMPARE(columns("rootk"), QStringLiteral("username,") + kRights.join(u','));
             QCOMPARE(rowCount("userk"), 1);
-            QSqlQuery u = dm().exec(QStringLiteral("select id,username,pwd,bz from userk"));
-            QVERIFY(u.next());
-            QCOMPARE(u.value(0).toInt(), 1);
-            QCOMPARE(u.value(1).toString(), QStringLiteral("管理员"));
-            QVERIFY(Password::verify(u.value(2).toString(), QString::fromLatin1(kAdminPassword)));
-            QVERIFY(!Password::verify(u.value(2).toString(), QStringLiteral("52093716")));
-            QCOMPARE(u.value(3).toString(), QStringLiteral("拥有最高权限"));
+            const QVariantMap u = rowOf(QStringLiteral("select * from userk"));
+            QCOMPARE(u.value("id").toInt(), 1);
+            QCOMPARE(u.value("username").toString(), QStringLiteral("管理员"));
+            QVERIFY(Password::verify(u.value("pwd").toString(), QString::fromLatin1(kAdminPassword)));
+            QVERIFY(!Password::verify(u.value("pwd").toString(), QStringLiteral("52093716")));
+            QCOMPARE(u.value("bz").toString(), QStringLiteral("拥有最高权限"));
             QCOMPARE(rowCount("rootk"), 1);
             QStringList all;
             for (const QString &r : kRights)

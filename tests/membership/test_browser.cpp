@@ -1,14 +1,12 @@
-#include "app/startup.h"
 #include "data/dmcode.h"
 #include "membership/hydacode.h"
 #include "queries/hyczcxcode.h"
 #include "queries/hyxfcxcode.h"
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
+#include "support/seed.h"
 #include "support/testmain.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
-#include "ui/seams.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,7 +35,7 @@ public:
 class BrowserTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<ScreenFixture> fx_;
     QStringList opened_; // screens the browser opened
 
     ThydaFrm &browser() { return *screens().hydaFrm; }
@@ -46,11 +44,18 @@ class BrowserTest : public QObject {
     static int member(const QVariant &card, const QVariant &name, const QVariant &mobile, const QVariant &model,
         const QVariant &type, const QString &state = "正常", int visits = 1)
     {
-        dm().exec("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) "
-                  "values(:hykh,:klx,:xm,:sj,:cx,0,50000,'2024-03-01 09:30:00',:zt,'',:sycs,'晋A1')",
-            { { "hykh", card }, { "klx", type }, { "xm", name }, { "sj", mobile }, { "cx", model }, { "zt", state },
-                { "sycs", visits } });
-        return dm().scalar("select max(id) from hyda").toInt();
+        return int(seedCard({ .hykh = card,
+            .klx = type,
+            .xm = name,
+            .sj = mobile,
+            .cx = model,
+            .cphm = "晋A1",
+            .zt = state,
+            .xfmm = QStringLiteral(""),
+            .sycs = visits,
+            .ye = 0,
+            .jf = 50000,
+            .bkrq = "2024-03-01 09:30:00" }));
     }
     static void records(const QString &card, int count)
     {
@@ -117,21 +122,15 @@ class BrowserTest : public QObject {
 private slots:
     void init()
     {
-        db_ = std::make_unique<TempDb>();
-        createScreens();
+        fx_ = std::make_unique<ScreenFixture>();
         dm().setOperatorName("管理员");
         opened_.clear();
-        setShowModalHook([this](QDialog &d) {
+        fx_->onModal([this](QDialog &d) {
             opened_ << d.objectName();
             return 0;
         });
     }
-    void cleanup()
-    {
-        setShowModalHook({});
-        destroyScreens();
-        db_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void search_data()
     {
@@ -245,8 +244,8 @@ private slots:
             if (!v->isColumnHidden(c))
                 titles << grid().model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles.size(), 8);
-        QVERIFY(v->isColumnHidden(grid().model()->record().indexOf("ye")));
-        QVERIFY(v->isColumnHidden(grid().model()->record().indexOf("jf")));
+        QVERIFY(!grid().isColumnShown("ye"));
+        QVERIFY(!grid().isColumnShown("jf"));
     }
 
     void commandsOnAnEmptyList_data()

@@ -1,18 +1,15 @@
-#include "app/startup.h"
 #include "data/dmcode.h"
 #include "membership/bjhydacode.h"
 #include "membership/hydacode.h"
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
+#include "support/seed.h"
 #include "support/testmain.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
-#include "ui/seams.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -20,7 +17,7 @@
 class EditorTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDb> db_;
+    std::unique_ptr<ScreenFixture> fx_;
     int first_ = 0;
     int second_ = 0;
 
@@ -28,16 +25,24 @@ class EditorTest : public QObject {
 
     static int member(const QString &card, const QString &name, const QString &mobile, const QString &model, int visits)
     {
-        dm().exec("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) "
-                  "values(:hykh,'',:xm,:sj,:cx,0,0,'2024-03-01 09:30:00','正常','',:sycs,'晋A1')",
-            { { "hykh", card }, { "xm", name }, { "sj", mobile }, { "cx", model }, { "sycs", visits } });
-        return dm().scalar("select max(id) from hyda").toInt();
+        return int(seedCard({ .hykh = card,
+            .klx = QStringLiteral(""),
+            .xm = name,
+            .sj = mobile,
+            .cx = model,
+            .cphm = "晋A1",
+            .zt = "正常",
+            .xfmm = QStringLiteral(""),
+            .sycs = visits,
+            .ye = 0,
+            .jf = 0,
+            .bkrq = "2024-03-01 09:30:00" }));
     }
     static QStringList stored(int id)
     {
-        QSqlQuery q = dm().exec("select xm,sj,cx,zt from hyda where id=:id", { { "id", id } });
-        q.next();
-        return { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString() };
+        const QVariantMap row = rowOf("select xm,sj,cx,zt from hyda where id=:id", { { "id", id } });
+        return { row.value("xm").toString(), row.value("sj").toString(), row.value("cx").toString(),
+            row.value("zt").toString() };
     }
 
     // Opens the editor on the browser's row with that id and lets `act` work on it while it is shown.
@@ -73,22 +78,16 @@ class EditorTest : public QObject {
 private slots:
     void init()
     {
-        db_ = std::make_unique<TempDb>();
+        fx_ = std::make_unique<ScreenFixture>();
         dm().exec("insert into cxda(cx) values('大众')");
         dm().exec("insert into cxda(cx) values('丰田')");
         // Two cards share a number: the editor writes by row, not by number.
         first_ = member("5005", "张三", "13800000001", "大众", 7);
         second_ = member("5005", "李四", "13900000002", "老爷车", 3);
-        createScreens();
         dm().setOperatorName("管理员");
         browser().show();
     }
-    void cleanup()
-    {
-        setShowModalHook({});
-        destroyScreens();
-        db_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void showsTheCurrentRow()
     {

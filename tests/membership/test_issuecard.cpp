@@ -4,6 +4,7 @@
 #include "data/password.h"
 #include "membership/blhykcode.h"
 #include "support/scriptedprompt.h"
+#include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
@@ -53,7 +54,11 @@ private slots:
     {
         db_ = std::make_unique<TempDb>();
         // A card already on file, for the duplicate checks.
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sj,zt,sycs)values('1001','张三','13900000000','正常',3)"));
+        seedCard({ .hykh = QStringLiteral("1001"),
+            .xm = QStringLiteral("张三"),
+            .sj = QStringLiteral("13900000000"),
+            .zt = QStringLiteral("正常"),
+            .sycs = 3 });
         QVERIFY(showScreen(*frm_));
     }
     void cleanup()
@@ -242,19 +247,19 @@ private slots:
             (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, QStringLiteral("确定要办理此卡吗？") } }));
         QVERIFY(!frm_->isVisible());
         QCOMPARE(frm_->result(), int(QDialog::Accepted));
-        QSqlQuery q = dm().exec(QStringLiteral("select hykh,xm,sj,cx,cphm,xfmm,ye,sycs,zt,bkrq from hyda where id=2"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("2002"));
-        QCOMPARE(q.value(1).toString(), QStringLiteral("王五"));
-        QCOMPARE(q.value(2).toString(), QStringLiteral("13700000007"));
-        QCOMPARE(q.value(3).toString(), QStringLiteral("越野车"));
-        QCOMPARE(q.value(4).toString(), QStringLiteral("C555"));
-        QVERIFY(Password::verify(q.value(5).toString(), QStringLiteral("pw")));
-        QVERIFY(!Password::verify(q.value(5).toString(), QStringLiteral(" pw")));
-        QCOMPARE(q.value(6).toLongLong(), -125000);
-        QCOMPARE(q.value(7).toInt(), -3);
-        QCOMPARE(q.value(8).toString(), QStringLiteral("正常"));
-        QCOMPARE(q.value(9).toString(), QStringLiteral("2026-05-02 10:00:01"));
+        const QVariantMap card = rowOf(QStringLiteral("select * from hyda where id=2"));
+        QVERIFY(!card.isEmpty());
+        QCOMPARE(card.value("hykh").toString(), QStringLiteral("2002"));
+        QCOMPARE(card.value("xm").toString(), QStringLiteral("王五"));
+        QCOMPARE(card.value("sj").toString(), QStringLiteral("13700000007"));
+        QCOMPARE(card.value("cx").toString(), QStringLiteral("越野车"));
+        QCOMPARE(card.value("cphm").toString(), QStringLiteral("C555"));
+        QVERIFY(Password::verify(card.value("xfmm").toString(), QStringLiteral("pw")));
+        QVERIFY(!Password::verify(card.value("xfmm").toString(), QStringLiteral(" pw")));
+        QCOMPARE(card.value("ye").toLongLong(), -125000);
+        QCOMPARE(card.value("sycs").toInt(), -3);
+        QCOMPARE(card.value("zt").toString(), QStringLiteral("正常"));
+        QCOMPARE(card.value("bkrq").toString(), QStringLiteral("2026-05-02 10:00:01"));
         QCOMPARE(rowCount(QStringLiteral("hyczjl"), QStringLiteral("hykh='2002' and czje=-125000 and kycs=-3")), 1);
         QCOMPARE(rowCount(QStringLiteral("cxda"), QStringLiteral("cx='越野车'")), 1);
     }

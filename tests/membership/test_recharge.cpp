@@ -1,21 +1,17 @@
 #include "app/maincode.h"
-#include "app/startup.h"
 #include "cardtyping.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "membership/blhykcode.h"
 #include "membership/hyczcode.h"
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
+#include "support/seed.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
-#include "ui/seams.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -44,10 +40,22 @@ private slots:
     void init()
     {
         db_ = std::make_unique<TempDb>();
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sj,cx,cphm,zt,sycs,ye)"
-                                 "values('1001','张三','13800000001','轿车','A12345','正常',3,1000000)"));
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sj,cx,cphm,zt,sycs,ye)"
-                                 "values('LOST7','李四','13800000002','越野车','B1','挂失',1,0)"));
+        seedCard({ .hykh = QStringLiteral("1001"),
+            .xm = QStringLiteral("张三"),
+            .sj = QStringLiteral("13800000001"),
+            .cx = QStringLiteral("轿车"),
+            .cphm = QStringLiteral("A12345"),
+            .zt = QStringLiteral("正常"),
+            .sycs = 3,
+            .ye = 1000000 });
+        seedCard({ .hykh = QStringLiteral("LOST7"),
+            .xm = QStringLiteral("李四"),
+            .sj = QStringLiteral("13800000002"),
+            .cx = QStringLiteral("越野车"),
+            .cphm = QStringLiteral("B1"),
+            .zt = QStringLiteral("挂失"),
+            .sycs = 1,
+            .ye = 0 });
         QVERIFY(showScreen(*frm_));
     }
     void cleanup()
@@ -169,17 +177,17 @@ private slots:
                 { Prompt::Kind::Warn, QStringLiteral("充值成功！") } }));
         QVERIFY(!frm_->isVisible());
         QCOMPARE(frm_->result(), int(QDialog::Accepted));
-        QSqlQuery q = dm().exec(QStringLiteral("select rq,hykh,xm,lsye,czje,ye,kycs from hyczjl"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("2026-06-01 08:00:00"));
-        QCOMPARE(q.value(1).toString(), QStringLiteral("1001"));
-        QVERIFY(!q.value(2).isNull());
-        QCOMPARE(q.value(2).toString(), QString());
-        QCOMPARE(q.value(3).toLongLong(), 1000000);
-        QCOMPARE(q.value(4).toLongLong(), 1250000); // 12.5 typed is 125
-        QCOMPARE(q.value(5).toLongLong(), 2250000);
-        QCOMPARE(q.value(6).toInt(), 5);
-        QVERIFY(!q.next());
+        const QList<QVariantMap> recs = rowsOf(QStringLiteral("select * from hyczjl"));
+        QCOMPARE(recs.size(), 1);
+        const QVariantMap &rec = recs.first();
+        QCOMPARE(rec.value("rq").toString(), QStringLiteral("2026-06-01 08:00:00"));
+        QCOMPARE(rec.value("hykh").toString(), QStringLiteral("1001"));
+        QVERIFY(!rec.value("xm").isNull());
+        QCOMPARE(rec.value("xm").toString(), QString());
+        QCOMPARE(rec.value("lsye").toLongLong(), 1000000);
+        QCOMPARE(rec.value("czje").toLongLong(), 1250000); // 12.5 typed is 125
+        QCOMPARE(rec.value("ye").toLongLong(), 2250000);
+        QCOMPARE(rec.value("kycs").toInt(), 5);
         QCOMPARE(sycs("1001"), 8);
         QCOMPARE(
             dm().scalar(QStringLiteral("select xm from hyda where hykh='1001'")).toString(), QStringLiteral("张三"));
@@ -281,20 +289,14 @@ class CardRoundTripTest : public QObject {
 private slots:
     void issueThenRecharge()
     {
-        TempDb db;
-        createScreens();
-        const auto restore = qScopeGuard([] {
-            setShowModalHook({});
-            Clock::set({});
-            destroyScreens();
-        });
+        ScreenFixture fx;
         dm().setOperatorName(QStringLiteral("管理员"));
-        ScriptedPrompt prompt;
+        ScriptedPrompt &prompt = fx.prompt();
         prompt.answer(true).answer(true);
 
-        Clock::set([] { return QDateTime(QDate(2026, 7, 1), QTime(9, 0, 0)); });
+        fx.setClock(QDateTime(QDate(2026, 7, 1), QTime(9, 0, 0)));
         QStringList opened;
-        setShowModalHook([&opened](QDialog &d) {
+        fx.onModal([&opened](QDialog &d) {
             opened << d.objectName();
             if (d.objectName() != QStringLiteral("blhykFrm"))
                 return -1;
@@ -314,8 +316,8 @@ private slots:
         screens().MainFrm->btn_107Click(); // 办理会员卡
         QCOMPARE(screens().blhykFrm->result(), int(QDialog::Accepted));
 
-        Clock::set([] { return QDateTime(QDate(2026, 7, 2), QTime(17, 30, 0)); });
-        setShowModalHook([&opened](QDialog &d) {
+        fx.setClock(QDateTime(QDate(2026, 7, 2), QTime(17, 30, 0)));
+        fx.onModal([&opened](QDialog &d) {
             opened << d.objectName();
             if (d.objectName() != QStringLiteral("hyczFrm"))
                 return -1;
@@ -337,28 +339,24 @@ private slots:
             (QStringList { QStringLiteral("确定要办理此卡吗？"), QStringLiteral("确定要进行充值操作吗？"),
                 QStringLiteral("充值成功！") }));
         QVERIFY(prompt.allAnswersUsed());
-        QSqlQuery card = dm().exec(QStringLiteral("select sycs,ye from hyda where hykh='8001'"));
-        QVERIFY(card.next());
-        QCOMPARE(card.value(0).toInt(), 15);
-        QCOMPARE(card.value(1).toLongLong(), 1500000);
-        QVERIFY(!card.next());
-        QSqlQuery rec
-            = dm().exec(QStringLiteral("select rq,xm,lsye,czje,ye,kycs from hyczjl where hykh='8001' order by id"));
-        QVERIFY(rec.next());
-        QCOMPARE(rec.value(0).toString(), QStringLiteral("2026-07-01 09:00:00"));
-        QCOMPARE(rec.value(1).toString(), QStringLiteral("周七"));
-        QCOMPARE(rec.value(2).toLongLong(), 0);
-        QCOMPARE(rec.value(3).toLongLong(), 1000000);
-        QCOMPARE(rec.value(4).toLongLong(), 1000000);
-        QCOMPARE(rec.value(5).toInt(), 10);
-        QVERIFY(rec.next());
-        QCOMPARE(rec.value(0).toString(), QStringLiteral("2026-07-02 17:30:00"));
-        QCOMPARE(rec.value(1).toString(), QStringLiteral("周七"));
-        QCOMPARE(rec.value(2).toLongLong(), 1000000);
-        QCOMPARE(rec.value(3).toLongLong(), 500000);
-        QCOMPARE(rec.value(4).toLongLong(), 1500000);
-        QCOMPARE(rec.value(5).toInt(), 5);
-        QVERIFY(!rec.next());
+        const QList<QVariantMap> cards = rowsOf(QStringLiteral("select * from hyda where hykh='8001'"));
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards[0].value("sycs").toInt(), 15);
+        QCOMPARE(cards[0].value("ye").toLongLong(), 1500000);
+        const QList<QVariantMap> recs = rowsOf(QStringLiteral("select * from hyczjl where hykh='8001' order by id"));
+        QCOMPARE(recs.size(), 2);
+        QCOMPARE(recs[0].value("rq").toString(), QStringLiteral("2026-07-01 09:00:00"));
+        QCOMPARE(recs[0].value("xm").toString(), QStringLiteral("周七"));
+        QCOMPARE(recs[0].value("lsye").toLongLong(), 0);
+        QCOMPARE(recs[0].value("czje").toLongLong(), 1000000);
+        QCOMPARE(recs[0].value("ye").toLongLong(), 1000000);
+        QCOMPARE(recs[0].value("kycs").toInt(), 10);
+        QCOMPARE(recs[1].value("rq").toString(), QStringLiteral("2026-07-02 17:30:00"));
+        QCOMPARE(recs[1].value("xm").toString(), QStringLiteral("周七"));
+        QCOMPARE(recs[1].value("lsye").toLongLong(), 1000000);
+        QCOMPARE(recs[1].value("czje").toLongLong(), 500000);
+        QCOMPARE(recs[1].value("ye").toLongLong(), 1500000);
+        QCOMPARE(recs[1].value("kycs").toInt(), 5);
     }
 };
 

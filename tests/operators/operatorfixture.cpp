@@ -1,6 +1,5 @@
 #include "operatorfixture.h"
 
-#include "app/startup.h"
 #include "app/xtdlcode.h"
 #include "data/dmcode.h"
 #include "data/password.h"
@@ -18,17 +17,8 @@
 OperatorFixture::OperatorFixture()
 {
     setQuitHook([](int) {});
-    createScreens();
     dm().setOperatorName(QStringLiteral("管理员"));
     list()->show();
-}
-
-OperatorFixture::~OperatorFixture()
-{
-    setShowModalHook({});
-    destroyScreens();
-    setQuitHook({});
-    resetQuitRequest();
 }
 
 Tczygl_frm *OperatorFixture::list() const { return screens().czygl_frm; }
@@ -47,19 +37,19 @@ bool OperatorFixture::select(const QString &name) const
 qint64 seedOperator(const QString &name, const QString &password, const QStringList &rights)
 {
     dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values(:n,:p,'')"),
-        {{"n", name}, {"p", Password::hash(password)}});
+        { { "n", name }, { "p", Password::hash(password) } });
     const qint64 id = dm().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
-    dm().exec(QStringLiteral("insert into rootk(username) values(:n)"), {{"n", name}});
+    dm().exec(QStringLiteral("insert into rootk(username) values(:n)"), { { "n", name } });
     const int row = dm().scalar(QStringLiteral("select last_insert_rowid()")).toInt();
     for (const QString &right : Tdm::permissionNames())
         dm().exec(QStringLiteral("update rootk set \"%1\"=:v where rowid=:r").arg(right),
-            {{"v", rights.contains(right) ? 1 : 0}, {"r", row}});
+            { { "v", rights.contains(right) ? 1 : 0 }, { "r", row } });
     return id;
 }
 
 QStringList grantedRights(const QString &name)
 {
-    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:n"), {{"n", name}});
+    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:n"), { { "n", name } });
     QStringList out;
     if (!q.next())
         return out;
@@ -72,7 +62,7 @@ QStringList grantedRights(const QString &name)
 
 QString storedPassword(const QString &name)
 {
-    return dm().scalar(QStringLiteral("select pwd from userk where username=:n"), {{"n", name}}).toString();
+    return dm().scalar(QStringLiteral("select pwd from userk where username=:n"), { { "n", name } }).toString();
 }
 
 bool loginThroughDialog(const QString &name, const QString &password)

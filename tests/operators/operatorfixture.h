@@ -1,7 +1,6 @@
 #pragma once
 
-#include "support/scriptedprompt.h"
-#include "support/tempdb.h"
+#include "support/screenfixture.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -12,13 +11,9 @@ class Tczygl_frm;
 
 // A fresh database with every screen built, the administrator logged in and the message
 // boxes scripted. The operator screen is shown, as the main window leaves it.
-class OperatorFixture {
+class OperatorFixture : public ScreenFixture {
 public:
     OperatorFixture();
-    ~OperatorFixture();
-
-    TempDb db;
-    ScriptedPrompt prompt;
 
     Tczygl_frm *list() const;
     // Selects the list row of that user name; false when it is not listed.

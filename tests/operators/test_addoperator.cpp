@@ -5,6 +5,7 @@
 #include "data/password.h"
 #include "operators/czyglcode.h"
 #include "operators/zjyhcode.h"
+#include "support/seed.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
 
@@ -39,22 +40,22 @@ void AddOperatorTest::refusals_data()
                                 << "abc"
                                 << "abc"
                                 << "用户名项未填，请填好！"
-                                << "edt_yhm" << QStringList{" \t ", "abc", "abc", "前台"};
+                                << "edt_yhm" << QStringList { " \t ", "abc", "abc", "前台" };
     QTest::newRow("empty password") << "李四"
                                     << "   "
                                     << "abc"
                                     << "密码项未填，请填好！"
-                                    << "edt_mm" << QStringList{"李四", "   ", "abc", "前台"};
+                                    << "edt_mm" << QStringList { "李四", "   ", "abc", "前台" };
     QTest::newRow("letter case") << "李四"
                                  << "Abc"
                                  << "abc"
                                  << "密码与核对密码不符！"
-                                 << "edt_mm" << QStringList{"李四", "", "", "前台"};
+                                 << "edt_mm" << QStringList { "李四", "", "", "前台" };
     QTest::newRow("existing name") << "  管理员 "
                                    << "abc"
                                    << "abc"
                                    << "对不起该用户已经存在！"
-                                   << "edt_yhm" << QStringList{"", "", "", "前台"};
+                                   << "edt_yhm" << QStringList { "", "", "", "前台" };
 }
 
 void AddOperatorTest::refusals()
@@ -75,11 +76,11 @@ void AddOperatorTest::refusals()
     dialog->edt_bz->setPlainText(QStringLiteral("前台"));
     dialog->BitBtn1->click();
 
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, message}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, message } }));
     QVERIFY(dialog->focusWidget());
     QCOMPARE(dialog->focusWidget()->objectName(), focus);
-    QCOMPARE((QStringList{dialog->edt_yhm->text(), dialog->edt_mm->text(), dialog->edt_hdmm->text(),
-                 dialog->edt_bz->toPlainText()}),
+    QCOMPARE((QStringList { dialog->edt_yhm->text(), dialog->edt_mm->text(), dialog->edt_hdmm->text(),
+                 dialog->edt_bz->toPlainText() }),
         after);
     QVERIFY(dialog->isVisible());
     QCOMPARE(rowCount("userk"), 1);
@@ -98,8 +99,8 @@ void AddOperatorTest::addsTrimmedNameHashedPasswordAndNoRights()
     QStringList seen;
     onModal([&](QDialog &d) {
         QCOMPARE(&d, static_cast<QDialog *>(dialog));
-        seen = {
-            dialog->edt_yhm->text(), dialog->edt_mm->text(), dialog->edt_hdmm->text(), dialog->edt_bz->toPlainText()};
+        seen = { dialog->edt_yhm->text(), dialog->edt_mm->text(), dialog->edt_hdmm->text(),
+            dialog->edt_bz->toPlainText() };
         dialog->edt_yhm->insert(QStringLiteral("  王五 ")); // typed through an input method
         QTest::keyClicks(dialog->edt_mm, QStringLiteral(" s3cret "));
         QTest::keyClicks(dialog->edt_hdmm, QStringLiteral("s3cret"));
@@ -108,19 +109,19 @@ void AddOperatorTest::addsTrimmedNameHashedPasswordAndNoRights()
     });
     QTest::mouseClick(f.list()->ToolButton1, Qt::LeftButton);
 
-    QCOMPARE(seen, (QStringList{"", "", "", ""}));
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, "用户名  王五 已经成功加入数据库！"}}));
+    QCOMPARE(seen, (QStringList { "", "", "", "" }));
+    QCOMPARE(
+        f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "用户名  王五 已经成功加入数据库！" } }));
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
 
-    QSqlQuery user = dm().exec(QStringLiteral("select username,pwd,bz from userk where id<>1"));
-    QVERIFY(user.next());
-    QCOMPARE(user.value(0).toString(), QStringLiteral("王五"));
-    const QString stored = user.value(1).toString();
+    const QList<QVariantMap> users = rowsOf(QStringLiteral("select * from userk where id<>1"));
+    QCOMPARE(users.size(), 1);
+    QCOMPARE(users[0].value("username").toString(), QStringLiteral("王五"));
+    const QString stored = users[0].value("pwd").toString();
     QVERIFY(stored != QStringLiteral("s3cret"));
     QVERIFY(Password::verify(stored, QStringLiteral("s3cret")));
     QVERIFY(!Password::verify(stored, QStringLiteral(" s3cret ")));
-    QCOMPARE(user.value(2).toString(), QStringLiteral("晚班\n收银"));
-    QVERIFY(!user.next());
+    QCOMPARE(users[0].value("bz").toString(), QStringLiteral("晚班\n收银"));
 
     QSqlQuery rights = dm().exec(QStringLiteral("select * from rootk where username='王五'"));
     QVERIFY(rights.next());
@@ -140,13 +141,13 @@ void AddOperatorTest::addsTrimmedNameHashedPasswordAndNoRights()
 void AddOperatorTest::refusedWithoutRight()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("修改密码")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("修改密码") });
     dm().setOperatorName(QStringLiteral("张三"));
     bool opened = false;
     onModal([&](QDialog &) { opened = true; });
     f.list()->ToolButton1->click();
     QVERIFY(!opened);
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, "对不起您没有此操作权限！"}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "对不起您没有此操作权限！" } }));
 }
 
 CARWASH_TEST(AddOperatorTest)

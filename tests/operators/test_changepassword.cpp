@@ -38,22 +38,22 @@ void ChangePasswordTest::checksInOrder_data()
                                << " \t"
                                << ""
                                << "新密码项未填，请填好！"
-                               << "edt_xmm" << QStringList{"zs-old", " \t", ""};
+                               << "edt_xmm" << QStringList { "zs-old", " \t", "" };
     QTest::newRow("wrong old, new ones differ") << "ZS-OLD"
                                                 << "n1"
                                                 << "n2"
                                                 << "旧密码不正确！"
-                                                << "edt_jmm" << QStringList{"", "n1", "n2"};
+                                                << "edt_jmm" << QStringList { "", "n1", "n2" };
     QTest::newRow("another operator's password") << "ls-pw"
                                                  << "n1"
                                                  << "n1"
                                                  << "旧密码不正确！"
-                                                 << "edt_jmm" << QStringList{"", "n1", "n1"};
+                                                 << "edt_jmm" << QStringList { "", "n1", "n1" };
     QTest::newRow("new ones differ") << "zs-old"
                                      << "new1"
                                      << "New1"
                                      << "新密码与核对密码不符！"
-                                     << "edt_jmm" << QStringList{"", "", ""};
+                                     << "edt_jmm" << QStringList { "", "", "" };
 }
 
 void ChangePasswordTest::checksInOrder()
@@ -84,8 +84,8 @@ void ChangePasswordTest::checksInOrder()
     });
     f.list()->ToolButton2->click();
 
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, message}}));
-    QCOMPARE((QStringList{dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text()}), after);
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, message } }));
+    QCOMPARE((QStringList { dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text() }), after);
     QCOMPARE(storedPassword(QStringLiteral("张三")), before);
 }
 
@@ -105,7 +105,7 @@ void ChangePasswordTest::changesOnlyTheSelectedOperator()
     dialog->edt_hdmm->setText(QStringLiteral("text"));
     QStringList seen;
     onModal([&](QDialog &) {
-        seen = {dialog->edt_yhm->text(), dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text()};
+        seen = { dialog->edt_yhm->text(), dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text() };
         QVERIFY(dialog->edt_yhm->isReadOnly());
         QTest::keyClicks(dialog->edt_jmm, QStringLiteral(" zs-old "));
         QTest::keyClicks(dialog->edt_xmm, QStringLiteral("zs-new"));
@@ -114,8 +114,8 @@ void ChangePasswordTest::changesOnlyTheSelectedOperator()
     });
     f.list()->ToolButton2->click();
 
-    QCOMPARE(seen, (QStringList{"张三", "", "", ""}));
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, "密码更改成功！"}}));
+    QCOMPARE(seen, (QStringList { "张三", "", "", "" }));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "密码更改成功！" } }));
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     const QString stored = storedPassword(QStringLiteral("张三"));
     QVERIFY(Password::verify(stored, QStringLiteral("zs-new")));
@@ -141,17 +141,17 @@ void ChangePasswordTest::oldPasswordNoLongerLogsIn()
     });
     f.list()->ToolButton2->click();
     setShowModalHook({});
-    f.prompt.clear();
+    f.prompt().clear();
 
     QVERIFY(!loginThroughDialog(QStringLiteral("张三"), QStringLiteral("zs-old")));
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Error, "密码错误！"}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Error, "密码错误！" } }));
     QVERIFY(quitRequested());
     resetQuitRequest();
-    f.prompt.clear();
+    f.prompt().clear();
 
     QVERIFY(loginThroughDialog(QStringLiteral("张三"), QStringLiteral("zs-new")));
     QCOMPARE(dm().operatorName(), QStringLiteral("张三"));
-    QVERIFY(f.prompt.shown().isEmpty());
+    QVERIFY(f.prompt().shown().isEmpty());
     QVERIFY(!quitRequested());
 }
 
@@ -171,7 +171,7 @@ void ChangePasswordTest::emptyListReportsWrongOldPassword()
     });
     f.list()->ToolButton2->click();
     QCOMPARE(shownName, QString());
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, "旧密码不正确！"}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "旧密码不正确！" } }));
     QCOMPARE(rowCount("userk"), 0);
 }
 

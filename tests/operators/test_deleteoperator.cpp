@@ -52,7 +52,7 @@ void DeleteOperatorTest::protectedRows()
 
     f.list()->ToolButton3->click();
 
-    QVERIFY(f.prompt.shown().isEmpty());
+    QVERIFY(f.prompt().shown().isEmpty());
     QCOMPARE(rowCount("userk"), users);
     QCOMPARE(rowCount("rootk"), 2);
     QCOMPARE(f.list()->selectedUserName(), selected);
@@ -61,19 +61,19 @@ void DeleteOperatorTest::protectedRows()
 void DeleteOperatorTest::deletesOperatorWithItsRights()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("会员档案")});
-    seedOperator(QStringLiteral("李四"), QStringLiteral("pw"), {QStringLiteral("充值")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("会员档案") });
+    seedOperator(QStringLiteral("李四"), QStringLiteral("pw"), { QStringLiteral("充值") });
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    f.prompt.answer(true);
+    f.prompt().answer(true);
 
     f.list()->ToolButton3->click();
 
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Ask, "确定要删除该用户吗？"}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Ask, "确定要删除该用户吗？" } }));
     QCOMPARE(rowCount("userk", "username='张三'"), 0);
     QCOMPARE(rowCount("rootk", "username='张三'"), 0);
     QCOMPARE(rowCount("userk"), 2);
-    QCOMPARE(grantedRights(QStringLiteral("李四")), QStringList{"充值"});
+    QCOMPARE(grantedRights(QStringLiteral("李四")), QStringList { "充值" });
     QCOMPARE(f.list()->DBGridEh2->rowCount(), 2);
     QCOMPARE(f.list()->selectedUserName(), QStringLiteral("李四"));
 }
@@ -81,25 +81,25 @@ void DeleteOperatorTest::deletesOperatorWithItsRights()
 void DeleteOperatorTest::cancelKeepsOperator()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("会员档案")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("会员档案") });
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    f.prompt.answer(false);
+    f.prompt().answer(false);
 
     f.list()->ToolButton3->click();
 
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Ask, "确定要删除该用户吗？"}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Ask, "确定要删除该用户吗？" } }));
     QCOMPARE(rowCount("userk", "username='张三'"), 1);
-    QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList{"会员档案"});
+    QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList { "会员档案" });
 }
 
 void DeleteOperatorTest::nameAddedAgainStartsWithoutRights()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("会员档案"), QStringLiteral("充值")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("会员档案"), QStringLiteral("充值") });
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    f.prompt.answer(true);
+    f.prompt().answer(true);
     f.list()->ToolButton3->click();
 
     Tzjyh_frm *dialog = screens().zjyh_frm;
@@ -111,7 +111,7 @@ void DeleteOperatorTest::nameAddedAgainStartsWithoutRights()
     });
     f.list()->ToolButton1->click();
 
-    QCOMPARE(f.prompt.texts(), (QStringList{"确定要删除该用户吗？", "用户名张三已经成功加入数据库！"}));
+    QCOMPARE(f.prompt().texts(), (QStringList { "确定要删除该用户吗？", "用户名张三已经成功加入数据库！" }));
     QCOMPARE(rowCount("rootk", "username='张三'"), 1);
     QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList());
     dm().setOperatorName(QStringLiteral("张三"));

@@ -43,7 +43,7 @@ void OperatorFlowTest::newOperatorHoldsOnlyWhatWasGranted()
     QTest::mouseClick(f.list()->ToolButton1, Qt::LeftButton);
     QCOMPARE(f.list()->selectedUserName(), QStringLiteral("小刘"));
     QTest::mouseClick(f.list()->ToolButton4, Qt::LeftButton);
-    QCOMPARE(f.prompt.texts(), (QStringList{"用户名小刘已经成功加入数据库！", "权限设置完毕！"}));
+    QCOMPARE(f.prompt().texts(), (QStringList { "用户名小刘已经成功加入数据库！", "权限设置完毕！" }));
 
     QVERIFY(loginThroughDialog(QStringLiteral("小刘"), QStringLiteral("liu-2024")));
     QCOMPARE(dm().operatorName(), QStringLiteral("小刘"));

@@ -14,9 +14,10 @@
 using Kind = Prompt::Kind;
 
 namespace {
-const QStringList kAllRights = {"会员卡类型", "车型资料", "服务项目设置", "系统参数设置", "营业录入", "会员档案",
-    "办理会员卡", "修改会员信息", "删除会员", "充值", "积分兑换", "清除所有会员积分", "清除当前会员积分", "消费查询",
-    "充值查询", "营业信息查询", "备份数据", "恢复数据", "增加操作员", "修改密码", "删除操作员", "权限设置", "清除资料"};
+const QStringList kAllRights
+    = { "会员卡类型", "车型资料", "服务项目设置", "系统参数设置", "营业录入", "会员档案", "办理会员卡", "修改会员信息",
+          "删除会员", "充值", "积分兑换", "清除所有会员积分", "清除当前会员积分", "消费查询", "充值查询",
+          "营业信息查询", "备份数据", "恢复数据", "增加操作员", "修改密码", "删除操作员", "权限设置", "清除资料" };
 
 QListWidgetItem *item(const QString &text)
 {
@@ -93,7 +94,7 @@ void PermissionsTest::refusalOrder()
 
     f.list()->ToolButton4->click();
 
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, message}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, message } }));
     QVERIFY(!opened);
 }
 
@@ -101,7 +102,7 @@ void PermissionsTest::loadsTheOperatorsRow()
 {
     OperatorFixture f;
     seedOperator(
-        QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("车型资料"), QStringLiteral("清除资料")});
+        QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("车型资料"), QStringLiteral("清除资料") });
     seedOperator(QStringLiteral("李四"), QStringLiteral("pw"));
     f.list()->FormShow();
     QStringList seen;
@@ -111,19 +112,19 @@ void PermissionsTest::loadsTheOperatorsRow()
     });
     QVERIFY(f.select(QStringLiteral("张三")));
     f.list()->ToolButton4->click();
-    QCOMPARE(seen, (QStringList{"车型资料", "清除资料"}));
+    QCOMPARE(seen, (QStringList { "车型资料", "清除资料" }));
     // Every opening reloads all boxes.
     QVERIFY(f.select(QStringLiteral("李四")));
     f.list()->ToolButton4->click();
     QCOMPARE(seen, QStringList());
-    QVERIFY(f.prompt.shown().isEmpty());
+    QVERIFY(f.prompt().shown().isEmpty());
 }
 
 void PermissionsTest::savesExactlyTheTickedBoxes()
 {
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"));
-    seedOperator(QStringLiteral("李四"), QStringLiteral("pw"), {QStringLiteral("删除会员")});
+    seedOperator(QStringLiteral("李四"), QStringLiteral("pw"), { QStringLiteral("删除会员") });
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     TqxszFrm *editor = screens().qxszFrm;
@@ -135,20 +136,20 @@ void PermissionsTest::savesExactlyTheTickedBoxes()
     });
     f.list()->ToolButton4->click();
 
-    QCOMPARE(f.prompt.shown(), (QList<ScriptedPrompt::Shown>{{Kind::Warn, "权限设置完毕！"}}));
+    QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "权限设置完毕！" } }));
     QCOMPARE(editor->result(), int(QDialog::Accepted));
-    QCOMPARE(grantedRights(QStringLiteral("张三")), (QStringList{"会员档案", "充值"}));
+    QCOMPARE(grantedRights(QStringLiteral("张三")), (QStringList { "会员档案", "充值" }));
     QSqlQuery row = dm().exec(QStringLiteral("select * from rootk where username='张三'"));
     QVERIFY(row.next());
     for (int i = 1; i < row.record().count(); ++i)
         QVERIFY(!row.value(i).isNull());
-    QCOMPARE(grantedRights(QStringLiteral("李四")), QStringList{"删除会员"});
+    QCOMPARE(grantedRights(QStringLiteral("李四")), QStringList { "删除会员" });
 }
 
 void PermissionsTest::boxesArePairedByName()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("营业录入")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("营业录入") });
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     TqxszFrm *editor = screens().qxszFrm;
@@ -171,14 +172,14 @@ void PermissionsTest::boxesArePairedByName()
     });
     f.list()->ToolButton4->click();
 
-    QCOMPARE(loaded, QStringList{"营业录入"});
-    QCOMPARE(grantedRights(QStringLiteral("张三")), (QStringList{"会员卡类型", "修改密码"}));
+    QCOMPARE(loaded, QStringList { "营业录入" });
+    QCOMPARE(grantedRights(QStringLiteral("张三")), (QStringList { "会员卡类型", "修改密码" }));
 }
 
 void PermissionsTest::closeWritesNothing()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("充值")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("充值") });
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     TqxszFrm *editor = screens().qxszFrm;
@@ -188,21 +189,21 @@ void PermissionsTest::closeWritesNothing()
         editor->ToolButton8->click();
     });
     f.list()->ToolButton4->click();
-    QVERIFY(f.prompt.shown().isEmpty());
-    QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList{"充值"});
+    QVERIFY(f.prompt().shown().isEmpty());
+    QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList { "充值" });
 }
 
 void PermissionsTest::operatorWithoutRowSavesNothing()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("充值")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("充值") });
     dm().exec(QStringLiteral("delete from rootk where username='张三'"));
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     TqxszFrm *editor = screens().qxszFrm;
     // What an earlier opening left ticked is reloaded as unticked.
     item(QStringLiteral("删除会员"))->setCheckState(Qt::Checked);
-    QStringList loaded = {QStringLiteral("unset")};
+    QStringList loaded = { QStringLiteral("unset") };
     bool stillOpen = false;
     onModal([&](QDialog &) {
         loaded = ticked();
@@ -213,7 +214,7 @@ void PermissionsTest::operatorWithoutRowSavesNothing()
     f.list()->ToolButton4->click();
     QCOMPARE(loaded, QStringList());
     QVERIFY(stillOpen);
-    QVERIFY(f.prompt.shown().isEmpty());
+    QVERIFY(f.prompt().shown().isEmpty());
     QCOMPARE(rowCount("rootk", "username='张三'"), 0);
 }
 
@@ -226,7 +227,7 @@ void PermissionsTest::firstRowOfANameIsTheOneChecked()
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     TqxszFrm *editor = screens().qxszFrm;
-    QStringList loaded = {QStringLiteral("unset")};
+    QStringList loaded = { QStringLiteral("unset") };
     onModal([&](QDialog &) {
         loaded = ticked();
         item(QStringLiteral("充值"))->setCheckState(Qt::Checked);
@@ -234,7 +235,7 @@ void PermissionsTest::firstRowOfANameIsTheOneChecked()
     });
     f.list()->ToolButton4->click();
     QCOMPARE(loaded, QStringList());
-    QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList{"充值"});
+    QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList { "充值" });
     QCOMPARE(rowCount("rootk", "username='张三' and 会员档案=1"), 1);
     dm().setOperatorName(QStringLiteral("张三"));
     QVERIFY(dm().HasRight(QStringLiteral("充值")));
@@ -244,7 +245,7 @@ void PermissionsTest::firstRowOfANameIsTheOneChecked()
 void PermissionsTest::ownChangeCountsAtNextCheck()
 {
     OperatorFixture f;
-    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), {QStringLiteral("权限设置")});
+    seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("权限设置") });
     f.list()->FormShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     dm().setOperatorName(QStringLiteral("张三"));
@@ -255,7 +256,7 @@ void PermissionsTest::ownChangeCountsAtNextCheck()
         editor->ToolButton1->click();
     });
     f.list()->ToolButton4->click();
-    QCOMPARE(f.prompt.texts(), QStringList{"权限设置完毕！"});
+    QCOMPARE(f.prompt().texts(), QStringList { "权限设置完毕！" });
     QVERIFY(dm().HasRight(QStringLiteral("会员档案")));
     QVERIFY(dm().HasRight(QStringLiteral("权限设置")));
     QVERIFY(!dm().HasRight(QStringLiteral("充值")));

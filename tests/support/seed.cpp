@@ -1,6 +1,9 @@
 #include "support/seed.h"
 
 #include "data/dmcode.h"
+#include "data/password.h"
+
+#include <QHash>
 
 #include <QSqlRecord>
 
@@ -17,10 +20,10 @@ QVariantMap fields(const QSqlQuery &q)
 
 qint64 seedCard(const SeedCard &card)
 {
-    const std::pair<const char *, const QVariant *> columns[] = { { "hykh", &card.hykh }, { "klx", &card.klx },
-        { "xm", &card.xm }, { "sj", &card.sj }, { "cx", &card.cx }, { "cphm", &card.cphm }, { "zt", &card.zt },
-        { "xfmm", &card.xfmm }, { "sycs", &card.sycs }, { "ye", &card.ye }, { "jf", &card.jf },
-        { "bkrq", &card.bkrq } };
+    const std::pair<const char *, const QVariant *> columns[]
+        = { { "hykh", &card.hykh }, { "klx", &card.klx }, { "xm", &card.xm }, { "sj", &card.sj }, { "cx", &card.cx },
+              { "cphm", &card.cphm }, { "zt", &card.zt }, { "xfmm", &card.xfmm }, { "sycs", &card.sycs },
+              { "ye", &card.ye }, { "jf", &card.jf }, { "bkrq", &card.bkrq } };
     QStringList names;
     QStringList places;
     Params params;
@@ -31,8 +34,8 @@ qint64 seedCard(const SeedCard &card)
         places << u':' + QString::fromLatin1(name);
         params.insert(QString::fromLatin1(name), *value);
     }
-    dm().exec(QStringLiteral("insert into hyda(") + names.join(u',') + QStringLiteral(") values(")
-            + places.join(u',') + u')',
+    dm().exec(
+        QStringLiteral("insert into hyda(") + names.join(u',') + QStringLiteral(") values(") + places.join(u',') + u')',
         params);
     return dm().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
@@ -50,4 +53,14 @@ QList<QVariantMap> rowsOf(const QString &sql, const Params &params)
     while (q.next())
         out << fields(q);
     return out;
+}
+
+QString cachedHash(const QString &password)
+{
+    static QHash<QString, QString> cache;
+    if (password.isEmpty())
+        return QString();
+    if (!cache.contains(password))
+        cache.insert(password, Password::hash(password));
+    return cache.value(password);
 }

@@ -8,19 +8,20 @@
 
 // A member card as a test needs it. Fields left unset stay NULL in the row, as a hand-made
 // row of another program's would; xfmm is stored as given (a hash, or text in clear).
+// Each field has an initializer, so a seed naming only some fields draws no missing-field warning.
 struct SeedCard {
-    QVariant hykh;
-    QVariant klx;
-    QVariant xm;
-    QVariant sj;
-    QVariant cx;
-    QVariant cphm;
-    QVariant zt;
-    QVariant xfmm;
-    QVariant sycs;
-    QVariant ye; // ten-thousandths
-    QVariant jf;
-    QVariant bkrq;
+    QVariant hykh {};
+    QVariant klx {};
+    QVariant xm {};
+    QVariant sj {};
+    QVariant cx {};
+    QVariant cphm {};
+    QVariant zt {};
+    QVariant xfmm {};
+    QVariant sycs {};
+    QVariant ye {}; // ten-thousandths
+    QVariant jf {};
+    QVariant bkrq {};
 };
 
 // Inserts the card; its id.
@@ -30,3 +31,7 @@ qint64 seedCard(const SeedCard &card);
 QVariantMap rowOf(const QString &sql, const Params &params = {});
 // Every row of a statement by field name.
 QList<QVariantMap> rowsOf(const QString &sql, const Params &params = {});
+
+// The Argon2 hash of a password, made once per password for the whole test run (hashing is slow on
+// purpose); empty text stays empty, as the ledger stores no password.
+QString cachedHash(const QString &password);

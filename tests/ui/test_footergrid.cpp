@@ -1,5 +1,6 @@
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 #include "ui/footergrid.h"
@@ -19,8 +20,7 @@ class FooterGridTest : public QObject {
 
     static void member(const QString &card, const QVariant &name, int visits)
     {
-        dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs,cphm) values(:k,:x,:s,:p)"),
-            { { "k", card }, { "x", name }, { "s", visits }, { "p", QStringLiteral("晋A") + card } });
+        seedCard({ .hykh = card, .xm = name, .cphm = QStringLiteral("晋A") + card, .sycs = visits });
     }
 
     static QList<GridColumn> memberColumns()
@@ -161,6 +161,7 @@ private slots:
         {
             QSqlQuery q(dm().db());
             dm().exec("begin");
+            // Kept raw: thousands of rows go faster through one prepared statement.
             q.prepare("insert into hyda(hykh,xm,sycs) values(?,?,1)");
             for (int i = 0; i < total; ++i) {
                 q.addBindValue(QString::number(i));

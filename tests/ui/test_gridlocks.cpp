@@ -15,9 +15,10 @@ class GridLocksTest : public QObject {
 
     static void addCards(int n)
     {
+        // Kept raw: thousands of rows go faster without the seeding helper's read after each.
         Transaction tx(dm().db());
         for (int i = 0; i < n; ++i)
-            dm().exec("insert into hyda(hykh,xm,sycs) values(:k,'客户',5)", {{"k", QString::number(10000 + i)}});
+            dm().exec("insert into hyda(hykh,xm,sycs) values(:k,'客户',5)", { { "k", QString::number(10000 + i) } });
         tx.commit();
     }
 
@@ -30,8 +31,9 @@ private slots:
         grid.open("select * from hyda");
         QVERIFY(grid.rowCount() < 2000);
         const QString other = db.openSecondConnection("otherdesk");
+        // Kept raw: the seeding helper writes only through the program's own connection.
         Sql::exec(QSqlDatabase::database(other), "insert into hyda(hykh,xm,sycs) values('NEW1','新卡',3)");
-        QVERIFY(dm().exists("select * from hyda where hykh=:k", {{"k", "NEW1"}}));
+        QVERIFY(dm().exists("select * from hyda where hykh=:k", { { "k", "NEW1" } }));
         // Our own writes are not refused for a stale view either.
         Transaction tx(dm().db());
         dm().exec("update hyda set sycs=sycs-1 where hykh='NEW1' and sycs>0");
@@ -56,7 +58,7 @@ private slots:
         TempDb db;
         addCards(2000);
         FooterGrid grid;
-        grid.setColumns({{"hykh", "会员卡号", 128}});
+        grid.setColumns({ { "hykh", "会员卡号", 128 } });
         grid.open("select * from hyda");
         grid.setCurrentRow(1999);
         QCOMPARE(grid.rowCount(), 2000);

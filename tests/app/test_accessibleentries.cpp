@@ -1,0 +1,76 @@
+#include "app/inputpsw.h"
+#include "app/maincode.h"
+#include "app/xtdlcode.h"
+#include "support/screenfixture.h"
+#include "support/testmain.h"
+#include "ui/screens.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+class AccessibleEntriesTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScreenFixture> fx_;
+
+private slots:
+    void init() { fx_ = std::make_unique<ScreenFixture>(); }
+    void cleanup() { fx_.reset(); }
+
+    // The login's password and the desk's card-password prompt show "*" for each character, as
+    // every other password box of the program does.
+    void passwordBoxesShowStars_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("login") << "xtdlFrm";
+        QTest::newRow("card password") << "inputFrm";
+    }
+    void passwordBoxesShowStars()
+    {
+        QFETCH(QString, dialog);
+        QDialog *d = dialog == QLatin1String("xtdlFrm") ? static_cast<QDialog *>(screens().xtdlFrm)
+                                                        : static_cast<QDialog *>(screens().inputFrm);
+        d->show();
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("edt_mm"));
+        QVERIFY(edit);
+        QTest::keyClicks(edit, QStringLiteral("ab1 "));
+        QCOMPARE(edit->text(), QStringLiteral("ab1 "));
+        QCOMPARE(edit->displayText(), QStringLiteral("****"));
+        d->hide();
+    }
+
+    // A screen reader's action on a category button switches the page, as a click does.
+    void categoryActionsSwitchThePage_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("基础资料") << "btn_clrk"
+                                  << "基础资料";
+        QTest::newRow("会员管理") << "btn_clxs"
+                                  << "会员管理";
+        QTest::newRow("系统维护") << "btn_cwgl"
+                                  << "系统维护";
+    }
+    void categoryActionsSwitchThePage()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, page);
+        TMainFrm *main = screens().MainFrm;
+        auto *b = main->findChild<QAbstractButton *>(button);
+        QVERIFY(b);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(a && a->actionInterface());
+        const QStringList actions = a->actionInterface()->actionNames();
+        QVERIFY(!actions.isEmpty());
+        a->actionInterface()->doAction(actions.first());
+        QCOMPARE(main->pg_all->tabText(main->pg_all->currentIndex()), page);
+        QVERIFY(b->isChecked());
+    }
+};
+
+CARWASH_TEST(AccessibleEntriesTest)
+#include "test_accessibleentries.moc"
