@@ -1,6 +1,8 @@
 #include "core/cardledger.h"
 #include "core/frontdesk.h"
+#include "core/carmodels.h"
 #include "core/members.h"
+#include "core/operators.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -113,6 +115,41 @@ private slots:
         QCOMPARE(shown, message);
         QCOMPARE(count("hyda"), message.isEmpty() ? 1 : 0);
         QCOMPARE(count("hyczjl"), message.isEmpty() ? 1 : 0);
+    }
+
+    // Operators and car models keep to their columns too.
+    void namesLongerThanTheirColumnsAreRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("operator name") << "username" << "用户名不能超过50个字符，未能保存。";
+        QTest::newRow("operator note") << "bz" << "备注不能超过200个字符，未能保存。";
+        QTest::newRow("car model") << "cx" << "车型不能超过100个字符，未能保存。";
+    }
+    void namesLongerThanTheirColumnsAreRefused()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        const int operators = count("userk");
+        QString shown;
+        try {
+            if (what == QLatin1String("username"))
+                Operators::add(QString(51, u'王'), QStringLiteral("pw"), QString());
+            else if (what == QLatin1String("bz"))
+                Operators::add(QStringLiteral("小王"), QStringLiteral("pw"), QString(201, u'注'));
+            else
+                CarModels::add(QString(101, u'车'));
+        } catch (const AppError &e) {
+            shown = e.text();
+        }
+        QCOMPARE(shown, message);
+        QCOMPARE(count("userk"), operators);
+        QCOMPARE(count("cxda"), 0);
+        // At the limit they go through.
+        if (what == QLatin1String("cx")) {
+            CarModels::add(QString(100, u'车'));
+            QCOMPARE(count("cxda"), 1);
+        }
     }
 
     void memberEditChecksItsLengths()
