@@ -99,10 +99,8 @@ class BrowserTest : public QObject {
     }
     void selectCard(const QString &card)
     {
-        for (int r = 0; r < grid().rowCount(); ++r)
-            if (grid().value(r, "hykh").toString() == card)
-                return grid().setCurrentRow(r);
-        QFAIL("card not listed");
+        if (!grid().selectWhere("hykh", card))
+            QFAIL("card not listed");
     }
     void press(const QString &control)
     {
@@ -321,9 +319,7 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answer(confirm);
         showBrowser();
-        for (int r = 0; r < grid().rowCount(); ++r)
-            if (grid().value(r, "id").toInt() == second)
-                grid().setCurrentRow(r);
+        QVERIFY(grid().selectWhere("id", second));
         press("btn_1");
         QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Ask, "确定要删除会员乙吗？" } }));
         QCOMPARE(rowCount("hyda", QString("id=%1").arg(first)), 1);

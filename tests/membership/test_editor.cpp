@@ -49,9 +49,7 @@ class EditorTest : public QObject {
     void edit(int id, const std::function<void(TbjhydaFrm &)> &act)
     {
         FooterGrid &grid = *browser().DBGridEh1;
-        for (int r = 0; r < grid.rowCount(); ++r)
-            if (grid.value(r, "id").toInt() == id)
-                grid.setCurrentRow(r);
+        QVERIFY(grid.selectWhere("id", id));
         bool opened = false;
         setShowModalHook([&](QDialog &d) {
             opened = true;
