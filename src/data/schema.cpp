@@ -79,10 +79,13 @@ QStringList indexesFor(const QString &table)
         { "dxfsjl", "fszt" },
         { "dxfsjl", "rq" },
     };
+    // Two desks must never share an order number.
+    static const QList<std::pair<QString, QString>> unique = { { "yydj", "yybh" } };
     QStringList out;
     for (const auto &[t, c] : columns)
         if (t == table)
-            out << QStringLiteral("create index ix_%1_%2 on %1(%2)").arg(t, c);
+            out << QStringLiteral("create %3index ix_%1_%2 on %1(%2)")
+                       .arg(t, c, unique.contains({ t, c }) ? QStringLiteral("unique ") : QString());
     return out;
 }
 

@@ -133,6 +133,7 @@ public:
     void fitHeight() { setFixedHeight(fontMetrics().height() + 8); }
     QHash<int, QString> texts; // by shown column
     QHash<int, Qt::Alignment> aligns;
+    QHash<int, QColor> colors;
 
     // Shows the texts: a label per cell, placed under its column.
     void placeCells()
@@ -152,6 +153,8 @@ public:
             cell->setFont(bold);
             cell->setText(it.value());
             cell->setAlignment(Qt::AlignVCenter | aligns.value(it.key(), Qt::AlignLeft));
+            const QColor color = colors.value(it.key());
+            cell->setStyleSheet(color.isValid() ? QStringLiteral("color:%1;").arg(color.name()) : QString());
             if (h->isSectionHidden(it.key()) || it.key() >= h->count()) {
                 cell->hide();
                 continue;
@@ -240,6 +243,7 @@ void FooterGrid::setFooters(const QList<GridFooter> &footers)
     footers_ = footers;
     footer_->texts.clear();
     footer_->aligns.clear();
+    footer_->colors.clear();
     footer_->setVisible(!footers_.isEmpty());
     footer_->placeCells();
 }
@@ -332,6 +336,7 @@ void FooterGrid::clear()
     model_->clear();
     footer_->texts.clear();
     footer_->aligns.clear();
+    footer_->colors.clear();
     footer_->placeCells();
     emit currentChanged();
 }
@@ -340,6 +345,7 @@ void FooterGrid::runFooter()
 {
     footer_->texts.clear();
     footer_->aligns.clear();
+    footer_->colors.clear();
     QStringList aggregates;
     for (const GridFooter &f : footers_) {
         if (f.kind == GridFooter::Count)
@@ -371,6 +377,7 @@ void FooterGrid::runFooter()
         if (col >= 0) {
             footer_->texts.insert(col, text);
             footer_->aligns.insert(col, f.align);
+            footer_->colors.insert(col, f.color);
         }
     }
     footer_->placeCells();

@@ -31,6 +31,7 @@ struct GridFooter {
     QString text; // Static
     GridDisplay format = GridDisplay::Integer; // Sum: Integer ("0" for whole counts), Money0, Money00
     Qt::Alignment align = Qt::AlignLeft;
+    QColor color = {}; // invalid for the default
 };
 
 // The grid's rows shown through its own copy of the column list: only the listed columns, in
