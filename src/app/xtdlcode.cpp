@@ -11,7 +11,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QToolButton>
@@ -67,8 +69,12 @@ void TxtdlFrm::btn_dlClick()
     }
     LoggedIn = true;
     dm().setOperatorName(name);
-    // The companion SMS sender; whether it starts is not our concern.
-    QProcess::startDetached(QDir::current().filePath(QStringLiteral("SendMSG")), {});
+    // The companion SMS sender; whether it starts is not our concern. A shop started from the
+    // source folder has none beside its database, so the one built with the program stands in.
+    QString sender = QDir::current().filePath(QStringLiteral("SendMSG"));
+    if (!QFileInfo(sender).isFile())
+        sender = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SendMSG"));
+    QProcess::startDetached(sender, {}, QDir::currentPath());
     accept();
 }
 
