@@ -10,6 +10,7 @@
 #include "catalogue/xtcscode.h"
 #include "core/backup.h"
 #include "core/frontdesk.h"
+#include "core/settings.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/text.h"
@@ -97,7 +98,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     auto *basic = buildPage("TabSheet4", QStringLiteral("main_page_basic.svg"));
     addEntry(basic, "sSpeedButton1", QStringLiteral("车型资料"), 60, 60, &TMainFrm::sSpeedButton1Click);
     addEntry(basic, "btn_45", QStringLiteral("系统参数设置"), 200, 60, &TMainFrm::btn_45Click);
-    addEntry(basic, "btn_44", QStringLiteral("服务项目设置"), 340, 60, &TMainFrm::btn_44Click)->hide();
+    hiddenEntries_ << addEntry(basic, "btn_44", QStringLiteral("服务项目设置"), 340, 60, &TMainFrm::btn_44Click);
     pg_all->addTab(basic, QStringLiteral("基础资料"));
     pg_all->addTab(buildDesk(), kDesk);
     auto *query = buildPage("ts4", QStringLiteral("main_page_query.svg"));
@@ -107,8 +108,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     addEntry(member, "btn_106", QStringLiteral("会员档案"), 60, 60, &TMainFrm::btn_106Click);
     addEntry(member, "btn_107", QStringLiteral("办理会员卡"), 200, 60, &TMainFrm::btn_107Click);
     addEntry(member, "btn_108", QStringLiteral("充值"), 340, 60, &TMainFrm::btn_108Click);
-    addEntry(member, "btn_109", QStringLiteral("积分兑换"), 60, 150, &TMainFrm::btn_109Click)->hide();
-    addEntry(member, "sSpeedButton2", QStringLiteral("会员卡类型"), 200, 150, &TMainFrm::btn_43Click)->hide();
+    hiddenEntries_ << addEntry(member, "btn_109", QStringLiteral("积分兑换"), 60, 150, &TMainFrm::btn_109Click);
+    hiddenEntries_ << addEntry(member, "sSpeedButton2", QStringLiteral("会员卡类型"), 200, 150, &TMainFrm::btn_43Click);
     pg_all->addTab(member, QStringLiteral("会员管理"));
     auto *maint = buildPage("ts10", QStringLiteral("main_page_maint.svg"));
     addEntry(maint, "btn_9", QStringLiteral("备份数据"), 60, 60, &TMainFrm::btn_9Click);
@@ -116,6 +117,12 @@ TMainFrm::TMainFrm(QWidget *parent)
     addEntry(maint, "sSpeedButton5", QStringLiteral("清除资料"), 340, 60, &TMainFrm::sSpeedButton5Click);
     addEntry(maint, "sSpeedButton3", QStringLiteral("操作员管理"), 60, 150, &TMainFrm::sSpeedButton3Click);
     addEntry(maint, "btn_155", QStringLiteral("关闭系统"), 200, 150, &TMainFrm::btn_155Click);
+    // Not in the shipped layout: shown with the switch 显示全部功能, like the hidden entries.
+    QToolButton *smsLog = addEntry(maint, "btn_dxfsjl", QStringLiteral("短信发送记录"), 340, 150, &TMainFrm::sSpeedButton2Click);
+    smsLog->setIcon(QIcon(QStringLiteral(":/img/tb_list.svg")));
+    smsLog->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    smsLog->setGeometry(340, 150, 124, 62);
+    hiddenEntries_ << smsLog;
     pg_all->addTab(maint, QStringLiteral("系统维护"));
     bodyLayout->addWidget(pal_xcrk, 1);
     layout->addWidget(body, 1);
@@ -135,6 +142,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     bar->addWidget(new QLabel(QStringLiteral("技术支持："), bar));
     bar->addWidget(new QLabel(QStringLiteral("朔岚软件工作室"), bar), 1);
 
+    for (QToolButton *entry : std::as_const(hiddenEntries_))
+        entry->hide();
     ShowCategory(kDesk);
     ArrangeBanner();
     FormCreate();
@@ -301,6 +310,22 @@ QWidget *TMainFrm::buildDesk()
         l->setAlignment(Qt::AlignHCenter);
         sideCol->addWidget(l);
     }
+    sideCol->addSpacing(16);
+    // Not in the shipped layout: shown with the switch 显示全部功能.
+    auto *orders = new QToolButton(side);
+    orders->setObjectName(QStringLiteral("btn_yylr"));
+    orders->setText(QStringLiteral("营业录入"));
+    orders->setIcon(QIcon(QStringLiteral(":/img/tb_list.svg")));
+    orders->setIconSize(QSize(24, 24));
+    orders->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    orders->setFixedSize(160, 44);
+    orders->setCursor(Qt::PointingHandCursor);
+    orders->setStyleSheet(QStringLiteral("QToolButton{font-size:16px;font-weight:bold;color:#174a7c;background:#ffffff;"
+                                         "border:1px solid #8fb5dc;border-radius:6px;}"
+                                         "QToolButton:hover{border-color:#2a6fb0;}"));
+    connectHandler(orders, &QToolButton::clicked, this, [this] { btn_70Click(); });
+    sideCol->addWidget(orders, 0, Qt::AlignHCenter);
+    hiddenEntries_ << orders;
     sideCol->addStretch(1);
     row->addWidget(side);
 
@@ -336,6 +361,7 @@ void TMainFrm::FormShow()
         if (login->LoggedIn)
             setOperatorName(dm().operatorName());
     }
+    guarded([this] { ApplyFeatureSwitch(); });
 }
 
 void TMainFrm::resizeEvent(QResizeEvent *event)
@@ -403,7 +429,27 @@ void TMainFrm::openGated(const QString &right, QDialog *screen)
 }
 
 void TMainFrm::sSpeedButton1Click() { openGated(QStringLiteral("车型资料"), screens().cxzlFrm); }
-void TMainFrm::btn_45Click() { openGated(QStringLiteral("系统参数设置"), screens().xtcsFrm); }
+void TMainFrm::btn_45Click()
+{
+    if (!requireRight(QStringLiteral("系统参数设置")))
+        return;
+    TxtcsFrm *parameters = screens().xtcsFrm;
+    if (!parameters)
+        return;
+    showModal(*parameters);
+    // The switch applies at once.
+    if (parameters->saved())
+        ApplyFeatureSwitch();
+}
+
+void TMainFrm::ApplyFeatureSwitch()
+{
+    const bool on = Settings::showAllFeatures();
+    for (QToolButton *entry : std::as_const(hiddenEntries_))
+        entry->setVisible(on);
+    if (ThydaFrm *browser = screens().hydaFrm)
+        browser->setAllFeaturesShown(on);
+}
 void TMainFrm::btn_44Click() { openGated(QStringLiteral("服务项目设置"), screens().fwxmszFrm); }
 void TMainFrm::btn_94Click() { openGated(QStringLiteral("营业信息查询"), screens().yyxxcxFrm); }
 void TMainFrm::btn_106Click() { openGated(QStringLiteral("会员档案"), screens().hydaFrm); }
@@ -411,7 +457,12 @@ void TMainFrm::btn_107Click() { openGated(QStringLiteral("办理会员卡"), scr
 void TMainFrm::btn_108Click() { openGated(QStringLiteral("充值"), screens().hyczFrm); }
 void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screens().dhjfFrm); }
 void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().hyklxFrm); }
-void TMainFrm::sSpeedButton5Click() { openGated(QStringLiteral("清除资料"), screens().qczlFrm); }
+void TMainFrm::sSpeedButton5Click()
+{
+    openGated(QStringLiteral("清除资料"), screens().qczlFrm);
+    // Clearing the parameters turns the switch off.
+    guarded([this] { ApplyFeatureSwitch(); });
+}
 void TMainFrm::btn_70Click() { openGated(QStringLiteral("营业录入"), screens().yylrFrm); }
 
 void TMainFrm::sSpeedButton3Click()

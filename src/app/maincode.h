@@ -41,6 +41,9 @@ public:
     // The four preview lines of a card found at the desk.
     void showPreview(const QString &cardNo, const FrontDesk::Card &card);
 
+    // Shows or hides the entries the shipped layout hides, as the switch 显示全部功能 says.
+    void ApplyFeatureSwitch();
+
     // Entry buttons.
     void sSpeedButton1Click();
     void btn_45Click();
@@ -99,4 +102,5 @@ private:
     QButtonGroup *categories_ = nullptr;
     QLabel *panelCaption_ = nullptr;
     QLabel *panelOperator_ = nullptr;
+    QList<QToolButton *> hiddenEntries_;
 };

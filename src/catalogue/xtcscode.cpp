@@ -100,6 +100,8 @@ TxtcsFrm::TxtcsFrm(QWidget *parent)
     grid->addWidget(chk_usepsw, 0, 2);
     grid->addWidget(boldLabel(QStringLiteral("短信帐号："), edt_dxzhanghao, this), 1, 0);
     grid->addWidget(edt_dxzhanghao, 1, 1);
+    chk_showall = makeCheck("chk_showall", QStringLiteral("显示全部功能"), this);
+    grid->addWidget(chk_showall, 1, 2);
     grid->addWidget(boldLabel(QStringLiteral("短信密码："), edt_dxmm, this), 2, 0);
     grid->addWidget(edt_dxmm, 2, 1);
     grid->setColumnStretch(1, 1);
@@ -196,6 +198,7 @@ void TxtcsFrm::hideEvent(QHideEvent *event)
 
 void TxtcsFrm::FormShow()
 {
+    saved_ = false;
     load();
     edt_jfl->setFocus();
 }
@@ -215,6 +218,7 @@ void TxtcsFrm::load()
     rowId_ = s.id;
     edt_jfl->setText(s.pointsRateStored ? s.pointsRate.toPlainString() : QString());
     chk_usepsw->setChecked(s.usePassword);
+    chk_showall->setChecked(s.showAllFeatures);
     chk_czsendmsg->setChecked(s.rechargeSms);
     chk_xfsendmsg->setChecked(s.consumeSms);
     chk_dhjfsendmsg->setChecked(s.redeemSms);
@@ -253,6 +257,7 @@ void TxtcsFrm::ToolButton9Click()
     s.id = rowId_;
     s.pointsRate = rate;
     s.usePassword = chk_usepsw->isChecked();
+    s.showAllFeatures = chk_showall->isChecked();
     s.rechargeSms = chk_czsendmsg->isChecked();
     s.consumeSms = chk_xfsendmsg->isChecked();
     s.redeemSms = chk_dhjfsendmsg->isChecked();
@@ -262,6 +267,7 @@ void TxtcsFrm::ToolButton9Click()
     s.smsAccount = edt_dxzhanghao->text();
     s.smsPassword = password;
     Settings::write(s);
+    saved_ = true;
     Prompt::warn(QStringLiteral("系统参数已经被保存了！"));
     load(); // editing goes on with the row as stored
 }

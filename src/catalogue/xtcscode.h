@@ -19,6 +19,7 @@ public:
     QToolButton *ToolButton17 = nullptr; // 关闭
     QLineEdit *edt_jfl = nullptr;
     QCheckBox *chk_usepsw = nullptr;
+    QCheckBox *chk_showall = nullptr; // 显示全部功能: the entries the shipped layout hides
     QLineEdit *edt_dxzhanghao = nullptr;
     QLineEdit *edt_dxmm = nullptr;
 
@@ -32,6 +33,9 @@ public:
     QPlainTextEdit *memo_czmsg = nullptr;
     QPlainTextEdit *memo_xfmsg = nullptr;
     QPlainTextEdit *memo_dhjfmsg = nullptr;
+
+    // Whether the last showing saved the parameters (the main window then applies the switch).
+    bool saved() const { return saved_; }
 
     void FormShow();
     void FormClose();
@@ -64,6 +68,7 @@ private:
     QGroupBox *makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,
         const QList<std::pair<const char *, QString>> &buttons);
 
+    bool saved_ = false;
     QVariant rowId_; // the row being edited; invalid while the table has none
     QString storedPassword_; // dxmm as stored (sealed)
     QString shownPassword_; // its clear text as put into the box

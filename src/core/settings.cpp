@@ -9,9 +9,20 @@ QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 namespace Settings {
 
+bool showAllFeatures()
+{
+    // A database from before the switch has no table for it: the shipped look.
+    if (!dm().exists(QStringLiteral("select 1 from sqlite_master where type='table' and name='xtsz'")))
+        return false;
+    return dm().scalar(QStringLiteral("select csz from xtsz where csm=:csm"), { { "csm", QStringLiteral("showall") } })
+               .toString()
+        == QLatin1String("1");
+}
+
 SystemSettings read()
 {
     SystemSettings s;
+    s.showAllFeatures = showAllFeatures();
     QSqlQuery q = dm().exec(QStringLiteral("select * from xtcs"));
     if (!q.next())
         return s;
@@ -40,18 +51,26 @@ void write(const SystemSettings &s)
         { "xfmsg", text(s.consumeTemplate) }, { "dhjfsendmsg", s.redeemSms ? 1 : 0 },
         { "dhjfmsg", text(s.redeemTemplate) }, { "dxzhanghao", text(s.smsAccount) }, { "dxmm", text(s.smsPassword) },
         { "usepsw", s.usePassword ? 1 : 0 } };
+    Transaction tx(dm().db());
+    dm().exec(QStringLiteral("create table if not exists xtsz(csm varchar(50),csz varchar(200))"));
+    dm().exec(QStringLiteral("create unique index if not exists ix_xtsz_csm on xtsz(csm)"));
+    dm().exec(QStringLiteral("insert into xtsz(csm,csz) values('showall',:csz) on conflict(csm) do update set csz=:same"),
+        { { "csz", s.showAllFeatures ? QStringLiteral("1") : QStringLiteral("0") },
+            { "same", s.showAllFeatures ? QStringLiteral("1") : QStringLiteral("0") } });
     if (s.id.isValid() && !s.id.isNull()) {
         p.insert(QStringLiteral("id"), s.id);
         dm().exec(QStringLiteral("update xtcs set jfl=:jfl,czsendmsg=:czsendmsg,czmsg=:czmsg,xfsendmsg=:xfsendmsg,"
                                  "xfmsg=:xfmsg,dhjfsendmsg=:dhjfsendmsg,dhjfmsg=:dhjfmsg,dxzhanghao=:dxzhanghao,"
                                  "dxmm=:dxmm,usepsw=:usepsw where id=:id"),
             p);
+        tx.commit();
         return;
     }
     dm().exec(QStringLiteral("insert into xtcs(jfl,czsendmsg,czmsg,xfsendmsg,xfmsg,dhjfsendmsg,dhjfmsg,dxzhanghao,"
                              "dxmm,usepsw) values(:jfl,:czsendmsg,:czmsg,:xfsendmsg,:xfmsg,:dhjfsendmsg,:dhjfmsg,"
                              ":dxzhanghao,:dxmm,:usepsw)"),
         p);
+    tx.commit();
 }
 
 } // namespace Settings

@@ -19,11 +19,15 @@ struct SystemSettings {
     QString smsAccount; // dxzhanghao
     QString smsPassword; // dxmm, sealed as stored
     bool pointsRateStored = false; // jfl held a number
+    // Not in xtcs: the program's own switch that shows the entries the shipped layout hides.
+    bool showAllFeatures = false;
 };
 
 namespace Settings {
 // The first row; a default (invalid id, nothing set) when there is none.
 SystemSettings read();
-// Updates the row read, or inserts one when there was none.
+// Updates the row read, or inserts one when there was none; with the switch, in one transaction.
 void write(const SystemSettings &settings);
+// The switch alone (off in a database made before it existed).
+bool showAllFeatures();
 } // namespace Settings

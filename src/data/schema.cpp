@@ -41,6 +41,8 @@ const char *const kInsertRootk
       "备份数据 , 恢复数据 , 增加操作员 , 修改密码 , 删除操作员 , 权限设置 , 清除资料 ) values "
       "(:username,true,true,true,"
       "true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true)";
+// The program's own switches, by name; xtcs keeps the columns other programs know.
+const char *const kCreateXtsz = "create table xtsz(csm varchar(50),csz varchar(200))";
 const char *const kCreateXtcs
     = "create table xtcs(id int identity(1,1),jfl money,czsendmsg bit,czmsg varchar(200),xfsendmsg bit,"
       "xfmsg varchar(200),dhjfsendmsg bit,dhjfmsg varchar(200),dxzhanghao varchar(100),dxmm varchar(100),usepsw bit)";
@@ -78,9 +80,10 @@ QStringList indexesFor(const QString &table)
         { "cxfwxmjg", "fwxmmc" },
         { "dxfsjl", "fszt" },
         { "dxfsjl", "rq" },
+        { "xtsz", "csm" },
     };
     // Two desks must never share an order number.
-    static const QList<std::pair<QString, QString>> unique = { { "yydj", "yybh" } };
+    static const QList<std::pair<QString, QString>> unique = { { "yydj", "yybh" }, { "xtsz", "csm" } };
     QStringList out;
     for (const auto &[t, c] : columns)
         if (t == table)
@@ -238,6 +241,9 @@ QList<Schema::Statement> Schema::groupStatements(Group group)
             { { "czsendmsg", 1 }, { "czmsg", defaultRechargeTemplate() }, { "xfsendmsg", 1 },
                 { "xfmsg", defaultConsumeTemplate() }, { "dhjfsendmsg", 1 }, { "dhjfmsg", defaultRedeemTemplate() },
                 { "dxzhanghao", QString("") }, { "dxmm", QString("") }, { "usepsw", 1 } } });
+        addDropCreate(out, "xtsz", kCreateXtsz);
+        out.push_back({ QStringLiteral("insert into xtsz(csm,csz) values(:csm,:csz)"),
+            { { "csm", QStringLiteral("showall") }, { "csz", QStringLiteral("0") } } });
         break;
     }
     return out;
@@ -262,7 +268,7 @@ QStringList Schema::tableStatements()
 {
     QStringList out;
     for (const char *create :
-        { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk, kCreateXtcs })
+        { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk, kCreateXtcs, kCreateXtsz })
         out << dialect(QString::fromUtf8(create));
     out << otherTableStatements();
     return out;

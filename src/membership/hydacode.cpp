@@ -110,10 +110,8 @@ ThydaFrm::ThydaFrm(QWidget *parent)
         = toolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"), this, [this] { btn_5Click(); });
     // Gifts and points are not offered on this screen; their buttons stay in place, unseen,
     // and so do the separators that would otherwise stand side by side.
-    hideToolButton(btn_4);
-    hideToolButton(btn_15);
-    sepAfterGift->setVisible(false);
-    sepAfterPoints->setVisible(false);
+    hiddenSeparators_ = { sepAfterGift, sepAfterPoints };
+    setAllFeaturesShown(false);
     layout->addWidget(bar);
 
     auto *panel = new QWidget(this);
@@ -167,6 +165,14 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     connectHandler(DBGridEh1, &FooterGrid::doubleClicked, this, [this] { DBGridEh1DblClick(); });
 
     guarded([this] { openAll(); });
+}
+
+void ThydaFrm::setAllFeaturesShown(bool shown)
+{
+    setToolButtonShown(btn_4, shown);
+    setToolButtonShown(btn_15, shown);
+    for (QAction *separator : std::as_const(hiddenSeparators_))
+        separator->setVisible(shown);
 }
 
 void ThydaFrm::showEvent(QShowEvent *event)

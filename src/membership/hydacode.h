@@ -65,6 +65,9 @@ public:
     void btn_5Click();
     void DBGridEh1DblClick();
 
+    // The switch 显示全部功能: the gift and points buttons the shipped layout hides.
+    void setAllFeaturesShown(bool shown);
+
     void done(int result) override;
 
 protected:
@@ -76,4 +79,5 @@ private:
     void openAll();
 
     CardPicker *cardPicker_ = nullptr;
+    QList<QAction *> hiddenSeparators_;
 };

@@ -26,16 +26,18 @@ QToolButton *addToolButton(QToolBar *bar, const char *objectName, const QString 
     return button;
 }
 
-void hideToolButton(QToolButton *button)
+void hideToolButton(QToolButton *button) { setToolButtonShown(button, false); }
+
+void setToolButtonShown(QToolButton *button, bool shown)
 {
     auto *bar = qobject_cast<QToolBar *>(button->parentWidget());
     if (!bar) {
-        button->hide();
+        button->setVisible(shown);
         return;
     }
     for (QAction *a : bar->actions())
         if (bar->widgetForAction(a) == button)
-            a->setVisible(false);
+            a->setVisible(shown);
 }
 
 EditButtons addEditButtons(QToolBar *bar, const QString &add, const QString &change, const QString &remove)

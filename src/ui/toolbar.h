@@ -24,3 +24,4 @@ EditButtons addEditButtons(QToolBar *bar, const QString &add, const QString &cha
 // Hides a toolbar button; it stays there with its handler (a toolbar shows or hides its actions,
 // so hiding the widget alone would not stick).
 void hideToolButton(QToolButton *button);
+void setToolButtonShown(QToolButton *button, bool shown);

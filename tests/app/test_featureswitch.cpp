@@ -1,0 +1,142 @@
+#include "app/maincode.h"
+#include "app/startup.h"
+#include "catalogue/xtcscode.h"
+#include "core/operators.h"
+#include "data/dmcode.h"
+#include "data/schema.h"
+#include "membership/hydacode.h"
+#include "support/screenfixture.h"
+#include "support/testmain.h"
+#include "ui/screens.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+// The entries the shipped layout hides or leaves unbound, and the screen each opens.
+const QList<std::pair<QString, QString>> kEntries = {
+    { "btn_44", "fwxmszFrm" },
+    { "btn_109", "dhjfFrm" },
+    { "sSpeedButton2", "hyklxFrm" },
+    { "btn_yylr", "yylrFrm" },
+    { "btn_dxfsjl", "dxfsjlFrm" },
+};
+} // namespace
+
+class FeatureSwitchTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScreenFixture> fx_;
+    QStringList opened_;
+
+    TMainFrm *main() const { return screens().MainFrm; }
+    QToolButton *entry(const QString &name) const { return main()->findChild<QToolButton *>(name); }
+
+    // Everything the switch governs, shown or not, as the operator would see it.
+    QList<bool> shown() const
+    {
+        QList<bool> out;
+        for (const auto &[name, screen] : kEntries)
+            out << !entry(name)->isHidden();
+        // A toolbar shows a button through its action.
+        for (QToolButton *b : { screens().hydaFrm->btn_4, screens().hydaFrm->btn_15 }) {
+            auto *bar = qobject_cast<QToolBar *>(b->parentWidget());
+            bool visible = false;
+            for (QAction *a : bar->actions())
+                if (bar->widgetForAction(a) == b)
+                    visible = a->isVisible();
+            out << visible;
+        }
+        return out;
+    }
+
+    // Ticks or clears the box on the parameter screen and saves, as the operator does.
+    void setSwitch(bool on)
+    {
+        fx_->prompt().clear();
+        fx_->onModal([&](QDialog &d) {
+            if (auto *parameters = qobject_cast<TxtcsFrm *>(&d)) {
+                d.show();
+                parameters->chk_showall->setChecked(on);
+                parameters->ToolButton9->click();
+                d.hide();
+            }
+            return 0;
+        });
+        main()->btn_45Click();
+        fx_->onModal([this](QDialog &d) {
+            opened_ << d.objectName();
+            return 0;
+        });
+        QCOMPARE(fx_->prompt().texts(), QStringList { "系统参数已经被保存了！" });
+    }
+
+private slots:
+    void init()
+    {
+        fx_ = std::make_unique<ScreenFixture>();
+        opened_.clear();
+        dm().setOperatorName(QStringLiteral("管理员"));
+        screens().hydaFrm->show();
+    }
+    void cleanup() { fx_.reset(); }
+
+    void offByDefaultTheShippedLookStays()
+    {
+        QCOMPARE(shown(), QList<bool>(7, false));
+        main()->ApplyFeatureSwitch();
+        QCOMPARE(shown(), QList<bool>(7, false));
+    }
+
+    void onEveryEntryShowsAtOnceAndOpensItsScreen()
+    {
+        setSwitch(true);
+        QCOMPARE(shown(), QList<bool>(7, true));
+        for (const auto &[name, screen] : kEntries) {
+            opened_.clear();
+            entry(name)->click();
+            QCOMPARE(opened_, QStringList { screen });
+        }
+        setSwitch(false);
+        QCOMPARE(shown(), QList<bool>(7, false));
+    }
+
+    // Without the permission each gated entry refuses; the SMS log asks for none.
+    void entriesAskForTheirPermission()
+    {
+        setSwitch(true);
+        Operators::add(QStringLiteral("小王"), QStringLiteral("pw"), QString());
+        dm().setOperatorName(QStringLiteral("小王"));
+        for (const auto &[name, screen] : kEntries) {
+            opened_.clear();
+            fx_->prompt().clear();
+            entry(name)->click();
+            if (name == QLatin1String("btn_dxfsjl")) {
+                QCOMPARE(opened_, QStringList { screen });
+                QVERIFY(fx_->prompt().texts().isEmpty());
+            } else {
+                QCOMPARE(opened_, QStringList());
+                QCOMPARE(fx_->prompt().texts(), QStringList { "对不起您没有此操作权限！" });
+            }
+        }
+    }
+
+    void theSwitchSurvivesARestartAndClearingTurnsItOff()
+    {
+        setSwitch(true);
+        destroyScreens();
+        createScreens();
+        QCOMPARE(shown(), QList<bool>(7, false)); // before the login
+        main()->show();
+        QTRY_COMPARE(shown(), QList<bool>(7, true));
+        Schema::clearGroup(dm().db(), Schema::Group::Parameters);
+        main()->ApplyFeatureSwitch();
+        QCOMPARE(shown(), QList<bool>(7, false));
+    }
+};
+
+CARWASH_TEST(FeatureSwitchTest)
+#include "test_featureswitch.moc"
