@@ -22,6 +22,9 @@ void registerTestClass(const char *name, std::function<QObject *()> make) { regi
 
 int main(int argc, char **argv)
 {
+    // A failing test must fail fast: the stack dump attaches a debugger, which can take minutes.
+    if (qgetenv("QTEST_DISABLE_STACK_DUMP").isEmpty())
+        qputenv("QTEST_DISABLE_STACK_DUMP", "1");
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     // Passwords hash slowly on purpose; tests keep the default cost.
 #ifdef CARWASH_TEST_CORE
