@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QTableView>
 #include <QToolBar>
@@ -263,7 +264,12 @@ void TyylrFrm::btn_3Click()
     if (!ordersIdle() || !DBGridEh1->hasCurrent() || !screens().jzFrm)
         return;
     const int row = DBGridEh1->currentRow();
-    showModal(*screens().jzFrm);
+    TjzFrm &checkout = *screens().jzFrm;
+    checkout.yybh = DBGridEh1->value(QStringLiteral("yybh")).toString();
+    const QString total = Money::fromDbOrZero(DBGridEh1->value(QStringLiteral("hjje"))).format0();
+    checkout.edt_hjje->setText(total);
+    checkout.edt_zhje->setText(total);
+    showModal(checkout);
     // A settled order leaves the list; the lines grid keeps what it showed.
     reopenOrders({}, row);
 }

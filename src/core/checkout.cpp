@@ -1,0 +1,86 @@
+#include "core/checkout.h"
+
+#include "core/orders.h"
+#include "core/settings.h"
+#include "core/sms.h"
+#include "data/clock.h"
+#include "data/dberror.h"
+#include "data/dmcode.h"
+
+namespace {
+QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+} // namespace
+
+namespace Checkout {
+
+std::optional<Card> findCard(const QString &cardNo)
+{
+    // Card numbers are unique by the issue screen's rule only; with several rows the oldest one counts.
+    QSqlQuery q = dm().exec(
+        QStringLiteral("select * from hyda where hykh=:hykh order by id limit 1"), { { "hykh", text(cardNo) } });
+    if (!q.next())
+        return std::nullopt;
+    const auto v = [&](const char *field) { return q.value(QString::fromLatin1(field)); };
+    return Card { v("id"), v("hykh").toString(), v("klx").toString(), v("xm").toString(), v("sj").toString(),
+        v("zt").toString(), Money::fromDbOrZero(v("ye")), Money::fromDbOrZero(v("jf")) };
+}
+
+Money CardDiscount(const QString &cardType)
+{
+    QSqlQuery q = dm().exec(
+        QStringLiteral("select zk from hyklx where hyklx=:hyklx order by id limit 1"), { { "hyklx", text(cardType) } });
+    if (!q.next())
+        return Money::fromUnits(1);
+    return Money::fromDb(q.value(0)).value_or(Money::fromUnits(1));
+}
+
+Money pointsFor(Money amount) { return amount.times(Settings::read().pointsRate); }
+
+void ChargeCard(const Charge &c)
+{
+    if (c.amount < Money())
+        throw AppError(QStringLiteral("折后金额不能小于零！"));
+    Transaction tx(dm().db());
+    const SystemSettings settings = Settings::read();
+
+    // Only an unsettled order is settled: a second desk that settled it first leaves nothing to change here.
+    QSqlQuery settle = dm().exec(QStringLiteral("update yydj set hykh=:hykh,xm=:xm,klx=:klx,ssje=:ssje,zt=:settled "
+                                                "where yybh=:yybh and zt=:unsettled"),
+        { { "hykh", text(c.cardNo) }, { "xm", text(c.name) }, { "klx", text(c.cardType) }, { "ssje", c.amount.toDb() },
+            { "settled", QStringLiteral("已结算") }, { "yybh", text(c.orderNo) },
+            { "unsettled", Orders::unsettled() } });
+    if (settle.numRowsAffected() < 1)
+        throw AppError(QStringLiteral("该单据已结帐或已作废，不能结帐！"));
+    const QString carModel
+        = dm().scalar(QStringLiteral("select cx from yydj where yybh=:yybh"), { { "yybh", text(c.orderNo) } })
+              .toString();
+
+    const std::optional<Card> card = findCard(c.cardNo);
+    if (!card)
+        throw AppError(QStringLiteral("没有些会员卡号！"));
+    // The stored balance decides, not the whole number the screen showed.
+    if (card->ye < c.amount)
+        throw AppError(QStringLiteral("该会员卡余额不足！"));
+    const Money balance = card->ye - c.amount;
+    const std::optional<Money> points = Money::checkedAdd(card->jf, c.points);
+    if (!points)
+        throw AppError(QStringLiteral("结帐后积分超出允许的范围，未能结帐！"));
+
+    const QDateTime now = Clock::now();
+    dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,klx,xm,sj,cx,yybh,xfje,jf)"
+                             "values(:rq,:hykh,:klx,:xm,:sj,:cx,:yybh,:xfje,:jf)"),
+        { { "rq", DbTime::format(now) }, { "hykh", text(c.cardNo) }, { "klx", text(c.cardType) },
+            { "xm", text(c.name) }, { "sj", text(c.mobile) }, { "cx", text(carModel) }, { "yybh", text(c.orderNo) },
+            { "xfje", c.amount.toDb() }, { "jf", c.points.toDb() } });
+    dm().exec(QStringLiteral("update hyda set ye=:ye,jf=:jf where id=:id"),
+        { { "ye", balance.toDb() }, { "jf", points->toDb() }, { "id", card->id } });
+
+    if (settings.consumeSms) {
+        const QString message = Sms::fillTemplate(
+            settings.consumeTemplate, Sms::consumeValues(c.cardNo, now, c.amount, balance, c.points, *points));
+        Sms::QueueSms(QStringLiteral("消费"), message, c.mobile, 1, 1, 1);
+    }
+    tx.commit();
+}
+
+} // namespace Checkout

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/money.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// Settling a service order against a member card.
+namespace Checkout {
+
+// A member card as the checkout and the redemption read it: the oldest row of the number.
+struct Card {
+    QVariant id;
+    QString hykh;
+    QString klx;
+    QString xm;
+    QString sj;
+    QString zt;
+    Money ye;
+    Money jf;
+};
+std::optional<Card> findCard(const QString &cardNo);
+
+// The discount factor of the type's first row; 1 for a type that is not listed or has no factor.
+Money CardDiscount(const QString &cardType);
+
+// The points an amount earns at the stored rate (1 without a parameter row), not rounded.
+Money pointsFor(Money amount);
+
+struct Charge {
+    QString cardNo;
+    QString cardType;
+    QString orderNo;
+    Money points;
+    Money amount;
+    QString mobile;
+    QString name;
+};
+
+// The order settled, the consumption record, the card's balance and points and, when switched on,
+// the SMS: all or nothing. Refused (AppError) when the order is no longer unsettled (settled at
+// another desk, voided), the card is gone, or its stored balance is below the amount.
+void ChargeCard(const Charge &charge);
+
+} // namespace Checkout

@@ -1,0 +1,43 @@
+#include "core/points.h"
+
+#include "core/checkout.h"
+#include "core/settings.h"
+#include "core/sms.h"
+#include "data/clock.h"
+#include "data/dberror.h"
+#include "data/dmcode.h"
+
+namespace Points {
+
+bool CardExists(const QString &cardNo)
+{
+    return dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"), { { "hykh", cardNo } });
+}
+
+Money proposedRedemption(Money stored) { return stored < Money() ? Money() : stored; }
+
+Outcome RedeemPoints(const Redemption &r)
+{
+    // Negative points would put points on the card.
+    if (r.points < Money())
+        throw AppError(QStringLiteral("请按格式输入兑换积分！"));
+    Transaction tx(dm().db());
+    const std::optional<Checkout::Card> card = Checkout::findCard(r.cardNo);
+    if (!card)
+        return { Outcome::NoCard, {} };
+    if (card->jf < r.points)
+        return { Outcome::Exceeds, {} };
+    const Money left = card->jf - r.points;
+    dm().exec(QStringLiteral("update hyda set jf=:jf where id=:id"), { { "jf", left.toDb() }, { "id", card->id } });
+
+    const SystemSettings settings = Settings::read();
+    if (settings.redeemSms) {
+        const QString message = Sms::fillTemplate(
+            settings.redeemTemplate, Sms::redeemValues(r.cardNoAsTyped, Clock::now(), r.gift, r.pointsAsTyped, left));
+        Sms::QueueSms(QStringLiteral("兑换"), message, r.mobile, 1, 1, 1);
+    }
+    tx.commit();
+    return { Outcome::Done, left };
+}
+
+} // namespace Points

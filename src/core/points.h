@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/money.h"
+
+#include <QString>
+
+// Points redemption: points collected at the checkout exchanged for a gift.
+namespace Points {
+
+// Whether a card of exactly that number is on file (not trimmed).
+bool CardExists(const QString &cardNo);
+
+// What the lookup proposes to redeem: all the stored points, never more, never below 0.
+Money proposedRedemption(Money stored);
+
+struct Redemption {
+    QString cardNo; // trimmed: the card written
+    QString cardNoAsTyped; // for the message
+    Money points;
+    QString pointsAsTyped; // for the message
+    QString gift;
+    QString mobile;
+};
+
+struct Outcome {
+    enum Result { Done, Exceeds, NoCard } result = Done;
+    Money left; // Done: the points left on the card
+};
+
+// The points taken off the card and, when switched on, the SMS queued, together. The stored points
+// decide whether they suffice. Negative points are refused (AppError).
+Outcome RedeemPoints(const Redemption &redemption);
+
+} // namespace Points

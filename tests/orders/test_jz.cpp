@@ -1,0 +1,291 @@
+#include "membership/hydacode.h"
+#include "orders/jzcode.h"
+#include "orderscreens.h"
+#include "support/testmain.h"
+#include "ui/footergrid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+using Shown = QList<ScriptedPrompt::Shown>;
+using Kind = Prompt::Kind;
+
+namespace {
+
+Money money(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
+
+void seedMember(const char *hykh, const char *klx, const char *sj, const char *ye, const char *zt = "正常")
+{
+    seedCard({ .hykh = hykh,
+        .klx = klx,
+        .xm = QStringLiteral("张") + hykh,
+        .sj = sj,
+        .zt = zt,
+        .ye = money(ye).raw(),
+        .jf = 0 });
+}
+
+QString cardOf(const char *hykh)
+{
+    const QVariantMap r = rowOf(QStringLiteral("select ye,jf from hyda where hykh=:h"), { { "h", hykh } });
+    return Money::fromDbOrZero(r["ye"]).toPlainString() + u'/' + Money::fromDbOrZero(r["jf"]).toPlainString();
+}
+
+void enter(QLineEdit *edit, const QString &text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestCheckout : public QObject {
+    Q_OBJECT
+    std::unique_ptr<OrderScreens> s_;
+    QString yybh_;
+
+    TjzFrm &jz() { return *screens().jzFrm; }
+    QString shownMember()
+    {
+        return QStringList { jz().edt_hykh->text(), jz().edt_sj->text(), jz().edt_klx->text(), jz().edt_xm->text(),
+            jz().edt_ye->text(), jz().edt_zk->text(), jz().edt_hjje->text(), jz().edt_zhje->text() }
+            .join(u'|');
+    }
+    // The checkout as the business entry screen opens it for the order of total 35.
+    void showCheckout()
+    {
+        jz().yybh = yybh_;
+        jz().edt_hjje->setText(QStringLiteral("35"));
+        jz().edt_zhje->setText(QStringLiteral("35"));
+        jz().show();
+    }
+    void verifyNothingSettled()
+    {
+        QCOMPARE(OrderScreens::orders(), QStringList { yybh_ + "|越野车||35|35|未结算" });
+        QCOMPARE(rowCount("hyxfjl"), 0);
+        QCOMPARE(rowCount("dxfsjl"), 0);
+    }
+
+private slots:
+    void init()
+    {
+        s_ = std::make_unique<OrderScreens>();
+        yybh_ = OrderScreens::seedOrder("越野车", "", { { "洗车", 35 } }).yybh;
+        OrderScreens::exec("insert into hyklx(hyklx,zk) values('金卡',8000),('银卡',9000)");
+        OrderScreens::exec("update xtcs set jfl=5000,xfsendmsg=1,xfmsg='[CardNO.] [ConsumeAmount] [Blance] [Points]'");
+        seedMember("1001", "金卡", "13800000001", "100");
+        seedMember("1002", "银卡", "13800000002", "27.6");
+        seedMember("1003", "", "13800000003", "50");
+        seedMember("1004", "金卡", "13800000004", "50", "挂失");
+        seedMember("2001", "金卡", "13900000009", "50");
+        seedMember("2002", "银卡", "13900000009", "50");
+    }
+    void cleanup()
+    {
+        QVERIFY(s_->prompt().allAnswersUsed());
+        jz().close();
+        s_.reset();
+    }
+
+    void lookupsFillTheDiscountedTotal_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("card, 0.8") << "card"
+                                   << "1001"
+                                   << "1001|13800000001|金卡|张1001|100|0.80|35|28";
+        QTest::newRow("card blanks, 0.9") << "card"
+                                          << " 1002 "
+                                          << " 1002 |13800000002|银卡|张1002|28|0.90|35|32";
+        QTest::newRow("mobile, no type") << "mobile"
+                                         << "13800000003"
+                                         << "1003|13800000003||张1003|50|1.00|35|35";
+        QTest::newRow("picked in the browser") << "browser"
+                                               << "1001"
+                                               << "1001|13800000001|金卡|张1001|100|0.80|35|28";
+    }
+    void lookupsFillTheDiscountedTotal()
+    {
+        QFETCH(QString, by);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QStringList opened;
+        s_->fx().onModal([&](QDialog &d) {
+            opened << d.objectName();
+            auto &browser = static_cast<ThydaFrm &>(d);
+            d.show();
+            if (browser.DBGridEh1->selectWhere("hykh", typed))
+                browser.DBGridEh1DblClick();
+            return 0;
+        });
+        showCheckout();
+        if (by == "card")
+            enter(jz().edt_hykh, typed);
+        else if (by == "mobile")
+            enter(jz().edt_sj, typed);
+        else
+            QTest::mouseClick(jz().btn1, Qt::LeftButton);
+        QCOMPARE(shownMember(), shown);
+        QCOMPARE(jz().focusWidget(), jz().edt_zhje);
+        QCOMPARE(jz().edt_zhje->selectedText(), jz().edt_zhje->text());
+        QCOMPARE(opened, by == "browser" ? QStringList { "hydaFrm" } : QStringList());
+        QVERIFY(!screens().hydaFrm->isVisible());
+        QCOMPARE(screens().hydaFrm->CallerForm, QString());
+        QCOMPARE(s_->prompt().shown(), Shown {});
+    }
+
+    void lookupsThatFillNothing()
+    {
+        QStringList opened;
+        s_->fx().onModal([&](QDialog &d) {
+            opened << d.objectName() + u':' + static_cast<ThydaFrm &>(d).CallerForm;
+            return 0;
+        });
+        showCheckout();
+        enter(jz().edt_hykh, "1004");
+        QCOMPARE(s_->prompt().texts(), QStringList { "卡号1004状态为挂失" });
+        QCOMPARE(shownMember(), "1004||||||35|35");
+        QCOMPARE(jz().focusWidget(), jz().edt_hykh);
+
+        enter(jz().edt_sj, "13900000009"); // two members
+        QCOMPARE(opened, QStringList { "hydaFrm:jzFrm" });
+        enter(jz().edt_sj, "13999999999"); // none: the mobile field is cleared too
+        QCOMPARE(shownMember(), "||||||35|35");
+        enter(jz().edt_hykh, "9999");
+        QCOMPARE(shownMember(), "9999||||||35|35");
+        QCOMPARE(s_->prompt().shown().size(), 1);
+    }
+
+    void settleChecksInOrder_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("hykh"); // put over the looked-up card number; "-" keeps it
+        QTest::addColumn<QString>("sj");
+        QTest::addColumn<QString>("zhje");
+        QTest::addColumn<Shown>("shown");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no member") << ""
+                                   << "-"
+                                   << "-"
+                                   << "-" << Shown { { Kind::Warn, "请刷会员卡！" } } << "edt_hykh";
+        QTest::newRow("no card number") << "1001"
+                                        << ""
+                                        << "-"
+                                        << "-" << Shown { { Kind::Warn, "会员卡号项未填，请填好！" } } << "edt_hykh";
+        QTest::newRow("no mobile") << "1001"
+                                   << "-"
+                                   << ""
+                                   << "-" << Shown { { Kind::Warn, "手机项未填，请填好！" } } << "edt_sj";
+        QTest::newRow("unknown card") << "1001"
+                                      << "9999"
+                                      << "-"
+                                      << "-" << Shown { { Kind::Warn, "没有些会员卡号！" } } << "edt_hykh";
+        QTest::newRow("not an amount") << "1001"
+                                       << "-"
+                                       << "-"
+                                       << "abc" << Shown { { Kind::Warn, "请按格式输入折后金额！" } } << "edt_zhje";
+        QTest::newRow("stored 27.6 shown as 28") << "1002"
+                                                 << "-"
+                                                 << "-"
+                                                 << "28" << Shown { { Kind::Warn, "该会员卡余额不足！" } } << "btn_1";
+        QTest::newRow("cancelled") << "1001"
+                                   << "-"
+                                   << "-"
+                                   << "-" << Shown { { Kind::Ask, "确定要对此单据进行结帐操作吗？" } } << "btn_1";
+    }
+    void settleChecksInOrder()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, hykh);
+        QFETCH(QString, sj);
+        QFETCH(QString, zhje);
+        QFETCH(Shown, shown);
+        QFETCH(QString, focus);
+        showCheckout();
+        if (!card.isEmpty())
+            enter(jz().edt_hykh, card);
+        if (hykh != "-")
+            jz().edt_hykh->setText(hykh);
+        if (sj != "-")
+            jz().edt_sj->setText(sj);
+        if (zhje != "-")
+            jz().edt_zhje->setText(zhje);
+        if (shown.last().kind == Kind::Ask)
+            s_->prompt().answer(false);
+        jz().btn_1->setFocus();
+        QTest::mouseClick(jz().btn_1, Qt::LeftButton);
+        QCOMPARE(s_->prompt().shown(), shown);
+        QCOMPARE(jz().focusWidget()->objectName(), focus);
+        QVERIFY(jz().isVisible());
+        verifyNothingSettled();
+    }
+
+    void editedCardNumberMustBeLookedUpAgain()
+    {
+        showCheckout();
+        enter(jz().edt_hykh, "1001");
+        QTest::keyClick(jz().edt_hykh, Qt::Key_Backspace);
+        QTest::keyClicks(jz().edt_hykh, "2");
+        QCOMPARE(shownMember(), "1002|13800000001|||||35|28");
+        QTest::mouseClick(jz().btn_1, Qt::LeftButton);
+        QCOMPARE(s_->prompt().texts(), QStringList { "请刷会员卡！" });
+        verifyNothingSettled();
+    }
+
+    void settlesFromTheBusinessEntryScreen_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("zhje"); // typed over the proposal; empty keeps it
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("proposed 28") << "1001"
+                                     << ""
+                                     << "72/14"
+                                     << "1001 28 72 14";
+        QTest::newRow("overwritten 30") << "1001"
+                                        << "30"
+                                        << "70/15"
+                                        << "1001 30 70 15";
+        QTest::newRow("equal to the stored balance") << "1003"
+                                                     << "50"
+                                                     << "0/25"
+                                                     << "1003 50 0 25";
+    }
+    void settlesFromTheBusinessEntryScreen()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, zhje);
+        QFETCH(QString, after);
+        QFETCH(QString, message);
+        QString handed;
+        s_->show([&](QDialog &d) {
+            auto *jz = qobject_cast<TjzFrm *>(&d);
+            QVERIFY(jz);
+            handed = jz->edt_hjje->text() + u'|' + jz->edt_zhje->text() + u'|' + jz->yybh;
+            enter(jz->edt_hykh, card);
+            if (!zhje.isEmpty()) {
+                jz->edt_zhje->selectAll();
+                QTest::keyClicks(jz->edt_zhje, zhje);
+            }
+            s_->prompt().answer(true);
+            QTest::mouseClick(jz->btn_1, Qt::LeftButton);
+            QVERIFY(!jz->isVisible());
+        });
+        QCOMPARE(s_->frm()->DBGridEh1->rowCount(), 1);
+        QTest::mouseClick(s_->frm()->btn_3, Qt::LeftButton);
+        QCOMPARE(handed, "35|35|" + yybh_);
+        QCOMPARE(s_->prompt().texts(), QStringList { "确定要对此单据进行结帐操作吗？" });
+        const QString paid = zhje.isEmpty() ? QStringLiteral("28") : zhje;
+        QCOMPARE(OrderScreens::orders(), QStringList { yybh_ + "|越野车||35|" + paid + "|已结算" });
+        QCOMPARE(cardOf(card.toLatin1().constData()), after);
+        QCOMPARE(rowOf("select dxnr from dxfsjl")["dxnr"].toString(), message);
+        QCOMPARE(s_->frm()->DBGridEh1->rowCount(), 0); // the settled order left the list
+    }
+};
+
+CARWASH_TEST(TestCheckout)
+#include "test_jz.moc"
