@@ -38,7 +38,8 @@ TcxzlFrm::TcxzlFrm(QWidget *parent)
     layout->setSpacing(0);
 
     QToolBar *bar = makeToolBar(this);
-    const EditButtons editing = addEditButtons(bar, QStringLiteral("增加车型"), QStringLiteral("修改车型"), QStringLiteral("删除车型"));
+    const EditButtons editing
+        = addEditButtons(bar, QStringLiteral("增加车型"), QStringLiteral("修改车型"), QStringLiteral("删除车型"));
     ToolButton1 = editing.add;
     btn_2 = editing.change;
     btn_1 = editing.save;
@@ -102,13 +103,8 @@ void TcxzlFrm::openList(bool withNewRow, int row)
         ~Reset() { flag = false; }
     } reset { moving_ };
     DBGridEh1->open(withNewRow ? kListWithNewRow : kList);
-    GridModel *model = DBGridEh1->model();
-    if (row >= 0) {
-        while (row >= model->rowCount() && model->canFetchMore())
-            model->fetchMore();
-        if (model->rowCount() > 0)
-            DBGridEh1->setCurrentRow(qMin(row, model->rowCount() - 1));
-    }
+    if (row >= 0)
+        DBGridEh1->setCurrentRowNear(row);
     showCurrent();
 }
 

@@ -107,7 +107,8 @@ TfwxmszFrm::TfwxmszFrm(QWidget *parent)
     layout->setSpacing(0);
 
     QToolBar *bar = makeToolBar(this);
-    const EditButtons editing = addEditButtons(bar, QStringLiteral("增加项目"), QStringLiteral("修改项目"), QStringLiteral("删除项目"));
+    const EditButtons editing
+        = addEditButtons(bar, QStringLiteral("增加项目"), QStringLiteral("修改项目"), QStringLiteral("删除项目"));
     ToolButton1 = editing.add;
     btn_2 = editing.change;
     btn_1 = editing.save;
@@ -225,10 +226,8 @@ void TfwxmszFrm::openItems(bool withNewRow, int row)
 {
     QScopedValueRollback<bool> moving(movingItems_, true);
     DBGridEh1->open(withNewRow ? kItemsWithNewRow : kItems);
-    if (row >= 0 && DBGridEh1->fetchUntil(row))
-        DBGridEh1->setCurrentRow(row);
-    else if (row >= 0 && DBGridEh1->rowCount() > 0)
-        DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
+    if (row >= 0)
+        DBGridEh1->setCurrentRowNear(row);
     showItem();
 }
 

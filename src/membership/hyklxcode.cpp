@@ -122,12 +122,8 @@ void ThyklxFrm::openList(bool withNewRow, int row)
         ~Reset() { flag = false; }
     } reset { moving_ };
     DBGridEh1->open(withNewRow ? kListWithNewRow : kList);
-    if (row >= 0) {
-        if (DBGridEh1->fetchUntil(row))
-            DBGridEh1->setCurrentRow(row);
-        else if (DBGridEh1->rowCount() > 0)
-            DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
-    }
+    if (row >= 0)
+        DBGridEh1->setCurrentRowNear(row);
     showCurrent();
 }
 

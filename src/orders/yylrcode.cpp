@@ -164,10 +164,7 @@ void TyylrFrm::reopenOrders(const QVariant &id, int row)
     openOrders();
     if (id.isValid() && DBGridEh1->selectWhere(QStringLiteral("id"), id))
         return;
-    if (row >= 0 && DBGridEh1->fetchUntil(row))
-        DBGridEh1->setCurrentRow(row);
-    else if (DBGridEh1->rowCount() > 0)
-        DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
+    DBGridEh1->setCurrentRowNear(row);
 }
 
 void TyylrFrm::reopenLines(const QVariant &id)
@@ -176,10 +173,7 @@ void TyylrFrm::reopenLines(const QVariant &id)
     RefreshOrderLines();
     if (id.isValid() && DBGridEh2->selectWhere(QStringLiteral("id"), id))
         return;
-    if (row >= 0 && DBGridEh2->fetchUntil(row))
-        DBGridEh2->setCurrentRow(row);
-    else if (DBGridEh2->rowCount() > 0)
-        DBGridEh2->setCurrentRow(DBGridEh2->rowCount() - 1);
+    DBGridEh2->setCurrentRowNear(row);
 }
 
 bool TyylrFrm::ordersIdle() const { return DBGridEh1->isOpen() && orderState_ == State::Browse; }

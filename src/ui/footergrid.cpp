@@ -315,9 +315,15 @@ void FooterGrid::reopen()
     // Rows may have come or gone before it; no further than the rows read before.
     if (id.isValid() && !id.isNull() && selectWhere(QStringLiteral("id"), id, read))
         return;
-    fetchUntil(row);
-    if (model_->rowCount() > 0)
-        setCurrentRow(qMin(qMax(row, 0), model_->rowCount() - 1));
+    setCurrentRowNear(qMax(row, 0));
+}
+
+void FooterGrid::setCurrentRowNear(int row)
+{
+    if (row >= 0 && fetchUntil(row))
+        setCurrentRow(row);
+    else if (model_->rowCount() > 0)
+        setCurrentRow(model_->rowCount() - 1);
 }
 
 void FooterGrid::refreshCurrent(const QString &sql, const Params &params)

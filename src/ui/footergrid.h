@@ -90,6 +90,9 @@ public:
     bool hasCurrent() const;
     int currentRow() const;
     void setCurrentRow(int row); // reads further pages when the row is not read yet
+    // The row made current, or the last row when the list is shorter (a negative row too);
+    // nothing on an empty list.
+    void setCurrentRowNear(int row);
     int rowCount() const; // rows fetched so far
     // Reads pages until the row is there or the rows run out; whether it is there.
     bool fetchUntil(int row);
