@@ -1,4 +1,5 @@
 #include "app/maincode.h"
+#include "queries/czrzcode.h"
 
 #include "app/aboutcode.h"
 #include "app/clicklabel.h"
@@ -123,6 +124,10 @@ TMainFrm::TMainFrm(QWidget *parent)
     smsLog->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     smsLog->setGeometry(340, 150, 124, 62);
     hiddenEntries_ << smsLog;
+    QToolButton *trail = addEntry(maint, "btn_czrz", QStringLiteral("操作日志"), 60, 240, &TMainFrm::btn_czrzClick);
+    trail->setIcon(QIcon(QStringLiteral(":/img/tb_list.svg")));
+    trail->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    trail->setGeometry(60, 240, 124, 62);
     pg_all->addTab(maint, QStringLiteral("系统维护"));
     bodyLayout->addWidget(pal_xcrk, 1);
     layout->addWidget(body, 1);
@@ -479,6 +484,15 @@ void TMainFrm::sSpeedButton2Click()
 }
 
 void TMainFrm::btn_155Click() { close(); }
+
+void TMainFrm::btn_czrzClick()
+{
+    if (!requireRight(QStringLiteral("权限设置")))
+        return;
+    if (!czrzFrm_)
+        czrzFrm_ = new TczrzFrm(this);
+    showModal(*czrzFrm_);
+}
 void TMainFrm::Label7Click() { close(); }
 void TMainFrm::Label1Click() { QDesktopServices::openUrl(QUrl(kWebSite)); }
 

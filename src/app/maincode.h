@@ -59,6 +59,7 @@ public:
     void sSpeedButton3Click();
     void sSpeedButton5Click();
     void btn_155Click();
+    void btn_czrzClick(); // the trail, opened on first use
     // Handlers no control of the delivered layout is bound to.
     void btn_70Click();
     void sSpeedButton2Click();
@@ -103,4 +104,5 @@ private:
     QLabel *panelCaption_ = nullptr;
     QLabel *panelOperator_ = nullptr;
     QList<QToolButton *> hiddenEntries_;
+    class TczrzFrm *czrzFrm_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "core/cardledger.h"
 
+#include "core/audit.h"
 #include "core/limits.h"
+#include "core/members.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -37,7 +39,7 @@ void RechargeCard(const CardEntry &e)
 
     Transaction tx(dm().db());
     // Card numbers are unique by the issue screen's rule only; with several rows the oldest one counts.
-    QSqlQuery card = dm().exec(QStringLiteral("select id,ye,sycs from hyda where hykh=:hykh order by id limit 1"),
+    QSqlQuery card = dm().exec(QStringLiteral("select id,ye,sycs,jf,zt from hyda where hykh=:hykh order by id limit 1"),
         { { "hykh", text(e.cardNo) } });
     if (!card.next()) {
         dm().exec(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
@@ -51,6 +53,8 @@ void RechargeCard(const CardEntry &e)
                 { "xfmm", storedPassword }, { "xm", text(e.name) }, { "sj", text(e.mobile) },
                 { "cx", text(e.carModel) }, { "ye", e.amount.toDb() }, { "jf", Money().toDb() }, { "bkrq", nowText() },
                 { "zt", QStringLiteral("正常") }, { "sycs", e.visits } });
+        Audit::record(QStringLiteral("办卡"), e.cardNo, QString(),
+            Audit::describe(Audit::CardState { e.visits, e.amount, Money(), QStringLiteral("正常") }));
         tx.commit();
         return;
     }
@@ -61,7 +65,12 @@ void RechargeCard(const CardEntry &e)
     const Money before = Money::fromDbOrZero(card.value(1));
     const std::optional<Money> sum = Money::checkedAdd(before, e.amount);
     const qint64 visitsAfter = card.value(2).toLongLong() + e.visits; // an empty sycs counts as 0
+    const Audit::CardState was { card.value(2).toLongLong(), before, Money::fromDbOrZero(card.value(3)),
+        card.value(4).toString() };
     card.finish();
+    // Its visits and money moved to a new number; what went on here would be out of reach.
+    if (was.status == Members::reissuedStatus())
+        throw AppError(QStringLiteral("该卡已补卡作废，请使用新卡号充值！"));
     // Refused before anything is written: a wrapped count or balance would be a wrong card.
     if (visitsAfter > std::numeric_limits<qint32>::max() || visitsAfter < std::numeric_limits<qint32>::min())
         throw AppError(QStringLiteral("充值后可用次数超出允许的范围，未能充值！"));
@@ -74,6 +83,8 @@ void RechargeCard(const CardEntry &e)
             { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
     dm().exec(QStringLiteral("update hyda set sycs=:sycs,ye=:ye where id=:id"),
         { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "id", id } });
+    Audit::record(QStringLiteral("充值"), e.cardNo, Audit::describe(was),
+        Audit::describe(Audit::CardState { visitsAfter, after, was.points, was.status }));
     tx.commit();
 }
 

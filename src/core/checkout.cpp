@@ -1,5 +1,6 @@
 #include "core/checkout.h"
 
+#include "core/audit.h"
 #include "core/orders.h"
 #include "core/settings.h"
 #include "core/sms.h"
@@ -72,8 +73,11 @@ void ChargeCard(const Charge &c)
         { { "rq", DbTime::format(now) }, { "hykh", text(c.cardNo) }, { "klx", text(c.cardType) },
             { "xm", text(c.name) }, { "sj", text(c.mobile) }, { "cx", text(carModel) }, { "yybh", text(c.orderNo) },
             { "xfje", c.amount.toDb() }, { "jf", c.points.toDb() } });
+    const std::optional<Audit::CardState> before = Audit::cardState(card->id);
     dm().exec(QStringLiteral("update hyda set ye=:ye,jf=:jf where id=:id"),
         { { "ye", balance.toDb() }, { "jf", points->toDb() }, { "id", card->id } });
+    Audit::record(QStringLiteral("结帐"), card->hykh, Audit::describe(before),
+        Audit::join({ Audit::describe(Audit::cardState(card->id)), QStringLiteral("单号:") + c.orderNo }));
 
     if (settings.consumeSms) {
         const QString message = Sms::fillTemplate(

@@ -1,5 +1,7 @@
 #include "core/frontdesk.h"
 
+#include "core/audit.h"
+
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/password.h"
@@ -62,10 +64,11 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     // hands back what the record needs, so no second desk can slip in between read and write.
     bool taken = false;
     qint64 id = 0;
+    Audit::CardState after;
     Sql::run(db,
         QStringLiteral(
             "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
-            "and sycs>0 returning id, sycs, xm"),
+            "and sycs>0 returning id, sycs, xm, ye, jf, zt"),
         { { "hykh", cardNo } }, [&](QSqlQuery &q) {
             if (!q.next())
                 return;
@@ -73,6 +76,8 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
             id = q.value(0).toLongLong();
             result.visitsLeft = q.value(1).toInt();
             result.xm = q.value(2).toString();
+            after = { q.value(1).toLongLong(), Money::fromDbOrZero(q.value(3)), Money::fromDbOrZero(q.value(4)),
+                q.value(5).toString() };
         });
     if (!taken) {
         result.outcome = findCard(db, cardNo) ? Outcome::NoVisits : Outcome::NoCard;
@@ -83,6 +88,9 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
         QStringLiteral(
             "insert into hyxfjl(rq, hykh, xm, sj, kycs) select :rq, :hykh, xm, sj, sycs from hyda where id=:id"),
         { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "id", id } });
+    Audit::CardState before = after;
+    ++before.visits;
+    Audit::record(db, QStringLiteral("刷卡消费"), cardNo, Audit::describe(before), Audit::describe(after));
     tx.commit();
     result.outcome = Outcome::Taken;
     return result;

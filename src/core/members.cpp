@@ -1,9 +1,26 @@
 #include "core/members.h"
 
+#include "core/audit.h"
 #include "core/limits.h"
+#include "data/clock.h"
+#include "data/dberror.h"
 #include "data/dmcode.h"
 
+#include <QStringList>
+
+namespace {
+
+QString describeMember(const QString &name, const QString &mobile, const QString &model, const QString &status)
+{
+    return Audit::join({ QStringLiteral("姓名:") + name, QStringLiteral("手机:") + mobile,
+        QStringLiteral("车型:") + model, QStringLiteral("状态:") + status });
+}
+
+} // namespace
+
 namespace Members {
+
+QString reissuedStatus() { return QStringLiteral("已补卡"); }
 
 void saveEdit(const MemberEdit &e)
 {
@@ -11,26 +28,118 @@ void saveEdit(const MemberEdit &e)
     checkLength(e.mobile, 20, QStringLiteral("手机"));
     checkLength(e.carModel, 50, QStringLiteral("车型"));
     checkLength(e.status, 50, QStringLiteral("状态"));
+    Transaction tx(dm().db());
+    QSqlQuery q = dm().exec(QStringLiteral("select hykh,xm,sj,cx,zt from hyda where id=:id"), { { "id", e.id } });
+    if (!q.next())
+        throw AppError(QStringLiteral("该会员已不存在，未能保存。"));
+    const QString cardNo = q.value(0).toString();
+    const QString before = describeMember(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+        q.value(4).toString());
+    const bool wasReissued = q.value(4).toString() == reissuedStatus();
+    q.finish();
+    // The status a reissue wrote stays, and only a reissue writes it: the card's values are elsewhere.
+    if (wasReissued && e.status != reissuedStatus())
+        throw AppError(QStringLiteral("该卡已补卡作废，状态不能修改！"));
+    if (!wasReissued && e.status == reissuedStatus())
+        throw AppError(QStringLiteral("“已补卡”状态只能由补卡设置！"));
     dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt where id=:id"),
         { { "xm", e.name }, { "sj", e.mobile }, { "cx", e.carModel }, { "zt", e.status }, { "id", e.id } });
+    Audit::record(
+        QStringLiteral("修改会员信息"), cardNo, before, describeMember(e.name, e.mobile, e.carModel, e.status));
+    tx.commit();
 }
 
 void deleteMember(const QVariant &id, const QString &cardNo)
 {
     const Params card = { { "hykh", cardNo } };
     Transaction tx(dm().db());
+    const std::optional<Audit::CardState> before = Audit::cardState(id);
     dm().exec(QStringLiteral("delete from hyczjl where hykh=:hykh"), card);
     dm().exec(QStringLiteral("delete from hyxfjl where hykh=:hykh"), card);
     // Only this row: another row of the same number keeps its card.
     dm().exec(QStringLiteral("delete from hyda where id=:id"), { { "id", id } });
+    if (before)
+        Audit::record(QStringLiteral("删除会员"), cardNo, Audit::describe(before), QString());
     tx.commit();
 }
 
-void clearAllPoints() { dm().exec(QStringLiteral("update hyda set jf=0 ")); }
+void clearAllPoints()
+{
+    Transaction tx(dm().db());
+    QSqlQuery q = dm().exec(QStringLiteral("select hykh,sycs,ye,jf,zt from hyda where jf<>0"));
+    while (q.next()) {
+        Audit::CardState before { q.value(1).toLongLong(), Money::fromDbOrZero(q.value(2)),
+            Money::fromDbOrZero(q.value(3)), q.value(4).toString() };
+        Audit::CardState after = before;
+        after.points = Money();
+        Audit::record(QStringLiteral("积分清零"), q.value(0).toString(), Audit::describe(before), Audit::describe(after));
+    }
+    q.finish();
+    dm().exec(QStringLiteral("update hyda set jf=0 "));
+    tx.commit();
+}
 
 void clearPoints(const QVariant &id)
 {
+    Transaction tx(dm().db());
+    const std::optional<Audit::CardState> before = Audit::cardState(id);
+    const QString cardNo = dm().scalar(QStringLiteral("select hykh from hyda where id=:id"), { { "id", id } }).toString();
     dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"), { { "id", id } });
+    if (before)
+        Audit::record(QStringLiteral("积分清零"), cardNo, Audit::describe(before), Audit::describe(Audit::cardState(id)));
+    tx.commit();
+}
+
+void ReissueCard(const QVariant &id, const QString &newCardNo)
+{
+    if (newCardNo.isEmpty())
+        throw AppError(QStringLiteral("请输入新卡号！"));
+    checkLength(newCardNo, 50, QStringLiteral("新卡号"));
+    const QString now = DbTime::format(Clock::now());
+    Transaction tx(dm().db());
+    QSqlQuery q = dm().exec(QStringLiteral("select hykh,zt from hyda where id=:id"), { { "id", id } });
+    if (!q.next())
+        throw AppError(QStringLiteral("找不到原会员卡，未能补卡！"));
+    const QString oldCardNo = q.value(0).toString();
+    const QString status = q.value(1).toString();
+    q.finish();
+    if (status != QStringLiteral("挂失"))
+        throw AppError(QStringLiteral("只有挂失的会员卡才能补卡！"));
+    if (newCardNo == oldCardNo)
+        throw AppError(QStringLiteral("新卡号不能与原卡号相同！"));
+    if (dm().exists(QStringLiteral("select id from hyda where hykh=:hykh limit 1"), { { "hykh", newCardNo } }))
+        throw AppError(QStringLiteral("新卡号已经存在，未能补卡！"));
+    const std::optional<Audit::CardState> before = Audit::cardState(id);
+
+    QSqlQuery added = dm().exec(QStringLiteral("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) "
+                                               "select :hykh,klx,xm,sj,cx,ye,jf,:bkrq,:zt,xfmm,sycs,cphm from hyda "
+                                               "where id=:id returning id"),
+        { { "hykh", newCardNo }, { "bkrq", now }, { "zt", QStringLiteral("正常") }, { "id", id } });
+    const QVariant newId = added.next() ? added.value(0) : QVariant();
+    added.finish();
+    // Guarded by the status read above, so a second desk's reissue of the same card changes nothing.
+    QSqlQuery moved = dm().exec(QStringLiteral("update hyda set sycs=0,ye=0,jf=0,xfmm='',zt=:zt "
+                                               "where id=:id and zt=:lost"),
+        { { "zt", reissuedStatus() }, { "id", id }, { "lost", QStringLiteral("挂失") } });
+    if (!newId.isValid() || moved.numRowsAffected() != 1)
+        throw AppError(QStringLiteral("该卡已在别处补卡，未能补卡！"));
+    // Every number the card had now leads to the new one, so its history is found under each.
+    dm().exec(QStringLiteral("insert into hybk(rq,jkh,xkh,czy) select :rq,jkh,:xkh,:czy from hybk where xkh=:old"),
+        { { "rq", now }, { "xkh", newCardNo }, { "czy", dm().operatorName() }, { "old", oldCardNo } });
+    dm().exec(QStringLiteral("insert into hybk(rq,jkh,xkh,czy) values(:rq,:jkh,:xkh,:czy)"),
+        { { "rq", now }, { "jkh", oldCardNo }, { "xkh", newCardNo }, { "czy", dm().operatorName() } });
+    Audit::record(QStringLiteral("补卡"), oldCardNo, Audit::describe(before),
+        Audit::join({ Audit::describe(Audit::cardState(id)), QStringLiteral("新卡号:") + newCardNo }));
+    Audit::record(QStringLiteral("补卡"), newCardNo, QString(),
+        Audit::join({ Audit::describe(Audit::cardState(newId)), QStringLiteral("原卡号:") + oldCardNo }));
+    tx.commit();
+}
+
+QString currentCardNo(const QString &cardNo)
+{
+    const QVariant now = dm().scalar(
+        QStringLiteral("select xkh from hybk where jkh=:jkh order by id desc limit 1"), { { "jkh", cardNo } });
+    return now.isValid() ? now.toString() : cardNo;
 }
 
 } // namespace Members

@@ -6,6 +6,10 @@
 // Changes to member cards other than visits and money.
 namespace Members {
 
+// The status of a card whose values moved to a new number: no desk accepts it, and only a
+// reissue writes it.
+QString reissuedStatus();
+
 // The fields the member editor may change; stored as typed.
 struct MemberEdit {
     QVariant id;
@@ -21,5 +25,13 @@ void deleteMember(const QVariant &id, const QString &cardNo);
 
 void clearAllPoints();
 void clearPoints(const QVariant &id);
+
+// A lost card (status 挂失) moved to a new number: visits, balance, points, password and details
+// go to a new row, the old row keeps its history and gets the reissued status. Refused
+// (AppError) for any other status, an empty number or one in use.
+void ReissueCard(const QVariant &id, const QString &newCardNo);
+
+// The number a card carries now: the latest number it was reissued to, or itself.
+QString currentCardNo(const QString &cardNo);
 
 } // namespace Members

@@ -1,9 +1,26 @@
 #include "core/operators.h"
 
+#include "core/audit.h"
 #include "core/limits.h"
 #include "data/dmcode.h"
 #include "data/password.h"
 #include "data/schema.h"
+
+namespace {
+
+QString user(const QString &name) { return QStringLiteral("用户名:") + name; }
+
+// In the table's order, so two descriptions of the same rights read the same.
+QString describeRights(const QString &name, const QSet<QString> &granted)
+{
+    QStringList held;
+    for (const QString &right : Schema::permissionNames())
+        if (granted.contains(right))
+            held << right;
+    return Audit::join({ user(name), QStringLiteral("权限:") + held.join(u'、') });
+}
+
+} // namespace
 
 namespace Operators {
 
@@ -50,6 +67,8 @@ QVariant add(const QString &name, const QString &password, const QString &note)
     dm().exec(QStringLiteral("insert into rootk(username,") + columns.join(u',') + QStringLiteral(") values(:username,")
             + falses.join(u',') + u')',
         { { "username", name } });
+    Audit::record(QStringLiteral("增加操作员"), QString(), QString(),
+        Audit::join({ user(name), QStringLiteral("备注:") + note }));
     tx.commit();
     return id;
 }
@@ -62,6 +81,7 @@ void remove(const QVariant &id, const QString &name)
     dm().exec(QStringLiteral("delete from rootk where username=:username"
                              " and not exists(select 1 from userk where username=:same)"),
         { { "username", name }, { "same", name } });
+    Audit::record(QStringLiteral("删除操作员"), QString(), user(name), QString());
     tx.commit();
 }
 
@@ -74,8 +94,14 @@ bool passwordMatches(const QVariant &id, const QString &name, const QString &typ
 
 void setPassword(const QVariant &id, const QString &password)
 {
-    dm().exec(QStringLiteral("update userk set pwd=:pwd where id=:id"),
-        { { "pwd", Password::hash(password) }, { "id", id } });
+    const QString stored = Password::hash(password);
+    Transaction tx(dm().db());
+    const QString name
+        = dm().scalar(QStringLiteral("select username from userk where id=:id"), { { "id", id } }).toString();
+    dm().exec(QStringLiteral("update userk set pwd=:pwd where id=:id"), { { "pwd", stored }, { "id", id } });
+    // The trail says that it changed, never what it is.
+    Audit::record(QStringLiteral("修改密码"), QString(), user(name), Audit::join({ user(name), QStringLiteral("密码已修改") }));
+    tx.commit();
 }
 
 QSet<QString> rightsOf(const QString &name)
@@ -92,6 +118,7 @@ QSet<QString> rightsOf(const QString &name)
 
 bool saveRights(const QString &name, const QSet<QString> &granted)
 {
+    Transaction tx(dm().db());
     const QVariant row
         = dm().scalar(QStringLiteral("select rowid from rootk where username=:username"), { { "username", name } });
     if (!row.isValid())
@@ -104,7 +131,10 @@ bool saveRights(const QString &name, const QSet<QString> &granted)
         sets << Schema::permissionColumn(names[i]) + QStringLiteral("=:") + key;
         params.insert(key, granted.contains(names[i]) ? 1 : 0);
     }
+    const QString before = describeRights(name, rightsOf(name));
     dm().exec(QStringLiteral("update rootk set ") + sets.join(u',') + QStringLiteral(" where rowid=:row"), params);
+    Audit::record(QStringLiteral("权限设置"), QString(), before, describeRights(name, granted));
+    tx.commit();
     return true;
 }
 

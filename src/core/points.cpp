@@ -1,5 +1,6 @@
 #include "core/points.h"
 
+#include "core/audit.h"
 #include "core/checkout.h"
 #include "core/settings.h"
 #include "core/sms.h"
@@ -28,7 +29,10 @@ Outcome RedeemPoints(const Redemption &r)
     if (card->jf < r.points)
         return { Outcome::Exceeds, {} };
     const Money left = card->jf - r.points;
+    const std::optional<Audit::CardState> before = Audit::cardState(card->id);
     dm().exec(QStringLiteral("update hyda set jf=:jf where id=:id"), { { "jf", left.toDb() }, { "id", card->id } });
+    Audit::record(QStringLiteral("积分兑换"), card->hykh, Audit::describe(before),
+        Audit::join({ Audit::describe(Audit::cardState(card->id)), QStringLiteral("礼品:") + r.gift }));
 
     const SystemSettings settings = Settings::read();
     if (settings.redeemSms) {

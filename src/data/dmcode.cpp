@@ -43,7 +43,14 @@ bool Tdm::open(const QString &path)
     QSqlDatabase db = QSqlDatabase::contains(kConnection)
         ? QSqlDatabase::database(kConnection, false)
         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    return openConnection(db, path);
+    if (!openConnection(db, path))
+        return false;
+    // A shop's older file gets the trail's tables here; a file busy just now gets them at the next start.
+    try {
+        Schema::addOwnTables(db);
+    } catch (const AppError &) {
+    }
+    return true;
 }
 
 void Tdm::close()

@@ -50,6 +50,16 @@ const char *const kInsertXtcs
     = "insert into xtcs (jfl , czsendmsg , czmsg , xfsendmsg ,xfmsg ,dhjfsendmsg , dhjfmsg,dxzhanghao , dxmm,usepsw) "
       "values (1.0,:czsendmsg,:czmsg,:xfsendmsg,:xfmsg,:dhjfsendmsg,:dhjfmsg,:dxzhanghao,:dxmm,:usepsw)";
 
+// The program's own trail: who changed what. Never dropped, so clearing data cannot wipe it.
+const char *const kCreateCzrz = "create table czrz(id int identity(1,1),rq datetime,czy varchar(50),dz varchar(50),"
+                                "hykh varchar(50),xgq varchar(4000),xgh varchar(4000))";
+// A reversal links the consumption record it undoes (yid) to the record that undoes it (cxid).
+const char *const kCreateHyxfcx = "create table hyxfcx(id int identity(1,1),rq datetime,yid int,cxid int,"
+                                  "hykh varchar(50),czy varchar(50),yy varchar(200))";
+// Every card number a card has had (jkh) with the number it carries now or later (xkh), chains included.
+const char *const kCreateHybk
+    = "create table hybk(id int identity(1,1),rq datetime,jkh varchar(50),xkh varchar(50),czy varchar(50))";
+
 // Tables that exist only in a new database, written in the same dialect.
 const char *const kOtherTables[] = {
     "create table hyklx(id int identity(1,1),hyklx varchar(50),zk money)",
@@ -63,7 +73,7 @@ const char *const kOtherTables[] = {
 };
 
 // Lookup columns get an index; it is created (and dropped) with its table.
-QStringList indexesFor(const QString &table)
+QStringList indexesFor(const QString &table, bool keep = false)
 {
     static const QList<std::pair<QString, QString>> columns = {
         { "hyda", "hykh" },
@@ -81,14 +91,22 @@ QStringList indexesFor(const QString &table)
         { "dxfsjl", "fszt" },
         { "dxfsjl", "rq" },
         { "xtsz", "csm" },
+        { "czrz", "rq" },
+        { "czrz", "hykh" },
+        { "hyxfcx", "yid" },
+        { "hyxfcx", "cxid" },
+        { "hybk", "jkh" },
+        { "hybk", "xkh" },
     };
-    // Two desks must never share an order number.
-    static const QList<std::pair<QString, QString>> unique = { { "yydj", "yybh" }, { "xtsz", "csm" } };
+    // Two desks must never share an order number, nor reverse one record twice.
+    static const QList<std::pair<QString, QString>> unique
+        = { { "yydj", "yybh" }, { "xtsz", "csm" }, { "hyxfcx", "yid" }, { "hyxfcx", "cxid" } };
     QStringList out;
     for (const auto &[t, c] : columns)
         if (t == table)
-            out << QStringLiteral("create %3index ix_%1_%2 on %1(%2)")
-                       .arg(t, c, unique.contains({ t, c }) ? QStringLiteral("unique ") : QString());
+            out << QStringLiteral("create %3index %4ix_%1_%2 on %1(%2)")
+                       .arg(t, c, unique.contains({ t, c }) ? QStringLiteral("unique ") : QString(),
+                           keep ? QStringLiteral("if not exists ") : QString());
     return out;
 }
 
@@ -103,6 +121,16 @@ void addCreate(QList<Schema::Statement> &out, const char *create)
     const QString sql = QString::fromUtf8(create);
     out.push_back({ Schema::dialect(sql), {}, false });
     for (const QString &ix : indexesFor(tableOf(sql)))
+        out.push_back({ ix, {}, false });
+}
+
+// Creates a table of the program's own unless it is there, keeping its rows.
+void addKeep(QList<Schema::Statement> &out, const char *create)
+{
+    const QString sql = QString::fromUtf8(create);
+    out.push_back({ Schema::dialect(sql).replace(QStringLiteral("create table "), QStringLiteral("create table if not exists ")),
+        {}, false });
+    for (const QString &ix : indexesFor(tableOf(sql), true))
         out.push_back({ ix, {}, false });
 }
 
@@ -218,9 +246,11 @@ QList<Schema::Statement> Schema::groupStatements(Group group)
         break;
     case Group::Members:
         addDropCreate(out, "hyda", kCreateHyda);
+        addDropCreate(out, "hybk", kCreateHybk);
         break;
     case Group::Consumption:
         addDropCreate(out, "hyxfjl", kCreateHyxfjl);
+        addDropCreate(out, "hyxfcx", kCreateHyxfcx);
         break;
     case Group::Recharge:
         addDropCreate(out, "hyczjl", kCreateHyczjl);
@@ -233,6 +263,7 @@ QList<Schema::Statement> Schema::groupStatements(Group group)
                 { "bz", QStringLiteral("拥有最高权限") } } });
         addDropCreate(out, "rootk", kCreateRootk);
         out.push_back({ dialect(QString::fromUtf8(kInsertRootk)), { { "username", admin } } });
+        addKeep(out, kCreateCzrz);
         break;
     }
     case Group::Parameters:
@@ -267,8 +298,8 @@ void Schema::clearGroup(const QSqlDatabase &db, Group group)
 QStringList Schema::tableStatements()
 {
     QStringList out;
-    for (const char *create :
-        { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk, kCreateXtcs, kCreateXtsz })
+    for (const char *create : { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk,
+             kCreateXtcs, kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk })
         out << dialect(QString::fromUtf8(create));
     out << otherTableStatements();
     return out;
@@ -284,6 +315,23 @@ QList<QString> Schema::otherTableStatements()
             out << s.sql;
     }
     return out;
+}
+
+void Schema::addOwnTables(const QSqlDatabase &db)
+{
+    QList<Statement> missing;
+    for (const char *create : { kCreateCzrz, kCreateHyxfcx, kCreateHybk }) {
+        const QString table = tableOf(QString::fromUtf8(create));
+        if (!Sql::scalar(db, QStringLiteral("select 1 from sqlite_master where type='table' and name=:t"), { { "t", table } })
+                 .isValid())
+            addKeep(missing, create);
+    }
+    if (missing.isEmpty())
+        return;
+    Transaction tx(db);
+    for (const Statement &st : missing)
+        Sql::exec(db, st.sql);
+    tx.commit();
 }
 
 void Schema::createAll(const QSqlDatabase &db)

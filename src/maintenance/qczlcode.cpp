@@ -1,4 +1,5 @@
 #include "maintenance/qczlcode.h"
+#include "core/cleardata.h"
 
 #include "data/dmcode.h"
 #include "data/schema.h"
@@ -64,7 +65,7 @@ void TqczlFrm::ToolButton1Click()
     // transaction; a failure is reported by the application and stops here.
     for (int i = 0; i < chklst_item->count(); ++i)
         if (chklst_item->item(i)->checkState() == Qt::Checked)
-            Schema::clearGroup(dm().db(), Schema::kGroups[i]);
+            ClearData::clearGroup(Schema::kGroups[i], chklst_item->item(i)->text());
     Prompt::warn(QStringLiteral("被选项目相关数据已被清除！"));
 }
 

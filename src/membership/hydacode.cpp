@@ -1,4 +1,5 @@
 #include "membership/hydacode.h"
+#include "membership/bkcode.h"
 
 #include "core/members.h"
 #include "data/dmcode.h"
@@ -85,6 +86,7 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     bar->addSeparator();
     btn_3 = toolButton(
         bar, "btn_3", QStringLiteral("充值"), QStringLiteral("tb_recharge"), this, [this] { btn_3Click(); });
+    btn_bk = toolButton(bar, "btn_bk", QStringLiteral("补卡"), QStringLiteral("tb_card"), this, [this] { btn_bkClick(); });
     bar->addSeparator();
     btn_4 = toolButton(
         bar, "btn_4", QStringLiteral("兑换礼品"), QStringLiteral("tb_gift"), this, [this] { btn_4Click(); });
@@ -263,6 +265,22 @@ void ThydaFrm::btn_3Click()
     if (!requireRight(QStringLiteral("充值")))
         return;
     showModal(*screens().hyczFrm);
+}
+
+void ThydaFrm::btn_bkClick()
+{
+    if (!requireRight(QStringLiteral("办理会员卡")) || !hasRow())
+        return;
+    const QVariantMap row = DBGridEh1->currentValues();
+    if (row.value(QStringLiteral("zt")).toString() != QStringLiteral("挂失"))
+        return Prompt::warn(QStringLiteral("只有挂失的会员卡才能补卡！"));
+    TbkFrm form(this);
+    form.setCard(row);
+    if (showModal(form) != QDialog::Accepted)
+        return;
+    DBGridEh1->reopen();
+    // Near the end of a long list the old row simply stays current.
+    DBGridEh1->selectWhere(QStringLiteral("hykh"), form.newCardNo(), 5000);
 }
 
 void ThydaFrm::btn_4Click()

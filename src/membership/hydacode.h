@@ -40,6 +40,7 @@ public:
     QToolButton *btn_2 = nullptr;
     QToolButton *btn_1 = nullptr;
     QToolButton *btn_3 = nullptr;
+    QToolButton *btn_bk = nullptr;
     QToolButton *btn_4 = nullptr;
     QToolButton *btn_15 = nullptr;
     QToolButton *btn_9 = nullptr;
@@ -57,6 +58,7 @@ public:
     void btn_2Click();
     void btn_1Click();
     void btn_3Click();
+    void btn_bkClick();
     void btn_4Click();
     void N1Click();
     void N2Click();

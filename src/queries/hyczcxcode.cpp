@@ -8,9 +8,11 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("会员充值查询");
     s.size = QSize(1024, 738);
     s.cardFilter = true;
-    s.allSql = QStringLiteral("select * from hyczjl where hykh like :hykh order by rq desc");
+    // A card's history includes the numbers it was reissued from.
+    const QString card = QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
+    s.allSql = QStringLiteral("select * from hyczjl where ") + card + QStringLiteral(" order by rq desc");
     s.rangeSql
-        = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
+        = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and ") + card + QStringLiteral(" order by rq desc");
     s.openSql = QStringLiteral("select * from hyczjl");
     const Qt::Alignment right = Qt::AlignRight;
     s.columns = {

@@ -1,5 +1,15 @@
 #include "queries/hyxfcxcode.h"
 
+#include "core/reversal.h"
+#include "data/money.h"
+#include "queries/cxxfcode.h"
+#include "ui/application.h"
+#include "ui/handler.h"
+#include "ui/prompt.h"
+#include "ui/seams.h"
+
+#include <QToolButton>
+
 namespace {
 RecordQueryFrm::Setup setup()
 {
@@ -8,9 +18,14 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("会员消费查询");
     s.size = QSize(1024, 738);
     s.cardFilter = true;
-    s.allSql = QStringLiteral("select * from hyxfjl where hykh like :hykh order by rq desc");
-    s.rangeSql
-        = QStringLiteral("select * from hyxfjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
+    // A card's history includes the numbers it was reissued from; a record tells whether it was
+    // reversed or reverses another.
+    const QString fields = QStringLiteral(
+        "select hyxfjl.*,coalesce((select '冲销：'||yy from hyxfcx where cxid=hyxfjl.id),"
+        "(select '已冲销' from hyxfcx where yid=hyxfjl.id),'') as cxzt from hyxfjl where ");
+    const QString card = QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
+    s.allSql = fields + card + QStringLiteral(" order by rq desc");
+    s.rangeSql = fields + QStringLiteral("rq>=:rq1 and rq<=:rq2 and ") + card + QStringLiteral(" order by rq desc");
     s.openSql = QStringLiteral("select * from hyxfjl");
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },
@@ -18,6 +33,8 @@ RecordQueryFrm::Setup setup()
         { QStringLiteral("xm"), QStringLiteral("姓名"), 120 },
         { QStringLiteral("sj"), QStringLiteral("手机"), 140 },
         { QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer },
+        { QStringLiteral("xfje"), QStringLiteral("消费金额"), 110, GridDisplay::Money00 },
+        { QStringLiteral("cxzt"), QStringLiteral("冲销"), 200 },
     };
     // No amount here: the footer counts the visits listed.
     s.footers = {
@@ -31,4 +48,28 @@ RecordQueryFrm::Setup setup()
 ThyxfcxFrm::ThyxfcxFrm(QWidget *parent)
     : RecordQueryFrm(setup(), parent)
 {
+    btn_cxjl = addBarButton("btn_cxjl", QStringLiteral("冲销"), QStringLiteral("tb_cancel"));
+    connectHandler(btn_cxjl, &QToolButton::clicked, this, [this] { btn_cxjlClick(); });
+}
+
+void ThyxfcxFrm::btn_cxjlClick()
+{
+    if (!requireRight(QStringLiteral("删除会员")))
+        return;
+    const QVariantMap row = DBGridEh1->currentValues();
+    if (row.isEmpty())
+        return Prompt::warn(QStringLiteral("请先选择要冲销的消费记录！"));
+    const QVariant id = row.value(QStringLiteral("id"));
+    if (const QString refused = Reversal::refusal(id); !refused.isEmpty())
+        return Prompt::warn(refused);
+    const QString orderNo = row.value(QStringLiteral("yybh")).toString();
+    const QString what = orderNo.isEmpty()
+        ? QStringLiteral("刷卡消费，消费后可用次数 ") + row.value(QStringLiteral("kycs")).toString()
+        : QStringLiteral("结帐，单号 ") + orderNo + QStringLiteral("，金额 ")
+            + Money::fromDbOrZero(row.value(QStringLiteral("xfje"))).format00() + QStringLiteral("，积分 ")
+            + Money::fromDbOrZero(row.value(QStringLiteral("jf"))).toPlainString();
+    TcxxfFrm form(this);
+    form.setRecord(id, row.value(QStringLiteral("hykh")).toString(), row.value(QStringLiteral("rq")).toString(), what);
+    if (showModal(form) == QDialog::Accepted)
+        DBGridEh1->reopen();
 }

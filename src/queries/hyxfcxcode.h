@@ -7,4 +7,8 @@ class ThyxfcxFrm : public RecordQueryFrm {
     Q_OBJECT
 public:
     explicit ThyxfcxFrm(QWidget *parent = nullptr);
+
+    QToolButton *btn_cxjl = nullptr;
+    // Reverses the current record after the operator gives a reason.
+    void btn_cxjlClick();
 };

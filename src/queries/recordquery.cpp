@@ -1,6 +1,7 @@
 #include "queries/recordquery.h"
 #include "ui/handler.h"
 
+#include "core/operators.h"
 #include "data/clock.h"
 #include "data/text.h"
 #include "ui/application.h"
@@ -8,6 +9,7 @@
 #include "ui/toolbar.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,9 +38,9 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    QToolBar *bar = makeToolBar(this);
+    QToolBar *bar = bar_ = makeToolBar(this);
     btn_cx = addToolButton(bar, "btn_cx", QStringLiteral("查询"), QStringLiteral("tb_query"));
-    bar->addSeparator();
+    closeSeparator_ = bar->addSeparator();
     btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
     connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
     connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
@@ -73,6 +75,19 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
         filter->addWidget(label);
         filter->addWidget(edt_hykh);
     }
+    if (setup.operatorFilter) {
+        filter->addSpacing(16);
+        auto *label = new QLabel(QStringLiteral("操作员："), panel);
+        cob_czy = new QComboBox(panel);
+        cob_czy->setObjectName(QStringLiteral("cob_czy"));
+        // Editable: the trail keeps the names of operators since removed.
+        cob_czy->setEditable(true);
+        cob_czy->setInsertPolicy(QComboBox::NoInsert);
+        cob_czy->setMinimumWidth(140);
+        label->setBuddy(cob_czy);
+        filter->addWidget(label);
+        filter->addWidget(cob_czy);
+    }
     filter->addStretch(1);
     layout->addWidget(panel);
 
@@ -88,6 +103,12 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
         guarded([this] { DBGridEh1->open(setup_.openSql); });
 }
 
+QToolButton *RecordQueryFrm::addBarButton(const char *name, const QString &caption, const QString &icon)
+{
+    bar_->insertSeparator(closeSeparator_);
+    return addToolButton(bar_, name, caption, icon, closeSeparator_);
+}
+
 void RecordQueryFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -101,7 +122,13 @@ void RecordQueryFrm::FormShow()
     edt_ksrq->setDate(today);
     edt_jzrq->setDate(today);
     if (chk_cxqb)
-        chk_cxqb->setChecked(true);
+        chk_cxqb->setChecked(setup_.allOnShow);
+    if (cob_czy) {
+        cob_czy->clear();
+        cob_czy->addItem(QStringLiteral("全部"));
+        cob_czy->addItems(Operators::names());
+        cob_czy->setCurrentIndex(0);
+    }
     btn_cxClick();
 }
 
@@ -119,8 +146,17 @@ void RecordQueryFrm::btn_cxClick()
             throw;
         }
     }
-    if (edt_hykh)
-        params.insert(QStringLiteral("hykh"), QStringLiteral("%") + trimText(edt_hykh->text()) + QStringLiteral("%"));
+    if (edt_hykh) {
+        const QString pattern = QStringLiteral("%") + trimText(edt_hykh->text()) + QStringLiteral("%");
+        params.insert(QStringLiteral("hykh"), pattern);
+        params.insert(QStringLiteral("xkh"), pattern); // the numbers a card was reissued to
+    }
+    if (cob_czy) {
+        const QString name = trimText(cob_czy->currentText());
+        const bool everyone = name.isEmpty() || name == QStringLiteral("全部");
+        params.insert(QStringLiteral("czy"), everyone ? QString(QStringLiteral("")) : name);
+        params.insert(QStringLiteral("czyall"), everyone ? 1 : 0);
+    }
     DBGridEh1->open(all ? setup_.allSql : setup_.rangeSql, params);
 }
 

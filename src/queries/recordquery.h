@@ -6,7 +6,10 @@
 #include <QSize>
 
 class MaskedDateEdit;
+class QAction;
 class QCheckBox;
+class QComboBox;
+class QToolBar;
 class QLineEdit;
 class QToolButton;
 
@@ -21,6 +24,7 @@ public:
     MaskedDateEdit *edt_jzrq = nullptr;
     QCheckBox *chk_cxqb = nullptr; // null on a screen without the card filter
     QLineEdit *edt_hykh = nullptr; // null on a screen without the card filter
+    QComboBox *cob_czy = nullptr; // null on a screen without the operator filter
     FooterGrid *DBGridEh1 = nullptr;
 
     void FormShow();
@@ -34,6 +38,8 @@ public:
         QString caption;
         QSize size;
         bool cardFilter = false;
+        bool operatorFilter = false; // binds czy, and czyall=1 for 全部
+        bool allOnShow = true; // 查询全部 ticked at every show
         QString allSql; // 查询全部 ticked (card filter only)
         QString rangeSql; // a date range
         QString openSql; // the grid's statement from creation on; empty for a closed grid
@@ -43,8 +49,12 @@ public:
 
 protected:
     RecordQueryFrm(const Setup &setup, QWidget *parent);
+    // A button of the screen's own, before 关闭窗口.
+    QToolButton *addBarButton(const char *name, const QString &caption, const QString &icon);
     void showEvent(QShowEvent *event) override;
 
 private:
     Setup setup_;
+    QToolBar *bar_ = nullptr;
+    QAction *closeSeparator_ = nullptr;
 };

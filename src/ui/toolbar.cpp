@@ -13,7 +13,8 @@ QToolBar *makeToolBar(QWidget *parent)
     return bar;
 }
 
-QToolButton *addToolButton(QToolBar *bar, const char *objectName, const QString &caption, const QString &icon)
+QToolButton *addToolButton(
+    QToolBar *bar, const char *objectName, const QString &caption, const QString &icon, QAction *before)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(objectName));
@@ -22,7 +23,10 @@ QToolButton *addToolButton(QToolBar *bar, const char *objectName, const QString 
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setMinimumWidth(64);
-    bar->addWidget(button);
+    if (before)
+        bar->insertWidget(before, button);
+    else
+        bar->addWidget(button);
     return button;
 }
 

@@ -1,0 +1,103 @@
+#include "core/reversal.h"
+
+#include "core/audit.h"
+#include "core/limits.h"
+#include "core/members.h"
+#include "core/orders.h"
+#include "data/clock.h"
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "data/text.h"
+
+#include <limits>
+
+namespace Reversal {
+
+QString refusal(const QVariant &recordId)
+{
+    if (!dm().exists(QStringLiteral("select 1 from hyxfjl where id=:id"), { { "id", recordId } }))
+        return QStringLiteral("该消费记录已不存在，不能冲销！");
+    if (dm().exists(QStringLiteral("select 1 from hyxfcx where cxid=:id"), { { "id", recordId } }))
+        return QStringLiteral("冲销记录不能再冲销！");
+    if (dm().exists(QStringLiteral("select 1 from hyxfcx where yid=:id"), { { "id", recordId } }))
+        return QStringLiteral("该消费记录已经冲销过，不能再次冲销！");
+    return QString();
+}
+
+void ReverseConsumption(const QVariant &recordId, const QString &typedReason)
+{
+    const QString reason = trimText(typedReason);
+    if (reason.isEmpty())
+        throw AppError(QStringLiteral("请输入冲销原因！"));
+    checkLength(reason, 200, QStringLiteral("冲销原因"));
+
+    Transaction tx(dm().db());
+    if (const QString refused = refusal(recordId); !refused.isEmpty())
+        throw AppError(refused);
+    QSqlQuery q = dm().exec(
+        QStringLiteral("select hykh,klx,cx,yybh,xfje,jf from hyxfjl where id=:id"), { { "id", recordId } });
+    q.next();
+    const QString recordCard = q.value(0).toString();
+    const QString cardType = q.value(1).toString();
+    const QString carModel = q.value(2).toString();
+    const QString orderNo = q.value(3).toString();
+    const Money amount = Money::fromDbOrZero(q.value(4));
+    const Money points = Money::fromDbOrZero(q.value(5));
+    q.finish();
+    // A checkout names its order; a swipe names none.
+    const bool checkout = !orderNo.isEmpty();
+
+    // What the card carries now: a reissued card's values live under its new number.
+    const QString cardNo = Members::currentCardNo(recordCard);
+    const QVariant cardId = dm().scalar(
+        QStringLiteral("select id from hyda where hykh=:hykh order by id limit 1"), { { "hykh", cardNo } });
+    const std::optional<Audit::CardState> before = cardId.isValid() ? Audit::cardState(cardId) : std::nullopt;
+    if (!before)
+        throw AppError(QStringLiteral("找不到该消费记录的会员卡，不能冲销！"));
+
+    Audit::CardState after = *before;
+    const QDateTime now = Clock::now();
+    QSqlQuery added;
+    if (checkout) {
+        const std::optional<Money> balance = Money::checkedAdd(before->balance, amount);
+        if (!balance)
+            throw AppError(QStringLiteral("冲销后余额超出允许的范围，未能冲销！"));
+        // Points once earned and spent since cannot be taken back without going below zero.
+        if (before->points < points)
+            throw AppError(QStringLiteral("该卡积分已不足以扣回此次消费所得的积分，不能冲销！"));
+        after.balance = *balance;
+        after.points = before->points - points;
+        dm().exec(QStringLiteral("update hyda set ye=:ye,jf=:jf where id=:id"),
+            { { "ye", after.balance.toDb() }, { "jf", after.points.toDb() }, { "id", cardId } });
+        added = dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,klx,xm,sj,cx,yybh,xfje,jf) "
+                                         "select :rq,:hykh,:klx,xm,sj,:cx,:yybh,:xfje,:jf from hyda where id=:id "
+                                         "returning id"),
+            { { "rq", DbTime::format(now) }, { "hykh", cardNo }, { "klx", cardType }, { "cx", carModel },
+                { "yybh", orderNo }, { "xfje", (-amount).toDb() }, { "jf", (-points).toDb() }, { "id", cardId } });
+        // The order may be charged again, to the right card.
+        dm().exec(QStringLiteral("update yydj set hykh='',xm='',klx='',ssje=0,zt=:unsettled "
+                                 "where yybh=:yybh and zt=:settled"),
+            { { "unsettled", Orders::unsettled() }, { "yybh", orderNo }, { "settled", QStringLiteral("已结算") } });
+    } else {
+        if (before->visits >= std::numeric_limits<qint32>::max())
+            throw AppError(QStringLiteral("冲销后可用次数超出允许的范围，未能冲销！"));
+        after.visits = before->visits + 1;
+        dm().exec(QStringLiteral("update hyda set sycs=:sycs where id=:id"),
+            { { "sycs", after.visits }, { "id", cardId } });
+        added = dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,xm,sj,kycs) "
+                                         "select :rq,:hykh,xm,sj,sycs from hyda where id=:id returning id"),
+            { { "rq", DbTime::format(now) }, { "hykh", cardNo }, { "id", cardId } });
+    }
+    const QVariant reversalId = added.next() ? added.value(0) : QVariant();
+    added.finish();
+    // The unique index on yid turns a second desk's reversal of the same record into an error here.
+    dm().exec(QStringLiteral("insert into hyxfcx(rq,yid,cxid,hykh,czy,yy) values(:rq,:yid,:cxid,:hykh,:czy,:yy)"),
+        { { "rq", DbTime::format(now) }, { "yid", recordId }, { "cxid", reversalId }, { "hykh", cardNo },
+            { "czy", dm().operatorName() }, { "yy", reason } });
+    Audit::record(checkout ? QStringLiteral("冲销结帐") : QStringLiteral("冲销刷卡"), cardNo, Audit::describe(before),
+        Audit::join({ Audit::describe(after), QStringLiteral("原记录号:") + recordId.toString(),
+            QStringLiteral("原因:") + reason }));
+    tx.commit();
+}
+
+} // namespace Reversal

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/correctionform.h"
+
+#include <QVariant>
+
+class QLineEdit;
+
+// Moves a lost card to a new card number.
+class TbkFrm : public CorrectionForm {
+    Q_OBJECT
+public:
+    explicit TbkFrm(QWidget *parent = nullptr);
+
+    QLineEdit *edt_ykh = nullptr;
+    QLineEdit *edt_xm = nullptr;
+    QLineEdit *edt_kn = nullptr;
+    QLineEdit *edt_xkh = nullptr;
+
+    // The card as the member list shows it; the new number starts empty.
+    void setCard(const QVariantMap &row);
+    // The new number, once the card was moved.
+    QString newCardNo() const { return newCardNo_; }
+
+protected:
+    bool apply() override;
+
+private:
+    QVariant id_;
+    QString newCardNo_;
+};

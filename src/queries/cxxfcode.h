@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/correctionform.h"
+
+#include <QVariant>
+
+class QLineEdit;
+
+// Reverses one consumption record with the reason the operator types.
+class TcxxfFrm : public CorrectionForm {
+    Q_OBJECT
+public:
+    explicit TcxxfFrm(QWidget *parent = nullptr);
+
+    QLineEdit *edt_hykh = nullptr;
+    QLineEdit *edt_rq = nullptr;
+    QLineEdit *edt_xfnr = nullptr;
+    QLineEdit *edt_cxyy = nullptr;
+
+    // The record as the consumption list shows it; the reason starts empty.
+    void setRecord(const QVariant &id, const QString &cardNo, const QString &time, const QString &what);
+
+protected:
+    bool apply() override;
+
+private:
+    QVariant id_;
+};

@@ -1,0 +1,38 @@
+#include "queries/czrzcode.h"
+
+namespace {
+RecordQueryFrm::Setup setup()
+{
+    RecordQueryFrm::Setup s;
+    s.objectName = QStringLiteral("czrzFrm");
+    s.caption = QStringLiteral("操作日志");
+    s.size = QSize(1180, 738);
+    s.cardFilter = true;
+    s.operatorFilter = true;
+    s.allOnShow = false;
+    // A card's trail includes the numbers it was reissued from.
+    const QString where = QStringLiteral(
+        "(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh)) and (czy=:czy or :czyall=1) "
+        "order by id desc");
+    s.allSql = QStringLiteral("select * from czrz where ") + where;
+    s.rangeSql = QStringLiteral("select * from czrz where rq>=:rq1 and rq<=:rq2 and ") + where;
+    s.columns = {
+        { QStringLiteral("rq"), QStringLiteral("时间"), 180, GridDisplay::DateTime },
+        { QStringLiteral("czy"), QStringLiteral("操作员"), 100 },
+        { QStringLiteral("dz"), QStringLiteral("操作"), 120 },
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 130 },
+        { QStringLiteral("xgq"), QStringLiteral("修改前"), 300 },
+        { QStringLiteral("xgh"), QStringLiteral("修改后"), 300 },
+    };
+    s.footers = {
+        { QStringLiteral("rq"), GridFooter::Static, QStringLiteral("记录数：") },
+        { QStringLiteral("czy"), GridFooter::Count, {} },
+    };
+    return s;
+}
+} // namespace
+
+TczrzFrm::TczrzFrm(QWidget *parent)
+    : RecordQueryFrm(setup(), parent)
+{
+}
