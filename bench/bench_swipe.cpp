@@ -1,5 +1,5 @@
 // The front-desk swipe's database work (card lookup + DeductVisit) against the floor: the same
-// lookup, guarded update and insert in one transaction on the raw SQLite C API, prepared once.
+// lookup, guarded update, record insert and trail row in one transaction on the raw SQLite C API, prepared once.
 // Both run on one database of 100,000 cards and 1,000,000 consumption records, interleaved in
 // rounds, with the program's connection settings (WAL, synchronous=FULL).
 #include "core/frontdesk.h"
@@ -136,20 +136,21 @@ void buildFixture(const QByteArray &path)
 
 struct Floor {
     sqlite3 *db;
-    sqlite3_stmt *find, *begin, *dec, *ins, *commit;
+    sqlite3_stmt *find, *begin, *dec, *ins, *trail, *commit;
 
     explicit Floor(const QByteArray &path)
         : db(openRaw(path))
     {
-        find = prepare(db, "select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=?");
+        find = prepare(db, "select id, hykh, xm, sj, zt, xfmm, sycs, ye, jf from hyda where hykh=?");
         begin = prepare(db, "begin immediate");
         dec = prepare(db, "update hyda set sycs=sycs-1 where id=? and sycs>0");
         ins = prepare(db, "insert into hyxfjl(rq, hykh, xm, sj, kycs) values(?, ?, ?, ?, ?)");
+        trail = prepare(db, "insert into czrz(rq, czy, dz, hykh, xgq, xgh) values(?, ?, ?, ?, ?, ?)");
         commit = prepare(db, "commit");
     }
     ~Floor()
     {
-        for (sqlite3_stmt *st : { find, begin, dec, ins, commit })
+        for (sqlite3_stmt *st : { find, begin, dec, ins, trail, commit })
             sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -167,7 +168,17 @@ struct Floor {
         const QByteArray xm(reinterpret_cast<const char *>(sqlite3_column_text(find, 2)));
         const QByteArray sj(reinterpret_cast<const char *>(sqlite3_column_text(find, 3)));
         const int sycs = sqlite3_column_int(find, 6);
+        const QByteArray zt(reinterpret_cast<const char *>(sqlite3_column_text(find, 4)));
+        const sqlite3_int64 ye = sqlite3_column_int64(find, 7);
+        const sqlite3_int64 jf = sqlite3_column_int64(find, 8);
         sqlite3_reset(find);
+        // The trail row: the card's values before and after, as text.
+        const auto state = [&](int visits) {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "可用次数:%d；余额:%lld.%04lld；积分:%lld.%04lld；状态:%s", visits,
+                ye / 10000, ye % 10000, jf / 10000, jf % 10000, zt.constData());
+            return QByteArray(buf);
+        };
         run(begin, db);
         sqlite3_bind_int64(dec, 1, id);
         run(dec, db);
@@ -179,6 +190,13 @@ struct Floor {
         bindText(ins, 4, sj);
         sqlite3_bind_int(ins, 5, sycs - 1);
         run(ins, db);
+        bindText(trail, 1, rq);
+        bindText(trail, 2, QByteArray("管理员"));
+        bindText(trail, 3, QByteArray("刷卡消费"));
+        bindText(trail, 4, no);
+        bindText(trail, 5, state(sycs));
+        bindText(trail, 6, state(sycs - 1));
+        run(trail, db);
         run(commit, db);
     }
 };
@@ -200,6 +218,7 @@ int main(int argc, char **argv)
 
     if (!dm().open(file))
         return 1;
+    dm().setOperatorName(QStringLiteral("管理员"));
     Floor floor(file.toUtf8());
     const QDateTime visit(QDate(2024, 12, 1), QTime(10, 0, 0));
     const QByteArray rq = DbTime::format(visit).toUtf8();

@@ -119,7 +119,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     addEntry(maint, "sSpeedButton3", QStringLiteral("操作员管理"), 60, 150, &TMainFrm::sSpeedButton3Click);
     addEntry(maint, "btn_155", QStringLiteral("关闭系统"), 200, 150, &TMainFrm::btn_155Click);
     // Not in the shipped layout: shown with the switch 显示全部功能, like the hidden entries.
-    QToolButton *smsLog = addEntry(maint, "btn_dxfsjl", QStringLiteral("短信发送记录"), 340, 150, &TMainFrm::sSpeedButton2Click);
+    QToolButton *smsLog
+        = addEntry(maint, "btn_dxfsjl", QStringLiteral("短信发送记录"), 340, 150, &TMainFrm::sSpeedButton2Click);
     smsLog->setIcon(QIcon(QStringLiteral(":/img/tb_list.svg")));
     smsLog->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     smsLog->setGeometry(340, 150, 124, 62);

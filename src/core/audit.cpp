@@ -20,15 +20,15 @@ QString join(const QStringList &pieces) { return pieces.join(QStringLiteral("；
 
 QString describe(const CardState &s)
 {
-    return join({ QStringLiteral("可用次数:") + QString::number(s.visits),
-        QStringLiteral("余额:") + s.balance.toPlainString(), QStringLiteral("积分:") + s.points.toPlainString(),
-        QStringLiteral("状态:") + s.status });
+    return join(
+        { QStringLiteral("可用次数:") + QString::number(s.visits), QStringLiteral("余额:") + s.balance.toPlainString(),
+            QStringLiteral("积分:") + s.points.toPlainString(), QStringLiteral("状态:") + s.status });
 }
 
 QString describe(const std::optional<CardState> &state) { return state ? describe(*state) : QStringLiteral(""); }
 
-void record(const QSqlDatabase &db, const QString &action, const QString &cardNo, const QString &before,
-    const QString &after)
+void record(
+    const QSqlDatabase &db, const QString &action, const QString &cardNo, const QString &before, const QString &after)
 {
     const auto text = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
     Sql::run(db, QStringLiteral("insert into czrz(rq,czy,dz,hykh,xgq,xgh) values(:rq,:czy,:dz,:hykh,:xgq,:xgh)"),

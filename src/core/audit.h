@@ -29,8 +29,8 @@ QString describe(const std::optional<CardState> &state); // empty for no card
 // One row by the logged-in operator at the clock's time; `cardNo` empty where no card is concerned.
 void record(const QString &action, const QString &cardNo, const QString &before, const QString &after);
 // The same on a given connection, with the statement kept prepared (the swipe's path).
-void record(const QSqlDatabase &db, const QString &action, const QString &cardNo, const QString &before,
-    const QString &after);
+void record(
+    const QSqlDatabase &db, const QString &action, const QString &cardNo, const QString &before, const QString &after);
 
 // Joins "key:value" pieces the way the trail writes them.
 QString join(const QStringList &pieces);

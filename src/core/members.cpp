@@ -10,10 +10,11 @@
 
 namespace {
 
-QString describeMember(const QString &name, const QString &mobile, const QString &model, const QString &status)
+// The card's values with the details the editor changes.
+QString describeMember(const Audit::CardState &state, const QString &name, const QString &mobile, const QString &model)
 {
-    return Audit::join({ QStringLiteral("姓名:") + name, QStringLiteral("手机:") + mobile,
-        QStringLiteral("车型:") + model, QStringLiteral("状态:") + status });
+    return Audit::join({ Audit::describe(state), QStringLiteral("姓名:") + name, QStringLiteral("手机:") + mobile,
+        QStringLiteral("车型:") + model });
 }
 
 } // namespace
@@ -29,13 +30,13 @@ void saveEdit(const MemberEdit &e)
     checkLength(e.carModel, 50, QStringLiteral("车型"));
     checkLength(e.status, 50, QStringLiteral("状态"));
     Transaction tx(dm().db());
-    QSqlQuery q = dm().exec(QStringLiteral("select hykh,xm,sj,cx,zt from hyda where id=:id"), { { "id", e.id } });
-    if (!q.next())
+    const std::optional<Audit::CardState> state = Audit::cardState(e.id);
+    QSqlQuery q = dm().exec(QStringLiteral("select hykh,xm,sj,cx from hyda where id=:id"), { { "id", e.id } });
+    if (!state || !q.next())
         throw AppError(QStringLiteral("该会员已不存在，未能保存。"));
     const QString cardNo = q.value(0).toString();
-    const QString before = describeMember(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-        q.value(4).toString());
-    const bool wasReissued = q.value(4).toString() == reissuedStatus();
+    const QString before = describeMember(*state, q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    const bool wasReissued = state->status == reissuedStatus();
     q.finish();
     // The status a reissue wrote stays, and only a reissue writes it: the card's values are elsewhere.
     if (wasReissued && e.status != reissuedStatus())
@@ -44,8 +45,9 @@ void saveEdit(const MemberEdit &e)
         throw AppError(QStringLiteral("“已补卡”状态只能由补卡设置！"));
     dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt where id=:id"),
         { { "xm", e.name }, { "sj", e.mobile }, { "cx", e.carModel }, { "zt", e.status }, { "id", e.id } });
-    Audit::record(
-        QStringLiteral("修改会员信息"), cardNo, before, describeMember(e.name, e.mobile, e.carModel, e.status));
+    Audit::CardState after = *state;
+    after.status = e.status;
+    Audit::record(QStringLiteral("修改会员信息"), cardNo, before, describeMember(after, e.name, e.mobile, e.carModel));
     tx.commit();
 }
 
@@ -72,7 +74,8 @@ void clearAllPoints()
             Money::fromDbOrZero(q.value(3)), q.value(4).toString() };
         Audit::CardState after = before;
         after.points = Money();
-        Audit::record(QStringLiteral("积分清零"), q.value(0).toString(), Audit::describe(before), Audit::describe(after));
+        Audit::record(
+            QStringLiteral("积分清零"), q.value(0).toString(), Audit::describe(before), Audit::describe(after));
     }
     q.finish();
     dm().exec(QStringLiteral("update hyda set jf=0 "));
@@ -83,10 +86,12 @@ void clearPoints(const QVariant &id)
 {
     Transaction tx(dm().db());
     const std::optional<Audit::CardState> before = Audit::cardState(id);
-    const QString cardNo = dm().scalar(QStringLiteral("select hykh from hyda where id=:id"), { { "id", id } }).toString();
+    const QString cardNo
+        = dm().scalar(QStringLiteral("select hykh from hyda where id=:id"), { { "id", id } }).toString();
     dm().exec(QStringLiteral("update hyda set jf=0 where id=:id"), { { "id", id } });
     if (before)
-        Audit::record(QStringLiteral("积分清零"), cardNo, Audit::describe(before), Audit::describe(Audit::cardState(id)));
+        Audit::record(
+            QStringLiteral("积分清零"), cardNo, Audit::describe(before), Audit::describe(Audit::cardState(id)));
     tx.commit();
 }
 

@@ -100,7 +100,8 @@ void setPassword(const QVariant &id, const QString &password)
         = dm().scalar(QStringLiteral("select username from userk where id=:id"), { { "id", id } }).toString();
     dm().exec(QStringLiteral("update userk set pwd=:pwd where id=:id"), { { "pwd", stored }, { "id", id } });
     // The trail says that it changed, never what it is.
-    Audit::record(QStringLiteral("修改密码"), QString(), user(name), Audit::join({ user(name), QStringLiteral("密码已修改") }));
+    Audit::record(
+        QStringLiteral("修改密码"), QString(), user(name), Audit::join({ user(name), QStringLiteral("密码已修改") }));
     tx.commit();
 }
 

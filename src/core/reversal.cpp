@@ -34,8 +34,8 @@ void ReverseConsumption(const QVariant &recordId, const QString &typedReason)
     Transaction tx(dm().db());
     if (const QString refused = refusal(recordId); !refused.isEmpty())
         throw AppError(refused);
-    QSqlQuery q = dm().exec(
-        QStringLiteral("select hykh,klx,cx,yybh,xfje,jf from hyxfjl where id=:id"), { { "id", recordId } });
+    QSqlQuery q
+        = dm().exec(QStringLiteral("select hykh,klx,cx,yybh,xfje,jf from hyxfjl where id=:id"), { { "id", recordId } });
     q.next();
     const QString recordCard = q.value(0).toString();
     const QString cardType = q.value(1).toString();
@@ -82,8 +82,8 @@ void ReverseConsumption(const QVariant &recordId, const QString &typedReason)
         if (before->visits >= std::numeric_limits<qint32>::max())
             throw AppError(QStringLiteral("冲销后可用次数超出允许的范围，未能冲销！"));
         after.visits = before->visits + 1;
-        dm().exec(QStringLiteral("update hyda set sycs=:sycs where id=:id"),
-            { { "sycs", after.visits }, { "id", cardId } });
+        dm().exec(
+            QStringLiteral("update hyda set sycs=:sycs where id=:id"), { { "sycs", after.visits }, { "id", cardId } });
         added = dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,xm,sj,kycs) "
                                          "select :rq,:hykh,xm,sj,sycs from hyda where id=:id returning id"),
             { { "rq", DbTime::format(now) }, { "hykh", cardNo }, { "id", cardId } });

@@ -90,7 +90,8 @@ void write(const SystemSettings &s)
     recordChange(read(), s);
     dm().exec(QStringLiteral("create table if not exists xtsz(csm varchar(50),csz varchar(200))"));
     dm().exec(QStringLiteral("create unique index if not exists ix_xtsz_csm on xtsz(csm)"));
-    dm().exec(QStringLiteral("insert into xtsz(csm,csz) values('showall',:csz) on conflict(csm) do update set csz=:same"),
+    dm().exec(
+        QStringLiteral("insert into xtsz(csm,csz) values('showall',:csz) on conflict(csm) do update set csz=:same"),
         { { "csz", s.showAllFeatures ? QStringLiteral("1") : QStringLiteral("0") },
             { "same", s.showAllFeatures ? QStringLiteral("1") : QStringLiteral("0") } });
     if (s.id.isValid() && !s.id.isNull()) {

@@ -128,8 +128,9 @@ void addCreate(QList<Schema::Statement> &out, const char *create)
 void addKeep(QList<Schema::Statement> &out, const char *create)
 {
     const QString sql = QString::fromUtf8(create);
-    out.push_back({ Schema::dialect(sql).replace(QStringLiteral("create table "), QStringLiteral("create table if not exists ")),
-        {}, false });
+    out.push_back(
+        { Schema::dialect(sql).replace(QStringLiteral("create table "), QStringLiteral("create table if not exists ")),
+            {}, false });
     for (const QString &ix : indexesFor(tableOf(sql), true))
         out.push_back({ ix, {}, false });
 }
@@ -322,7 +323,8 @@ void Schema::addOwnTables(const QSqlDatabase &db)
     QList<Statement> missing;
     for (const char *create : { kCreateCzrz, kCreateHyxfcx, kCreateHybk }) {
         const QString table = tableOf(QString::fromUtf8(create));
-        if (!Sql::scalar(db, QStringLiteral("select 1 from sqlite_master where type='table' and name=:t"), { { "t", table } })
+        if (!Sql::scalar(
+                db, QStringLiteral("select 1 from sqlite_master where type='table' and name=:t"), { { "t", table } })
                  .isValid())
             addKeep(missing, create);
     }

@@ -86,7 +86,8 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     bar->addSeparator();
     btn_3 = toolButton(
         bar, "btn_3", QStringLiteral("充值"), QStringLiteral("tb_recharge"), this, [this] { btn_3Click(); });
-    btn_bk = toolButton(bar, "btn_bk", QStringLiteral("补卡"), QStringLiteral("tb_card"), this, [this] { btn_bkClick(); });
+    btn_bk
+        = toolButton(bar, "btn_bk", QStringLiteral("补卡"), QStringLiteral("tb_card"), this, [this] { btn_bkClick(); });
     bar->addSeparator();
     btn_4 = toolButton(
         bar, "btn_4", QStringLiteral("兑换礼品"), QStringLiteral("tb_gift"), this, [this] { btn_4Click(); });

@@ -16,7 +16,8 @@ TcxxfFrm::TcxxfFrm(QWidget *parent)
     edt_cxyy = makeNamedEdit(this, "edt_cxyy");
     edt_cxyy->setMaxLength(200);
     setForm(makeFormGrid(this,
-        { { "会员卡号：", edt_hykh }, { "消费日期：", edt_rq }, { "消费内容：", edt_xfnr }, { "冲销原因：", edt_cxyy } }));
+        { { "会员卡号：", edt_hykh }, { "消费日期：", edt_rq }, { "消费内容：", edt_xfnr },
+            { "冲销原因：", edt_cxyy } }));
 }
 
 void TcxxfFrm::setRecord(const QVariant &id, const QString &cardNo, const QString &time, const QString &what)

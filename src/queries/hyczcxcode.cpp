@@ -11,8 +11,8 @@ RecordQueryFrm::Setup setup()
     // A card's history includes the numbers it was reissued from.
     const QString card = QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
     s.allSql = QStringLiteral("select * from hyczjl where ") + card + QStringLiteral(" order by rq desc");
-    s.rangeSql
-        = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and ") + card + QStringLiteral(" order by rq desc");
+    s.rangeSql = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and ") + card
+        + QStringLiteral(" order by rq desc");
     s.openSql = QStringLiteral("select * from hyczjl");
     const Qt::Alignment right = Qt::AlignRight;
     s.columns = {

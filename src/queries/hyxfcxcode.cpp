@@ -20,9 +20,9 @@ RecordQueryFrm::Setup setup()
     s.cardFilter = true;
     // A card's history includes the numbers it was reissued from; a record tells whether it was
     // reversed or reverses another.
-    const QString fields = QStringLiteral(
-        "select hyxfjl.*,coalesce((select '冲销：'||yy from hyxfcx where cxid=hyxfjl.id),"
-        "(select '已冲销' from hyxfcx where yid=hyxfjl.id),'') as cxzt from hyxfjl where ");
+    const QString fields
+        = QStringLiteral("select hyxfjl.*,coalesce((select '冲销：'||yy from hyxfcx where cxid=hyxfjl.id),"
+                         "(select '已冲销' from hyxfcx where yid=hyxfjl.id),'') as cxzt from hyxfjl where ");
     const QString card = QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
     s.allSql = fields + card + QStringLiteral(" order by rq desc");
     s.rangeSql = fields + QStringLiteral("rq>=:rq1 and rq<=:rq2 and ") + card + QStringLiteral(" order by rq desc");

@@ -10,8 +10,8 @@ class QWidget;
 // A toolbar of captioned picture buttons, as every list screen has.
 QToolBar *makeToolBar(QWidget *parent);
 // A button with its control name, caption and picture (":/img/<icon>.svg"), at the end or before `before`.
-QToolButton *addToolButton(QToolBar *bar, const char *objectName, const QString &caption, const QString &icon,
-    QAction *before = nullptr);
+QToolButton *addToolButton(
+    QToolBar *bar, const char *objectName, const QString &caption, const QString &icon, QAction *before = nullptr);
 // The six buttons of a list screen that edits its rows in place, named ToolButton1 (add), btn_2
 // (change), btn_1 (save), btn_3 (cancel), btn_4 (delete) and btn_5 (close).
 struct EditButtons {

@@ -75,16 +75,6 @@ void verifyNothingWritten(const QString &cardBefore)
     QCOMPARE(rowCount(QStringLiteral("dxfsjl")), 0);
 }
 
-QString refusal(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const AppError &e) {
-        return e.text();
-    }
-    return QString();
-}
-
 } // namespace
 
 class CheckoutTest : public QObject {
@@ -180,7 +170,7 @@ private slots:
         seedOrder("35");
         seedMember(stored.toLatin1().constData());
         const QString before = card();
-        const QString refused = refusal([&] { Checkout::ChargeCard(chargeOf(amount.toLatin1().constData())); });
+        const QString refused = refusalOf([&] { Checkout::ChargeCard(chargeOf(amount.toLatin1().constData())); });
         if (passes) {
             QCOMPARE(refused, QString());
             QCOMPARE(card(), QStringLiteral("0/28"));
@@ -242,7 +232,7 @@ private slots:
         seedMember("100");
         Checkout::ChargeCard(chargeOf("28"));
         QCOMPARE(
-            refusal([] { Checkout::ChargeCard(chargeOf("28")); }), QStringLiteral("该单据已结帐或已作废，不能结帐！"));
+            refusalOf([] { Checkout::ChargeCard(chargeOf("28")); }), QStringLiteral("该单据已结帐或已作废，不能结帐！"));
         QCOMPARE(card(), QStringLiteral("72/28"));
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1);
         QCOMPARE(rowCount(QStringLiteral("dxfsjl")), 1);
@@ -277,7 +267,7 @@ private slots:
             tx.commit();
         }
         QCOMPARE(
-            refusal([] { Checkout::ChargeCard(chargeOf("28")); }), QStringLiteral("该单据已结帐或已作废，不能结帐！"));
+            refusalOf([] { Checkout::ChargeCard(chargeOf("28")); }), QStringLiteral("该单据已结帐或已作废，不能结帐！"));
         QCOMPARE(card(), QStringLiteral("100/0"));
         QCOMPARE(rowOf(QStringLiteral("select hykh from yydj"))["hykh"].toString(), QStringLiteral("2002"));
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
@@ -291,7 +281,7 @@ private slots:
         seedMember("100");
         dm().exec(QStringLiteral("delete from yydj"));
         QCOMPARE(
-            refusal([] { Checkout::ChargeCard(chargeOf("28")); }), QStringLiteral("该单据已结帐或已作废，不能结帐！"));
+            refusalOf([] { Checkout::ChargeCard(chargeOf("28")); }), QStringLiteral("该单据已结帐或已作废，不能结帐！"));
         QCOMPARE(card(), QStringLiteral("100/0"));
     }
 };

@@ -1,4 +1,5 @@
 #include "support/seed.h"
+#include "data/dberror.h"
 
 #include "data/dmcode.h"
 #include "data/password.h"
@@ -63,4 +64,14 @@ QString cachedHash(const QString &password)
     if (!cache.contains(password))
         cache.insert(password, Password::hash(password));
     return cache.value(password);
+}
+
+QString refusalOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const AppError &e) {
+        return e.text();
+    }
+    return QString();
 }

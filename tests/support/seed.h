@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 
 // A member card as a test needs it. Fields left unset stay NULL in the row, as a hand-made
 // row of another program's would; xfmm is stored as given (a hash, or text in clear).
@@ -35,3 +36,6 @@ QList<QVariantMap> rowsOf(const QString &sql, const Params &params = {});
 // The Argon2 hash of a password, made once per password for the whole test run (hashing is slow on
 // purpose); empty text stays empty, as the ledger stores no password.
 QString cachedHash(const QString &password);
+
+// The text of the AppError the work throws; empty when it throws none.
+QString refusalOf(const std::function<void()> &work);

@@ -1,0 +1,538 @@
+#include "core/audit.h"
+#include "core/cardledger.h"
+#include "core/checkout.h"
+#include "core/cleardata.h"
+#include "core/frontdesk.h"
+#include "core/members.h"
+#include "core/operators.h"
+#include "core/orders.h"
+#include "core/points.h"
+#include "core/reversal.h"
+#include "core/settings.h"
+#include "data/clock.h"
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "data/money.h"
+#include "support/seed.h"
+#include "support/tempdb.h"
+#include "support/testmain.h"
+
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+const QDateTime kStart(QDate(2025, 6, 2), QTime(8, 0, 0));
+
+// "可用次数:5；余额:12.5；…" as key → value.
+QMap<QString, QString> parseState(const QString &text)
+{
+    QMap<QString, QString> out;
+    for (const QString &piece : text.split(QStringLiteral("；"), Qt::SkipEmptyParts)) {
+        const qsizetype colon = piece.indexOf(u':');
+        out.insert(piece.left(colon), piece.mid(colon + 1));
+    }
+    return out;
+}
+
+struct Expected {
+    qint64 visits = 0;
+    Money balance;
+    Money points;
+    QString status;
+};
+
+// Every row of the tables a correction touches, as text: what a refused correction must leave as it was.
+QString snapshot()
+{
+    QStringList out;
+    for (const char *table : { "hyda", "hyxfjl", "hyczjl", "czrz", "hyxfcx", "hybk", "yydj" })
+        for (const QVariantMap &row :
+            rowsOf(QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)))) {
+            QStringList values;
+            for (auto it = row.begin(); it != row.end(); ++it)
+                values << it.key() + u'=' + it.value().toString();
+            out << QString::fromLatin1(table) + u':' + values.join(u',');
+        }
+    return out.join(u'\n');
+}
+
+QString settleOrder(const QString &cardNo, Money total)
+{
+    const Orders::Stored order
+        = Orders::addOrder({ {}, Clock::now(), Orders::NewOrderNumber(), {}, {}, QStringLiteral("轿车"), {} });
+    Orders::saveLine({ {}, order.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"), total, total });
+    const QVariantMap card = rowOf(QStringLiteral("select * from hyda where hykh=:k"), { { "k", cardNo } });
+    Checkout::ChargeCard({ cardNo, card["klx"].toString(), order.yybh, Checkout::pointsFor(total), total,
+        card["sj"].toString(), card["xm"].toString() });
+    return order.yybh;
+}
+
+QVariant lastRecordOf(const QString &cardNo)
+{
+    return rowOf(QStringLiteral("select id from hyxfjl where hykh=:k order by id desc limit 1"), { { "k", cardNo } })
+        .value(QStringLiteral("id"));
+}
+
+} // namespace
+
+class TrailTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempDb> db_;
+    int minutes_ = 0;
+
+    // Each step happens a minute after the last one.
+    void tick() { ++minutes_; }
+
+    // For every card: what it holds equals what its records add up to, over every number it has had,
+    // and the trail's last row for it tells what it holds now.
+    void verifyBooks(const std::map<QString, Expected> &model)
+    {
+        const QList<QVariantMap> cards = rowsOf(QStringLiteral("select * from hyda"));
+        QCOMPARE(cards.size(), int(model.size()));
+        for (const QVariantMap &card : cards) {
+            const QString no = card["hykh"].toString();
+            const Expected &want = model.at(no);
+            const qint64 visits = card["sycs"].toLongLong();
+            const Money balance = Money::fromDbOrZero(card["ye"]);
+            const Money points = Money::fromDbOrZero(card["jf"]);
+            QCOMPARE(visits, want.visits);
+            QCOMPARE(balance.raw(), want.balance.raw());
+            QCOMPARE(points.raw(), want.points.raw());
+            QCOMPARE(card["zt"].toString(), want.status);
+
+            const QVariantMap trail
+                = rowOf(QStringLiteral("select xgh from czrz where hykh=:k order by id desc limit 1"), { { "k", no } });
+            const QMap<QString, QString> logged = parseState(trail["xgh"].toString());
+            QCOMPARE(logged.value(QStringLiteral("可用次数")), QString::number(visits));
+            QCOMPARE(logged.value(QStringLiteral("余额")), balance.toPlainString());
+            QCOMPARE(logged.value(QStringLiteral("积分")), points.toPlainString());
+            QCOMPARE(logged.value(QStringLiteral("状态")), want.status);
+
+            if (want.status == Members::reissuedStatus())
+                continue; // its values moved on, with their history
+            const Params lineage { { "k", no }, { "x", no } };
+            const QString numbers = QStringLiteral("(hykh=:k or hykh in (select jkh from hybk where xkh=:x))");
+            const qint64 bought
+                = rowOf(QStringLiteral("select coalesce(sum(kycs),0) as n from hyczjl where ") + numbers, lineage)["n"]
+                      .toLongLong();
+            // A swipe takes a visit, the reversal of one gives it back.
+            const qint64 swiped = rowOf(QStringLiteral("select coalesce(sum(case when id in (select cxid from hyxfcx) "
+                                                       "then -1 else 1 end),0) as n from hyxfjl where "
+                                                       "coalesce(yybh,'')='' and ")
+                    + numbers,
+                lineage)["n"]
+                                      .toLongLong();
+            QCOMPARE(visits, bought - swiped);
+            const QVariantMap sums
+                = rowOf(QStringLiteral("select (select coalesce(sum(czje),0) from hyczjl where %1) as paid,"
+                                       "(select coalesce(sum(xfje),0) from hyxfjl where %1) as spent,"
+                                       "(select coalesce(sum(jf),0) from hyxfjl where %1) as earned")
+                            .arg(numbers),
+                    lineage);
+            QCOMPARE(balance.raw(), sums["paid"].toLongLong() - sums["spent"].toLongLong());
+            // Redemptions leave no record of their own but their trail rows.
+            qint64 redeemed = 0;
+            for (const QVariantMap &row :
+                rowsOf(QStringLiteral("select xgq,xgh from czrz where dz='积分兑换' and ") + numbers, lineage))
+                redeemed += Money::parse(parseState(row["xgq"].toString()).value(QStringLiteral("积分")))->raw()
+                    - Money::parse(parseState(row["xgh"].toString()).value(QStringLiteral("积分")))->raw();
+            QCOMPARE(points.raw(), sums["earned"].toLongLong() - redeemed);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        db_ = std::make_unique<TempDb>();
+        minutes_ = 0;
+        Clock::set([this] { return kStart.addSecs(60LL * minutes_); });
+        dm().setOperatorName(QStringLiteral("管理员"));
+    }
+    void cleanup()
+    {
+        Clock::set({});
+        db_.reset();
+    }
+
+    void randomSequences_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : { 1u, 7u, 2024u, 99991u })
+            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+    }
+    void randomSequences()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        std::map<QString, Expected> model;
+        int numbers = 0;
+        const auto pick = [&](const std::function<bool(const Expected &)> &fits) -> QString {
+            QStringList found;
+            for (const auto &[no, card] : model)
+                if (fits(card))
+                    found << no;
+            return found.isEmpty() ? QString() : found[int(rng.bounded(quint32(found.size())))];
+        };
+        const auto amount = [&] { return Money::fromRaw(qint64(rng.bounded(0u, 20000u)) * 100); };
+        const auto usable = [](const Expected &c) { return c.status == QStringLiteral("正常"); };
+        QStringList steps;
+        QSet<quint32> done;
+
+        for (int step = 0; step < 160; ++step) {
+            tick();
+            const int before = rowCount(QStringLiteral("czrz"));
+            int logged = 1;
+            const quint32 op = model.empty() ? 0 : rng.bounded(9u);
+            QString card;
+            switch (op) {
+            case 0: { // issue
+                card = QStringLiteral("C%1").arg(++numbers);
+                const int visits = int(rng.bounded(6u));
+                const Money paid = amount();
+                CardLedger::RechargeCard({ card, {}, QStringLiteral("会员"), QStringLiteral("1390000%1").arg(numbers),
+                    QStringLiteral("轿车"), {}, {}, paid, visits });
+                model[card] = { visits, paid, Money(), QStringLiteral("正常") };
+                break;
+            }
+            case 1: { // recharge
+                card = pick([](const Expected &c) { return c.status != Members::reissuedStatus(); });
+                const int visits = int(rng.bounded(4u));
+                const Money paid = amount();
+                CardLedger::RechargeCard({ card, {}, QStringLiteral("会员"), {}, {}, {}, {}, paid, visits });
+                model[card].visits += visits;
+                model[card].balance += paid;
+                break;
+            }
+            case 2:
+            case 3: { // swipe at the desk, as the desk offers it: a usable card
+                card = pick(usable);
+                if (card.isEmpty()) {
+                    logged = 0;
+                    break;
+                }
+                const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), card, Clock::now());
+                if (model[card].visits > 0) {
+                    QCOMPARE(int(d.outcome), int(FrontDesk::Outcome::Taken));
+                    --model[card].visits;
+                } else {
+                    QCOMPARE(int(d.outcome), int(FrontDesk::Outcome::NoVisits));
+                    logged = 0;
+                }
+                break;
+            }
+            case 4: { // checkout
+                card = pick(usable);
+                if (card.isEmpty()) {
+                    logged = 0;
+                    break;
+                }
+                const Money total = Money::fromRaw(qint64(rng.bounded(1u, 5000u)) * 100);
+                const QString refused = refusalOf([&] { settleOrder(card, total); });
+                if (model[card].balance < total) {
+                    QCOMPARE(refused, QStringLiteral("该会员卡余额不足！"));
+                    logged = 0;
+                } else {
+                    QCOMPARE(refused, QString());
+                    model[card].balance -= total;
+                    model[card].points += Checkout::pointsFor(total);
+                }
+                break;
+            }
+            case 5: { // redemption
+                card = pick([](const Expected &c) { return c.points > Money(); });
+                if (card.isEmpty()) {
+                    logged = 0;
+                    break;
+                }
+                const Money points = Money::fromRaw(rng.bounded(qint64(1), model[card].points.raw() + 1));
+                const Points::Outcome out = Points::RedeemPoints(
+                    { card, card, points, points.toPlainString(), QStringLiteral("毛巾"), QString() });
+                QCOMPARE(int(out.result), int(Points::Outcome::Done));
+                model[card].points -= points;
+                break;
+            }
+            case 6: { // reversal of a record neither reversed nor reversing
+                const QVariantMap record = rowOf(QStringLiteral(
+                    "select id,hykh,yybh,xfje,jf from hyxfjl where id not in (select yid from hyxfcx) and id not in "
+                    "(select cxid from hyxfcx) order by random() limit 1"));
+                if (record.isEmpty()) {
+                    logged = 0;
+                    break;
+                }
+                card = Members::currentCardNo(record["hykh"].toString());
+                const bool checkout = !record["yybh"].toString().isEmpty();
+                const Money earned = Money::fromDbOrZero(record["jf"]);
+                const QString refused
+                    = refusalOf([&] { Reversal::ReverseConsumption(record["id"], QStringLiteral("刷错卡")); });
+                if (checkout && model[card].points < earned) {
+                    QCOMPARE(refused, QStringLiteral("该卡积分已不足以扣回此次消费所得的积分，不能冲销！"));
+                    logged = 0;
+                    break;
+                }
+                QCOMPARE(refused, QString());
+                if (checkout) {
+                    model[card].balance += Money::fromDbOrZero(record["xfje"]);
+                    model[card].points -= earned;
+                } else {
+                    ++model[card].visits;
+                }
+                break;
+            }
+            case 7: { // reported lost
+                card = pick(usable);
+                if (card.isEmpty()) {
+                    logged = 0;
+                    break;
+                }
+                const QVariantMap row = rowOf(QStringLiteral("select * from hyda where hykh=:k"), { { "k", card } });
+                Members::saveEdit({ row["id"], row["xm"].toString(), row["sj"].toString(), row["cx"].toString(),
+                    QStringLiteral("挂失") });
+                model[card].status = QStringLiteral("挂失");
+                break;
+            }
+            case 8: { // reissue of a lost card
+                card = pick([](const Expected &c) { return c.status == QStringLiteral("挂失"); });
+                if (card.isEmpty()) {
+                    logged = 0;
+                    break;
+                }
+                const QString moved = QStringLiteral("C%1").arg(++numbers);
+                Members::ReissueCard(
+                    rowOf(QStringLiteral("select id from hyda where hykh=:k"), { { "k", card } })["id"], moved);
+                model[moved] = model[card];
+                model[moved].status = QStringLiteral("正常");
+                model[card] = { 0, Money(), Money(), Members::reissuedStatus() };
+                logged = 2;
+                break;
+            }
+            }
+            steps << QStringLiteral("%1:%2").arg(op).arg(card);
+            const int written = rowCount(QStringLiteral("czrz")) - before;
+            if (written != logged)
+                QFAIL(qPrintable(QStringLiteral("step %1 (%2) wrote %3 trail rows, expected %4")
+                                     .arg(step)
+                                     .arg(steps.last())
+                                     .arg(written)
+                                     .arg(logged)));
+            verifyBooks(model);
+            if (QTest::currentTestFailed()) {
+                qWarning("steps: %s", qPrintable(steps.join(u' ')));
+                return;
+            }
+            if (logged > 0)
+                done.insert(op == 3 ? 2 : op);
+        }
+        // A sequence that never reached a kind of step would prove nothing about it.
+        QCOMPARE(done.size(), 8);
+    }
+
+    void refusedCorrectionsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("attempt");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reversed twice") << "reverse swipe again"
+                                        << "该消费记录已经冲销过，不能再次冲销！";
+        QTest::newRow("reversal of a reversal") << "reverse the reversal"
+                                                << "冲销记录不能再冲销！";
+        QTest::newRow("no reason") << "reverse without reason"
+                                   << "请输入冲销原因！";
+        QTest::newRow("points spent since") << "reverse spent checkout"
+                                            << "该卡积分已不足以扣回此次消费所得的积分，不能冲销！";
+        QTest::newRow("record gone") << "reverse missing record"
+                                     << "该消费记录已不存在，不能冲销！";
+        QTest::newRow("number in use") << "reissue to taken number"
+                                       << "新卡号已经存在，未能补卡！";
+        QTest::newRow("same number") << "reissue to same number"
+                                     << "新卡号不能与原卡号相同！";
+        QTest::newRow("card not lost") << "reissue usable card"
+                                       << "只有挂失的会员卡才能补卡！";
+        QTest::newRow("reissued card again") << "reissue reissued card"
+                                             << "只有挂失的会员卡才能补卡！";
+        QTest::newRow("recharge reissued card") << "recharge reissued card"
+                                                << "该卡已补卡作废，请使用新卡号充值！";
+        QTest::newRow("status of reissued card") << "edit reissued status"
+                                                 << "该卡已补卡作废，状态不能修改！";
+        QTest::newRow("status set by hand") << "edit to reissued status"
+                                            << "“已补卡”状态只能由补卡设置！";
+    }
+    void refusedCorrectionsWriteNothing()
+    {
+        QFETCH(QString, attempt);
+        QFETCH(QString, message);
+        // A usable card with a reversed swipe and a checkout whose points were redeemed, a lost card,
+        // and a card reissued from OLD to NEW.
+        CardLedger::RechargeCard({ "A1", {}, "甲", "13900000001", {}, {}, {}, Money::fromUnits(100), 5 });
+        CardLedger::RechargeCard({ "L1", {}, "乙", "13900000002", {}, {}, {}, Money(), 1 });
+        CardLedger::RechargeCard({ "OLD", {}, "丙", "13900000003", {}, {}, {}, Money(), 1 });
+        tick();
+        FrontDesk::deductVisit(dm().db(), QStringLiteral("A1"), Clock::now());
+        const QVariant swipe = lastRecordOf(QStringLiteral("A1"));
+        Reversal::ReverseConsumption(swipe, QStringLiteral("刷错卡"));
+        const QVariant reversal = lastRecordOf(QStringLiteral("A1"));
+        tick();
+        settleOrder(QStringLiteral("A1"), Money::fromUnits(30));
+        const QVariant checkout = lastRecordOf(QStringLiteral("A1"));
+        Points::RedeemPoints({ "A1", "A1", Money::fromUnits(10), "10", "毛巾", {} });
+        for (const char *no : { "L1", "OLD" })
+            dm().exec(QStringLiteral("update hyda set zt='挂失' where hykh=:k"), { { "k", QString::fromLatin1(no) } });
+        const auto idOf = [](const char *no) {
+            return rowOf(
+                QStringLiteral("select id from hyda where hykh=:k"), { { "k", QString::fromLatin1(no) } })["id"];
+        };
+        Members::ReissueCard(idOf("OLD"), QStringLiteral("NEW"));
+
+        const std::map<QString, std::function<void()>> attempts = {
+            { "reverse swipe again", [&] { Reversal::ReverseConsumption(swipe, QStringLiteral("再来")); } },
+            { "reverse the reversal", [&] { Reversal::ReverseConsumption(reversal, QStringLiteral("撤回")); } },
+            { "reverse without reason", [&] { Reversal::ReverseConsumption(checkout, QStringLiteral("  ")); } },
+            { "reverse spent checkout", [&] { Reversal::ReverseConsumption(checkout, QStringLiteral("刷错卡")); } },
+            { "reverse missing record", [&] { Reversal::ReverseConsumption(9999, QStringLiteral("刷错卡")); } },
+            { "reissue to taken number", [&] { Members::ReissueCard(idOf("L1"), QStringLiteral("A1")); } },
+            { "reissue to same number", [&] { Members::ReissueCard(idOf("L1"), QStringLiteral("L1")); } },
+            { "reissue usable card", [&] { Members::ReissueCard(idOf("A1"), QStringLiteral("Z9")); } },
+            { "reissue reissued card", [&] { Members::ReissueCard(idOf("OLD"), QStringLiteral("Z9")); } },
+            { "recharge reissued card",
+                [&] {
+                    CardLedger::RechargeCard({ "OLD", {}, "丙", {}, {}, {}, {}, Money::fromUnits(5), 1 });
+                } },
+            { "edit reissued status",
+                [&] {
+                    Members::saveEdit({ idOf("OLD"), "丙", "13900000003", {}, QStringLiteral("正常") });
+                } },
+            { "edit to reissued status",
+                [&] {
+                    Members::saveEdit({ idOf("L1"), "乙", "13900000002", {}, Members::reissuedStatus() });
+                } },
+        };
+        const QString before = snapshot();
+        QCOMPARE(refusalOf(attempts.at(attempt)), message);
+        QCOMPARE(snapshot(), before);
+    }
+
+    void reissueMovesEverythingAndKeepsHistory()
+    {
+        CardLedger::RechargeCard(
+            { "K1", "金卡", "王五", "13900000009", "越野车", "晋A12345", "1234", Money::fromUnits(80), 4 });
+        tick();
+        FrontDesk::deductVisit(dm().db(), QStringLiteral("K1"), Clock::now());
+        const QVariant k1 = rowOf(QStringLiteral("select id from hyda where hykh='K1'"))["id"];
+        dm().exec(QStringLiteral("update hyda set zt='挂失',jf=25000 where id=:id"), { { "id", k1 } });
+        const QVariantMap old = rowOf(QStringLiteral("select * from hyda where id=:id"), { { "id", k1 } });
+        tick();
+        Members::ReissueCard(k1, QStringLiteral("K2"));
+        tick();
+        Members::saveEdit({ rowOf(QStringLiteral("select id from hyda where hykh='K2'"))["id"], "王五", "13900000009",
+            "越野车", QStringLiteral("挂失") });
+        Members::ReissueCard(rowOf(QStringLiteral("select id from hyda where hykh='K2'"))["id"], QStringLiteral("K3"));
+
+        const QVariantMap now = rowOf(QStringLiteral("select * from hyda where hykh='K3'"));
+        for (const char *field : { "klx", "xm", "sj", "cx", "cphm", "xfmm", "sycs", "ye", "jf" })
+            QCOMPARE(now[field], old[field]);
+        QCOMPARE(now["zt"].toString(), QStringLiteral("正常"));
+        // The desk takes the old password on the new card, and no desk takes the old cards.
+        QVERIFY(FrontDesk::findCard(dm().db(), QStringLiteral("K3"), QStringLiteral("1234")));
+        for (const char *no : { "K1", "K2" }) {
+            const QVariantMap gone
+                = rowOf(QStringLiteral("select * from hyda where hykh=:k"), { { "k", QString::fromLatin1(no) } });
+            QCOMPARE(gone["zt"].toString(), QStringLiteral("已补卡"));
+            QCOMPARE(gone["sycs"].toInt(), 0);
+            QCOMPARE(gone["ye"].toLongLong(), 0);
+            QCOMPARE(gone["jf"].toLongLong(), 0);
+            QCOMPARE(gone["xfmm"].toString(), QString(""));
+        }
+        // The history of both old numbers leads to the newest one.
+        QCOMPARE(Members::currentCardNo(QStringLiteral("K1")), QStringLiteral("K3"));
+        QCOMPARE(Members::currentCardNo(QStringLiteral("K2")), QStringLiteral("K3"));
+        QCOMPARE(rowsOf(QStringLiteral("select jkh from hybk where xkh='K3' order by jkh")).size(), 2);
+        // A swipe made under K1 and reversed now gives the visit back to K3.
+        Reversal::ReverseConsumption(lastRecordOf(QStringLiteral("K1")), QStringLiteral("刷错卡"));
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='K3'"))["sycs"].toInt(), 4);
+        QCOMPARE(rowOf(QStringLiteral("select hykh from hyxfjl order by id desc limit 1"))["hykh"].toString(),
+            QStringLiteral("K3"));
+    }
+
+    void checkoutReversalReopensTheOrder()
+    {
+        CardLedger::RechargeCard({ "A1", {}, "甲", "13900000001", {}, {}, {}, Money::fromUnits(100), 0 });
+        tick();
+        const QString order = settleOrder(QStringLiteral("A1"), Money::fromRaw(355000));
+        Reversal::ReverseConsumption(lastRecordOf(QStringLiteral("A1")), QStringLiteral("收错金额"));
+        const QVariantMap card = rowOf(QStringLiteral("select ye,jf from hyda where hykh='A1'"));
+        QCOMPARE(card["ye"].toLongLong(), Money::fromUnits(100).raw());
+        QCOMPARE(card["jf"].toLongLong(), 0);
+        const QList<QVariantMap> records = rowsOf(QStringLiteral("select xfje,jf,yybh from hyxfjl order by id"));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1]["xfje"].toLongLong(), -355000);
+        QCOMPARE(records[1]["jf"].toLongLong(), -records[0]["jf"].toLongLong());
+        QCOMPARE(records[1]["yybh"].toString(), order);
+        const QVariantMap link = rowOf(QStringLiteral("select * from hyxfcx"));
+        QCOMPARE(link["yy"].toString(), QStringLiteral("收错金额"));
+        QCOMPARE(link["czy"].toString(), QStringLiteral("管理员"));
+        // Charged again, to the right card this time.
+        QCOMPARE(rowOf(QStringLiteral("select zt,hykh from yydj where yybh=:y"), { { "y", order } })["zt"].toString(),
+            QStringLiteral("未结算"));
+        CardLedger::RechargeCard({ "B2", {}, "乙", "13900000002", {}, {}, {}, Money::fromUnits(100), 0 });
+        const QVariantMap b2 = rowOf(QStringLiteral("select * from hyda where hykh='B2'"));
+        Checkout::ChargeCard({ "B2", {}, order, Checkout::pointsFor(Money::fromRaw(355000)), Money::fromRaw(355000),
+            b2["sj"].toString(), b2["xm"].toString() });
+        QCOMPARE(rowOf(QStringLiteral("select ye from hyda where hykh='B2'"))["ye"].toLongLong(), 1000000 - 355000);
+    }
+
+    void operatorAndSettingsChangesAreLoggedWithoutSecrets()
+    {
+        dm().setOperatorName(QStringLiteral("店长"));
+        const QVariant id = Operators::add(QStringLiteral("小李"), QStringLiteral("mima-123"), QStringLiteral("早班"));
+        Operators::setPassword(id, QStringLiteral("xinmima-456"));
+        Operators::saveRights(QStringLiteral("小李"), { QStringLiteral("充值"), QStringLiteral("消费查询") });
+        SystemSettings s = Settings::read();
+        s.pointsRate = Money::fromRaw(5000);
+        s.smsPassword = QStringLiteral("sealed-secret");
+        Settings::write(s);
+        Settings::write(s); // nothing changed: no row
+        Operators::remove(id, QStringLiteral("小李"));
+        ClearData::clearGroup(Schema::Group::Operators, QStringLiteral("操作员库"));
+
+        const QList<QVariantMap> rows = rowsOf(QStringLiteral("select * from czrz order by id"));
+        QStringList seen;
+        for (const QVariantMap &r : rows) {
+            seen << r["dz"].toString() + u'|' + r["xgq"].toString() + u'|' + r["xgh"].toString();
+            QCOMPARE(r["czy"].toString(), QStringLiteral("店长"));
+            QCOMPARE(r["rq"].toString(), QStringLiteral("2025-06-02 08:00:00"));
+        }
+        const QStringList expected = {
+            QStringLiteral("增加操作员||用户名:小李；备注:早班"),
+            QStringLiteral("修改密码|用户名:小李|用户名:小李；密码已修改"),
+            QStringLiteral("权限设置|用户名:小李；权限:|用户名:小李；权限:充值、消费查询"),
+            QStringLiteral("系统参数设置|积分率:1；短信密码:******|积分率:0.5；短信密码:已修改"),
+            QStringLiteral("删除操作员|用户名:小李|"),
+            QStringLiteral("清除资料||项目:操作员库"),
+        };
+        QCOMPARE(seen, expected);
+        // Clearing the operators keeps the trail that names them.
+        const QString all = seen.join(u'\n');
+        for (const char *secret : { "mima-123", "xinmima-456", "sealed-secret", "$argon2" })
+            QVERIFY2(!all.contains(QString::fromLatin1(secret)), secret);
+    }
+
+    void olderFileGetsTheTrailOnOpen()
+    {
+        for (const char *table : { "czrz", "hyxfcx", "hybk" })
+            dm().exec(QStringLiteral("drop table ") + QLatin1String(table));
+        seedCard({ .hykh = "A1", .xm = "甲", .zt = "正常", .sycs = 2 });
+        QVERIFY(refusalOf([] { FrontDesk::deductVisit(dm().db(), QStringLiteral("A1"), Clock::now()); }) != QString());
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda"))["sycs"].toInt(), 2); // nothing half written
+        dm().open(db_->file());
+        FrontDesk::deductVisit(dm().db(), QStringLiteral("A1"), Clock::now());
+        QCOMPARE(rowCount(QStringLiteral("czrz")), 1);
+        QCOMPARE(rowCount(QStringLiteral("hyxfcx")), 0);
+        QVERIFY(dm().exists(QStringLiteral("select 1 from sqlite_master where name='ix_hyxfcx_yid'")));
+    }
+};
+
+CARWASH_TEST(TrailTest)
+#include "test_trail.moc"
