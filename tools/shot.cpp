@@ -25,14 +25,14 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTimer>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
 void takePicture(const QString &file)
 {
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    QProcess::execute(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), file });
 }
 
 void sendKey(QWidget *w, int key, const QString &text)
@@ -64,7 +64,8 @@ bool runStep(QWidget *screen, const QString &step)
 {
     if (step == QStringLiteral("ok") || step == QStringLiteral("cancel")) {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QAbstractButton *b = box ? box->button(step == QStringLiteral("ok") ? QMessageBox::Ok : QMessageBox::Cancel) : nullptr;
+        QAbstractButton *b
+            = box ? box->button(step == QStringLiteral("ok") ? QMessageBox::Ok : QMessageBox::Cancel) : nullptr;
         if (b)
             b->click();
         return b != nullptr;
@@ -139,7 +140,14 @@ int main(int argc, char **argv)
     if (auto *d = qobject_cast<QDialog *>(target))
         d->move(centredPosition(d->width(), d->height()));
     if (name == QStringLiteral("MainFrm"))
-        setShowModalHook([](QDialog &) { return 0; }); // no login over the picture
+        // No login over the picture; a screen the steps open is shown without its own loop.
+        setShowModalHook([](QDialog &d) {
+            if (d.objectName() != QStringLiteral("xtdlFrm")) {
+                d.move(centredPosition(d.width(), d.height()));
+                d.show();
+            }
+            return 0;
+        });
     target->show();
     target->raise();
     target->activateWindow();

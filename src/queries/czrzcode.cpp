@@ -6,7 +6,7 @@ RecordQueryFrm::Setup setup()
     RecordQueryFrm::Setup s;
     s.objectName = QStringLiteral("czrzFrm");
     s.caption = QStringLiteral("操作日志");
-    s.size = QSize(1180, 738);
+    s.size = QSize(1250, 738);
     s.cardFilter = true;
     s.operatorFilter = true;
     s.allOnShow = false;
@@ -18,11 +18,11 @@ RecordQueryFrm::Setup setup()
     s.rangeSql = QStringLiteral("select * from czrz where rq>=:rq1 and rq<=:rq2 and ") + where;
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("时间"), 180, GridDisplay::DateTime },
-        { QStringLiteral("czy"), QStringLiteral("操作员"), 100 },
-        { QStringLiteral("dz"), QStringLiteral("操作"), 120 },
-        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 130 },
-        { QStringLiteral("xgq"), QStringLiteral("修改前"), 300 },
-        { QStringLiteral("xgh"), QStringLiteral("修改后"), 300 },
+        { QStringLiteral("czy"), QStringLiteral("操作员"), 80 },
+        { QStringLiteral("dz"), QStringLiteral("操作"), 110 },
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 100 },
+        { QStringLiteral("xgq"), QStringLiteral("修改前"), 360 },
+        { QStringLiteral("xgh"), QStringLiteral("修改后"), 360 },
     };
     s.footers = {
         { QStringLiteral("rq"), GridFooter::Static, QStringLiteral("记录数：") },

@@ -33,8 +33,8 @@ RecordQueryFrm::Setup setup()
         { QStringLiteral("xm"), QStringLiteral("姓名"), 120 },
         { QStringLiteral("sj"), QStringLiteral("手机"), 140 },
         { QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer },
-        { QStringLiteral("xfje"), QStringLiteral("消费金额"), 110, GridDisplay::Money00 },
-        { QStringLiteral("cxzt"), QStringLiteral("冲销"), 200 },
+        { QStringLiteral("xfje"), QStringLiteral("消费金额"), 100, GridDisplay::Money00 },
+        { QStringLiteral("cxzt"), QStringLiteral("冲销"), 150 },
     };
     // No amount here: the footer counts the visits listed.
     s.footers = {

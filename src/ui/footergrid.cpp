@@ -83,6 +83,11 @@ QVariant GridViewModel::data(const QModelIndex &index, int role) const
         return c ? QVariant(formatGridValue(raw, c->display)) : raw;
     case Qt::EditRole:
         return raw;
+    case Qt::ToolTipRole:
+        // A long text (a trail's values, a message) is cut at the column's edge; hovering shows it whole.
+        if (c && c->display == GridDisplay::Text && raw.toString().size() > 12)
+            return raw.toString();
+        return QVariant();
     case Qt::ForegroundRole:
         return c && c->color.isValid() ? QVariant(c->color) : QVariant();
     case Qt::TextAlignmentRole:
