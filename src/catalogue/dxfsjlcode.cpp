@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/text.h"
 #include "ui/footergrid.h"
+#include "ui/gridexport.h"
 #include "ui/handler.h"
 #include "ui/maskeddateedit.h"
 #include "ui/toolbar.h"
@@ -156,6 +157,7 @@ TdxfsjlFrm::TdxfsjlFrm(QWidget *parent)
     QToolBar *bar = makeToolBar(this);
     btn_cx = addToolButton(bar, "btn_cx", QStringLiteral("查询"), QStringLiteral("tb_query"));
     bar->addSeparator();
+    QAction *closeSeparator = bar->addSeparator();
     btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
     connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
     connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
@@ -216,6 +218,7 @@ TdxfsjlFrm::TdxfsjlFrm(QWidget *parent)
     });
     DBGridEh1->setFooters({ { QStringLiteral("rq"), GridFooter::Static, QString() } }); // an empty footer row
     layout->addWidget(DBGridEh1, 1);
+    btn_dc = addExportButton(bar, closeSeparator, DBGridEh1, QString());
     fitRows();
 }
 

@@ -15,6 +15,7 @@ public:
 
     QToolButton *btn_cx = nullptr;
     QToolButton *btn_5 = nullptr;
+    QToolButton *btn_dc = nullptr; // 导出
     MaskedDateEdit *edt_ksrq = nullptr;
     MaskedDateEdit *edt_jzrq = nullptr;
     QComboBox *cob_dxlb = nullptr;

@@ -13,6 +13,7 @@
 #include "queries/hyxfcxcode.h"
 #include "ui/application.h"
 #include "ui/footergrid.h"
+#include "ui/gridexport.h"
 #include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
@@ -108,7 +109,7 @@ ThydaFrm::ThydaFrm(QWidget *parent)
         bar, "btn_9", QStringLiteral("消费查询"), QStringLiteral("tb_query"), this, [this] { btn_9Click(); });
     btn_10 = toolButton(
         bar, "btn_10", QStringLiteral("充值查询"), QStringLiteral("tb_list"), this, [this] { btn_10Click(); });
-    bar->addSeparator();
+    QAction *closeSeparator = bar->addSeparator();
     btn_5
         = toolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"), this, [this] { btn_5Click(); });
     // Gifts and points are not offered on this screen; their buttons stay in place, unseen,
@@ -162,6 +163,7 @@ ThydaFrm::ThydaFrm(QWidget *parent)
         { QStringLiteral("sycs"), GridFooter::Sum, {}, GridDisplay::Integer },
     });
     layout->addWidget(DBGridEh1, 1);
+    btn_dc = addExportButton(bar, closeSeparator, DBGridEh1, QStringLiteral("会员档案"));
 
     connectHandler(cob_cxfs, &QComboBox::currentIndexChanged, this, [this] { cob_cxfsChange(); });
     connectHandler(edt_nr, &QLineEdit::textChanged, this, [this] { edt_nrChange(); });

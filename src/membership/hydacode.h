@@ -45,6 +45,7 @@ public:
     QToolButton *btn_15 = nullptr;
     QToolButton *btn_9 = nullptr;
     QToolButton *btn_10 = nullptr;
+    QToolButton *btn_dc = nullptr; // 导出
     QToolButton *btn_5 = nullptr;
     QMenu *pm_jfql = nullptr;
     QAction *N1 = nullptr;

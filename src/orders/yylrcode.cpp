@@ -9,6 +9,7 @@
 #include "orders/lrfwxmcode.h"
 #include "orders/yyxxlrcode.h"
 #include "ui/footergrid.h"
+#include "ui/gridexport.h"
 #include "ui/handler.h"
 #include "ui/prompt.h"
 #include "ui/screens.h"
@@ -67,6 +68,7 @@ TyylrFrm::TyylrFrm(QWidget *parent)
     bar->addSeparator();
     btn_4 = addToolButton(bar, "btn_4", QStringLiteral("参数设置"), QStringLiteral("tb_list"));
     bar->addSeparator();
+    QAction *closeSeparator = bar->addSeparator();
     btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"));
     layout->addWidget(bar);
 
@@ -94,6 +96,7 @@ TyylrFrm::TyylrFrm(QWidget *parent)
     });
     DBGridEh1->view()->horizontalHeader()->setStretchLastSection(true);
     ordersLayout->addWidget(DBGridEh1);
+    btn_dc = addExportButton(bar, closeSeparator, DBGridEh1, QStringLiteral("营业录入"));
     halves->addWidget(orders, 1);
 
     QGroupBox *lines = makeGroup(this, "GroupBox2", QStringLiteral("对应的服务项目"));

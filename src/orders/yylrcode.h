@@ -22,6 +22,7 @@ public:
     QToolButton *btn_3 = nullptr; // 结算
     QToolButton *btn_4 = nullptr; // 参数设置
     QToolButton *btn_5 = nullptr; // 关闭
+    QToolButton *btn_dc = nullptr; // 导出 (the orders listed)
     QToolButton *ToolButton2 = nullptr; // 增加服务
     QToolButton *ToolButton3 = nullptr; // 修改服务
     QToolButton *ToolButton4 = nullptr; // 删除服务

@@ -8,6 +8,7 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("操作日志");
     s.size = QSize(1250, 738);
     s.cardFilter = true;
+    s.exportRight = QStringLiteral("权限设置");
     s.operatorFilter = true;
     s.allOnShow = false;
     // A card's trail includes the numbers it was reissued from.

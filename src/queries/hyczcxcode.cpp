@@ -8,6 +8,7 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("会员充值查询");
     s.size = QSize(1024, 738);
     s.cardFilter = true;
+    s.exportRight = QStringLiteral("充值查询");
     // A card's history includes the numbers it was reissued from.
     const QString card = QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
     s.allSql = QStringLiteral("select * from hyczjl where ") + card + QStringLiteral(" order by rq desc");

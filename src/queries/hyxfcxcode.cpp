@@ -18,6 +18,7 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("会员消费查询");
     s.size = QSize(1024, 738);
     s.cardFilter = true;
+    s.exportRight = QStringLiteral("消费查询");
     // A card's history includes the numbers it was reissued from; a record tells whether it was
     // reversed or reverses another.
     const QString fields

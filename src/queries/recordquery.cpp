@@ -1,4 +1,5 @@
 #include "queries/recordquery.h"
+#include "ui/gridexport.h"
 #include "ui/handler.h"
 
 #include "core/operators.h"
@@ -98,6 +99,8 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     DBGridEh1->setFooters(setup.footers);
     DBGridEh1->setFindEnabled(true);
     layout->addWidget(DBGridEh1, 1);
+    bar->insertSeparator(closeSeparator_);
+    btn_dc = addExportButton(bar, closeSeparator_, DBGridEh1, setup.exportRight);
 
     if (!setup.openSql.isEmpty())
         guarded([this] { DBGridEh1->open(setup_.openSql); });

@@ -20,6 +20,7 @@ class RecordQueryFrm : public QDialog {
 public:
     QToolButton *btn_cx = nullptr;
     QToolButton *btn_5 = nullptr;
+    QToolButton *btn_dc = nullptr; // 导出
     MaskedDateEdit *edt_ksrq = nullptr;
     MaskedDateEdit *edt_jzrq = nullptr;
     QCheckBox *chk_cxqb = nullptr; // null on a screen without the card filter
@@ -40,6 +41,7 @@ public:
         bool cardFilter = false;
         bool operatorFilter = false; // binds czy, and czyall=1 for 全部
         bool allOnShow = true; // 查询全部 ticked at every show
+        QString exportRight; // asked before 导出; empty for none
         QString allSql; // 查询全部 ticked (card filter only)
         QString rangeSql; // a date range
         QString openSql; // the grid's statement from creation on; empty for a closed grid

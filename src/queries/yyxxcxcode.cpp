@@ -7,6 +7,7 @@ RecordQueryFrm::Setup setup()
     s.objectName = QStringLiteral("yyxxcxFrm");
     s.caption = QStringLiteral("营业信息查询");
     s.size = QSize(1022, 736);
+    s.exportRight = QStringLiteral("营业信息查询");
     s.rangeSql = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 order by rq ");
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("日期"), 130, GridDisplay::Date },

@@ -111,6 +111,9 @@ public:
     QTableView *view() const { return view_; }
     GridViewModel *model() const { return model_; }
     const QList<GridColumn> &columns() const { return columns_; }
+    // The statement the grid lists and its values; empty while it is closed.
+    const QString &statement() const { return sql_; }
+    const Params &parameters() const { return params_; }
     bool isColumnShown(const QString &field) const;
 
     // Ctrl+F on the grid opens its find dialog (GridFindDialog).

@@ -1,0 +1,352 @@
+#include "core/export.h"
+
+#include "data/dberror.h"
+#include "data/dmcode.h"
+#include "data/money.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QString kConnection = QStringLiteral("carwash-export");
+constexpr qint64 kProgressEvery = 1000;
+constexpr lxw_row_t kSheetRows = 1048576; // the most rows one sheet holds
+
+// A connection of its own: the export reads one consistent view while the program goes on.
+class ExportConnection {
+public:
+    ExportConnection()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        if (!Tdm::openConnection(db, dm().path()))
+            throw AppError(QStringLiteral("无法打开数据库文件：") + dm().path());
+    }
+    ~ExportConnection()
+    {
+        QSqlDatabase::database(kConnection, false).close();
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(kConnection, false); }
+};
+
+// A cell that a spreadsheet would read as a formula is kept as text.
+QString defused(const QString &text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
+QByteArray csvField(const QString &text)
+{
+    QString s = text;
+    if (s.contains(u'"') || s.contains(u',') || s.contains(u'\n') || s.contains(u'\r')) {
+        s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        s = u'"' + s + u'"';
+    }
+    return s.toUtf8();
+}
+
+class Writer {
+public:
+    virtual ~Writer() = default;
+    virtual void titles(const QList<Export::Column> &columns) = 0;
+    virtual void row(const QList<Export::Column> &columns, const QSqlQuery &q, const QList<int> &at) = 0;
+    virtual void footer(const QList<Export::Column> &columns, const QStringList &texts) = 0;
+    virtual void finish() = 0;
+};
+
+class CsvWriter : public Writer {
+public:
+    explicit CsvWriter(const QString &path)
+        : file_(path)
+    {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw AppError(QStringLiteral("无法写入文件：") + path);
+        put(QByteArray("\xEF\xBB\xBF")); // Excel reads UTF-8 only after a byte-order mark
+    }
+    void titles(const QList<Export::Column> &columns) override
+    {
+        QStringList t;
+        for (const Export::Column &c : columns)
+            t << c.title;
+        line(t);
+    }
+    void row(const QList<Export::Column> &columns, const QSqlQuery &q, const QList<int> &at) override
+    {
+        QStringList cells;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = at[i] < 0 ? QString() : formatGridValue(q.value(at[i]), columns[i].display);
+            cells << (columns[i].display == GridDisplay::Text ? defused(text) : text);
+        }
+        line(cells);
+    }
+    void footer(const QList<Export::Column> &, const QStringList &texts) override { line(texts); }
+    void finish() override
+    {
+        if (!file_.flush() || file_.error() != QFileDevice::NoError)
+            throw AppError(QStringLiteral("写入文件失败：") + file_.fileName());
+        file_.close();
+    }
+
+private:
+    void line(const QStringList &cells)
+    {
+        QByteArray out;
+        for (int i = 0; i < cells.size(); ++i) {
+            if (i)
+                out += ',';
+            out += csvField(cells[i]);
+        }
+        out += "\r\n";
+        put(out);
+    }
+    void put(const QByteArray &bytes)
+    {
+        if (file_.write(bytes) != bytes.size())
+            throw AppError(QStringLiteral("写入文件失败：") + file_.fileName());
+    }
+    QFile file_;
+};
+
+class XlsxWriter : public Writer {
+public:
+    explicit XlsxWriter(const QString &path)
+        : tmpdir_(QFileInfo(path).absolutePath().toLocal8Bit())
+    {
+        lxw_workbook_options options {};
+        options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+        options.tmpdir = tmpdir_.data();
+        options.use_zip64 = LXW_TRUE;
+        book_ = workbook_new_opt(path.toLocal8Bit().constData(), &options);
+        if (!book_)
+            throw AppError(QStringLiteral("无法写入文件：") + path);
+        bold_ = workbook_add_format(book_);
+        format_set_bold(bold_);
+        money0_ = workbook_add_format(book_);
+        format_set_num_format(money0_, "0");
+        money00_ = workbook_add_format(book_);
+        format_set_num_format(money00_, "0.00");
+        dateTime_ = workbook_add_format(book_);
+        format_set_num_format(dateTime_, "yyyy-mm-dd hh:mm:ss");
+        date_ = workbook_add_format(book_);
+        format_set_num_format(date_, "yyyy-mm-dd");
+    }
+    ~XlsxWriter() override
+    {
+        if (book_)
+            workbook_close(book_); // after a failure: the caller removes what it wrote
+    }
+    void titles(const QList<Export::Column> &columns) override
+    {
+        columns_ = columns;
+        newSheet();
+    }
+    void row(const QList<Export::Column> &columns, const QSqlQuery &q, const QList<int> &at) override
+    {
+        if (next_ == kSheetRows)
+            newSheet();
+        for (int i = 0; i < columns.size(); ++i)
+            if (at[i] >= 0)
+                cell(lxw_col_t(i), columns[i].display, q.value(at[i]));
+        ++next_;
+    }
+    void footer(const QList<Export::Column> &columns, const QStringList &texts) override
+    {
+        if (next_ == kSheetRows)
+            newSheet();
+        for (int i = 0; i < texts.size() && i < columns.size(); ++i) {
+            if (texts[i].isEmpty())
+                continue;
+            const GridDisplay d = columns[i].display;
+            const std::optional<Money> m = Money::parse(texts[i]);
+            if ((d == GridDisplay::Money0 || d == GridDisplay::Money00 || d == GridDisplay::Integer) && m)
+                check(worksheet_write_number(sheet_, next_, lxw_col_t(i), double(m->raw()) / Money::Scale,
+                    d == GridDisplay::Money00      ? money00_
+                        : d == GridDisplay::Money0 ? money0_
+                                                   : bold_));
+            else
+                check(worksheet_write_string(sheet_, next_, lxw_col_t(i), texts[i].toUtf8().constData(), bold_));
+        }
+        ++next_;
+    }
+    void finish() override
+    {
+        lxw_workbook *book = std::exchange(book_, nullptr);
+        check(workbook_close(book));
+    }
+
+private:
+    static void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR)
+            throw AppError(QStringLiteral("写入文件失败：") + QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    void newSheet()
+    {
+        ++sheets_;
+        const QByteArray name = sheets_ == 1 ? QByteArray() : QStringLiteral("第%1页").arg(sheets_).toUtf8();
+        sheet_ = workbook_add_worksheet(book_, name.isEmpty() ? nullptr : name.constData());
+        if (!sheet_)
+            throw AppError(QStringLiteral("写入文件失败：无法添加工作表"));
+        for (int i = 0; i < columns_.size(); ++i) {
+            // Screen pixels to Excel's character widths.
+            check(worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), columns_[i].width / 7.0, nullptr));
+            check(worksheet_write_string(sheet_, 0, lxw_col_t(i), columns_[i].title.toUtf8().constData(), bold_));
+        }
+        next_ = 1;
+    }
+
+    void cell(lxw_col_t c, GridDisplay display, const QVariant &v)
+    {
+        if (v.isNull() || !v.isValid())
+            return;
+        switch (display) {
+        case GridDisplay::Money0:
+        case GridDisplay::Money00:
+            // A spreadsheet number is a double: the amount becomes one only here, at the file.
+            check(worksheet_write_number(sheet_, next_, c, double(Money::fromDbOrZero(v).raw()) / Money::Scale,
+                display == GridDisplay::Money00 ? money00_ : money0_));
+            return;
+        case GridDisplay::Integer:
+            check(worksheet_write_number(sheet_, next_, c, double(v.toLongLong()), nullptr));
+            return;
+        case GridDisplay::DateTime:
+        case GridDisplay::Date:
+            if (const std::optional<lxw_datetime> dt = parse(v.toString())) {
+                lxw_datetime when = *dt;
+                check(worksheet_write_datetime(
+                    sheet_, next_, c, &when, display == GridDisplay::Date ? date_ : dateTime_));
+                return;
+            }
+            break;
+        case GridDisplay::Text:
+            break;
+        }
+        check(worksheet_write_string(sheet_, next_, c, v.toString().toUtf8().constData(), nullptr));
+    }
+
+    // "yyyy-MM-dd HH:mm:ss" (or the day alone), as the program stores it.
+    static std::optional<lxw_datetime> parse(const QString &s)
+    {
+        lxw_datetime d {};
+        double seconds = 0;
+        const QByteArray b = s.toLatin1();
+        const int n = std::sscanf(
+            b.constData(), "%4d-%2d-%2d %2d:%2d:%lf", &d.year, &d.month, &d.day, &d.hour, &d.min, &seconds);
+        if (n != 3 && n != 6)
+            return std::nullopt;
+        if (d.year < 1900 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31)
+            return std::nullopt;
+        d.sec = seconds;
+        return d;
+    }
+
+    QByteArray tmpdir_;
+    lxw_workbook *book_ = nullptr;
+    lxw_worksheet *sheet_ = nullptr;
+    lxw_format *bold_ = nullptr;
+    lxw_format *money0_ = nullptr;
+    lxw_format *money00_ = nullptr;
+    lxw_format *dateTime_ = nullptr;
+    lxw_format *date_ = nullptr;
+    QList<Export::Column> columns_;
+    lxw_row_t next_ = 0;
+    int sheets_ = 0;
+};
+
+} // namespace
+
+namespace Export {
+
+Format formatOf(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? Format::Csv : Format::Xlsx;
+}
+
+qint64 countRows(const QString &sql, const Params &params)
+{
+    return dm().scalar(footerStatement(QStringLiteral("count(*)"), sql), params).toLongLong();
+}
+
+qint64 write(const Job &job)
+{
+    const QFileInfo target(job.path);
+    if (!target.absoluteDir().exists())
+        throw AppError(QStringLiteral("无法写入文件：") + job.path);
+    // Written beside the target under a name of its own, and renamed over it only when complete.
+    QString temp;
+    {
+        QTemporaryFile reserve(target.absoluteFilePath() + QStringLiteral(".carwash-XXXXXX"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            throw AppError(QStringLiteral("无法写入文件：") + job.path);
+        temp = reserve.fileName();
+    }
+    qint64 written = 0;
+    bool cancelled = false;
+    try {
+        ExportConnection connection;
+        std::unique_ptr<Writer> out;
+        if (job.format == Format::Csv)
+            out = std::make_unique<CsvWriter>(temp);
+        else
+            out = std::make_unique<XlsxWriter>(temp);
+        out->titles(job.columns);
+        QSqlQuery q(connection.db());
+        q.setForwardOnly(true);
+        if (!q.prepare(job.sql))
+            throw DbError(q.lastError().text(), job.sql);
+        for (auto it = job.params.begin(); it != job.params.end(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec())
+            throw DbError(q.lastError().text(), job.sql);
+        QList<int> at;
+        for (const Column &c : job.columns)
+            at << q.record().indexOf(c.field);
+        while (q.next()) {
+            out->row(job.columns, q, at);
+            if (++written % kProgressEvery == 0 && job.progress && !job.progress(written)) {
+                cancelled = true;
+                break;
+            }
+        }
+        if (q.lastError().isValid())
+            throw DbError(q.lastError().text(), job.sql);
+        q.finish();
+        if (!cancelled) {
+            if (!job.footer.isEmpty())
+                out->footer(job.columns, job.footer);
+            out->finish();
+        }
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (cancelled) {
+        QFile::remove(temp);
+        return -1;
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0) {
+        QFile::remove(temp);
+        throw AppError(QStringLiteral("无法写入文件：") + job.path);
+    }
+    return written;
+}
+
+} // namespace Export
