@@ -1,0 +1,207 @@
+// 导出 of the consumption query's whole result, 1,000,000 records, to XLSX: the program's export
+// (the row count for the progress bar, then Export::write) against the floor, the same statement
+// stepped on the raw SQLite C API with every cell written by libxlsxwriter alone (constant memory).
+// Each side runs in a child process of its own, so its peak memory is its own; the sides alternate.
+#include "core/export.h"
+#include "data/dmcode.h"
+#include "data/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sqlite3.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 1000000;
+constexpr int kRuns = 3;
+using Clock_ = std::chrono::steady_clock;
+
+// The consumption query with 查询全部 ticked and an empty card number.
+const char *const kSql = "select hyxfjl.*,coalesce((select '冲销：'||yy from hyxfcx where cxid=hyxfjl.id),"
+                         "(select '已冲销' from hyxfcx where yid=hyxfjl.id),'') as cxzt from hyxfjl where "
+                         "(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh)) order by rq desc";
+
+void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+void buildFixture(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(path.constData(), &db), db, "open");
+    check(sqlite3_exec(db,
+              "with recursive n(i) as (select 0 union all select i+1 from n where i<999999) "
+              "insert into hyxfjl(rq,hykh,xm,sj,kycs,xfje) select "
+              "printf('2024-%02d-%02d %02d:%02d:%02d',1+i%12,1+i%28,i%24,i%60,(i/60)%60),"
+              "880000000+i%100000,'会员'||(i%100000),'139'||(10000000+i%100000),i%30,"
+              "case when i%3=0 then (i%5000)*100 end from n",
+              nullptr, nullptr, nullptr),
+        db, "fixture");
+    sqlite3_close(db);
+}
+
+QList<Export::Column> columns()
+{
+    return {
+        { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150, GridDisplay::Text },
+        { QStringLiteral("xm"), QStringLiteral("姓名"), 120, GridDisplay::Text },
+        { QStringLiteral("sj"), QStringLiteral("手机"), 140, GridDisplay::Text },
+        { QStringLiteral("kycs"), QStringLiteral("可用次数"), 100, GridDisplay::Integer },
+        { QStringLiteral("xfje"), QStringLiteral("消费金额"), 100, GridDisplay::Money00 },
+        { QStringLiteral("cxzt"), QStringLiteral("冲销"), 150, GridDisplay::Text },
+    };
+}
+
+void program(const QString &database, const QString &out)
+{
+    if (!dm().open(database))
+        std::exit(2);
+    const Params params { { "hykh", QStringLiteral("%") }, { "xkh", QStringLiteral("%") } };
+    const qint64 total = Export::countRows(QString::fromUtf8(kSql), params);
+    Export::Job job { out, Export::Format::Xlsx, QString::fromUtf8(kSql), params, columns(),
+        { QStringLiteral("消费次数："), QString::number(total) }, [](qint64) { return true; } };
+    if (Export::write(job) != kRecords)
+        std::exit(3);
+}
+
+void floor(const QByteArray &database, const QByteArray &out)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(database.constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(db, kSql, -1, &st, nullptr), db, "prepare");
+    sqlite3_bind_text(st, 1, "%", 1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, "%", 1, SQLITE_STATIC);
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    const QByteArray dir = QFileInfo(QString::fromUtf8(out)).absolutePath().toLocal8Bit();
+    options.tmpdir = const_cast<char *>(dir.constData());
+    lxw_workbook *book = workbook_new_opt(out.constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *money = workbook_add_format(book);
+    format_set_num_format(money, "0.00");
+    lxw_format *when = workbook_add_format(book);
+    format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
+    const char *titles[] = { "日期", "会员卡号", "姓名", "手机", "可用次数", "消费金额", "冲销" };
+    for (lxw_col_t c = 0; c < 7; ++c)
+        worksheet_write_string(sheet, 0, c, titles[c], nullptr);
+    const int col[] = { 1, 2, 4, 5, 10, 8, 11 }; // rq hykh xm sj kycs xfje cxzt in hyxfjl.* + cxzt
+    lxw_row_t row = 1;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        lxw_datetime dt {};
+        double sec = 0;
+        std::sscanf(reinterpret_cast<const char *>(sqlite3_column_text(st, col[0])), "%4d-%2d-%2d %2d:%2d:%lf",
+            &dt.year, &dt.month, &dt.day, &dt.hour, &dt.min, &sec);
+        dt.sec = sec;
+        worksheet_write_datetime(sheet, row, 0, &dt, when);
+        for (lxw_col_t c : { 1, 2, 3, 6 })
+            if (sqlite3_column_type(st, col[c]) != SQLITE_NULL)
+                worksheet_write_string(
+                    sheet, row, c, reinterpret_cast<const char *>(sqlite3_column_text(st, col[c])), nullptr);
+        if (sqlite3_column_type(st, col[4]) != SQLITE_NULL)
+            worksheet_write_number(sheet, row, 4, double(sqlite3_column_int64(st, col[4])), nullptr);
+        if (sqlite3_column_type(st, col[5]) != SQLITE_NULL)
+            worksheet_write_number(sheet, row, 5, double(sqlite3_column_int64(st, col[5])) / 10000, money);
+        ++row;
+    }
+    worksheet_write_string(sheet, row, 0, "消费次数：", nullptr);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (workbook_close(book) != LXW_NO_ERROR || row != kRecords + 1)
+        std::exit(4);
+}
+
+struct Run {
+    double seconds;
+    double cpu;
+    long peakKb;
+};
+
+// Runs work in a child; its wall time, CPU time and peak resident memory.
+Run inChild(const std::function<void()> &work)
+{
+    const auto t0 = Clock_::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(Clock_::now() - t0).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child failed: %d\n", status);
+        std::exit(5);
+    }
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return { wall, cpu, usage.ru_maxrss };
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString database = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
+    Schema::createFile(database);
+    buildFixture(database.toUtf8());
+    const QString programFile = QDir(dir.path()).filePath(QStringLiteral("program.xlsx"));
+    const QString floorFile = QDir(dir.path()).filePath(QStringLiteral("floor.xlsx"));
+
+    // What a child holds before any export: the process with Qt and the database open.
+    const Run idle = inChild([&] { dm().open(database); });
+    std::vector<double> pt, ft, pc, fc;
+    long pm = 0, fm = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run p = inChild([&] { program(database, programFile); });
+        const Run f = inChild([&] { floor(database.toUtf8(), floorFile.toUtf8()); });
+        pt.push_back(p.seconds);
+        ft.push_back(f.seconds);
+        pc.push_back(p.cpu);
+        fc.push_back(f.cpu);
+        pm = std::max(pm, p.peakKb);
+        fm = std::max(fm, f.peakKb);
+    }
+    out << "export of " << kRecords << " consumption records to XLSX, median of " << kRuns << " runs each:\n";
+    out << "  program (count + Export::write): " << QString::number(median(pt), 'f', 2) << " s, CPU "
+        << QString::number(median(pc), 'f', 2) << " s, peak memory " << pm / 1024 << " MB\n";
+    out << "  floor (raw SQLite + libxlsxwriter): " << QString::number(median(ft), 'f', 2) << " s, CPU "
+        << QString::number(median(fc), 'f', 2) << " s, peak memory " << fm / 1024 << " MB\n";
+    out << "  idle child (Qt + database open): peak memory " << idle.peakKb / 1024 << " MB\n";
+    out << "  ratio program/floor: time " << QString::number(median(pt) / median(ft), 'f', 2) << ", CPU "
+        << QString::number(median(pc) / median(fc), 'f', 2) << "\n";
+    out << "  file sizes: program " << QFileInfo(programFile).size() / 1024 << " KB, floor "
+        << QFileInfo(floorFile).size() / 1024 << " KB\n";
+    return 0;
+}
