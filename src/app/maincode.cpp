@@ -28,6 +28,7 @@
 #include "ui/banner.h"
 #include "ui/handler.h"
 #include "ui/prompt.h"
+#include "ui/receipt.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
 
@@ -558,13 +559,17 @@ bool TMainFrm::DeductVisit(const QString &cardNo)
         Prompt::error(QStringLiteral("此卡可用次数为0，登记失败！"));
         edt_kh->clear();
         return false;
-    case FrontDesk::Outcome::Taken:
-        lst_xfxx->setPlainText(QStringList { QStringLiteral("会员卡号：") + cardNo,
+    case FrontDesk::Outcome::Taken: {
+        const QStringList receipt { QStringLiteral("会员卡号：") + cardNo,
             QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
             QStringLiteral("登记时间：") + DbTime::format(visitTime),
-            QStringLiteral("可用次数：") + QString::number(d.visitsLeft) }
-                                   .join(u'\n'));
-        break;
+            QStringLiteral("可用次数：") + QString::number(d.visitsLeft) };
+        lst_xfxx->setPlainText(receipt.join(u'\n'));
+        edt_kh->clear();
+        // The visit is committed: the paper can only fail to come out, never undo it.
+        printAfterSale({ QStringLiteral("会员消费小票"), receipt }, QStringLiteral("消费已记录"));
+        return true;
+    }
     }
     edt_kh->clear();
     return true;

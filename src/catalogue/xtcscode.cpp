@@ -11,12 +11,14 @@
 #include "ui/toolbar.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QProxyStyle>
 #include <QShowEvent>
 #include <QToolBar>
@@ -68,7 +70,7 @@ TxtcsFrm::TxtcsFrm(QWidget *parent)
 {
     setObjectName(QStringLiteral("xtcsFrm"));
     setWindowTitle(QStringLiteral("系统参数"));
-    resize(544, 179);
+    resize(544, 290);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +109,11 @@ TxtcsFrm::TxtcsFrm(QWidget *parent)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
+    grp_xpdy = makeReceiptGroup();
+    auto *receiptRow = new QVBoxLayout();
+    receiptRow->setContentsMargins(16, 4, 24, 12);
+    receiptRow->addWidget(grp_xpdy);
+    layout->addLayout(receiptRow);
     layout->addStretch(1);
 
     // Hidden and outside the window: in this layout the templates and switches change only
@@ -182,6 +189,50 @@ QGroupBox *TxtcsFrm::makeTemplateGroup(const char *name, const QString &title, Q
     return group;
 }
 
+QGroupBox *TxtcsFrm::makeReceiptGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral("小票打印"), this);
+    group->setObjectName(QStringLiteral("grp_xpdy"));
+    QFont bold = group->font();
+    bold.setBold(true);
+    group->setFont(bold);
+    chk_dyxp = makeCheck("chk_dyxp", QStringLiteral("打印小票"), group);
+    cob_dyj = new QComboBox(group);
+    cob_dyj->setObjectName(QStringLiteral("cob_dyj"));
+    cob_zk = new QComboBox(group);
+    cob_zk->setObjectName(QStringLiteral("cob_zk"));
+    cob_zk->addItem(QStringLiteral("58毫米"), 58);
+    cob_zk->addItem(QStringLiteral("80毫米"), 80);
+    // The labels are bold; what the operator chooses is not.
+    QFont plain = bold;
+    plain.setBold(false);
+    for (QWidget *w : std::initializer_list<QWidget *> { chk_dyxp, cob_dyj, cob_zk })
+        w->setFont(plain);
+
+    auto *grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(chk_dyxp, 0, 1, 1, 3);
+    grid->addWidget(boldLabel(QStringLiteral("打印机："), cob_dyj, group), 1, 0);
+    grid->addWidget(cob_dyj, 1, 1);
+    grid->addWidget(boldLabel(QStringLiteral("纸宽："), cob_zk, group), 1, 2);
+    grid->addWidget(cob_zk, 1, 3);
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+void TxtcsFrm::fillPrinters(const QString &chosen)
+{
+    cob_dyj->clear();
+    cob_dyj->addItem(QStringLiteral("（系统默认打印机）"), QString());
+    for (const QString &name : QPrinterInfo::availablePrinterNames())
+        cob_dyj->addItem(name, name);
+    // A printer not there today (switched off, removed) stays chosen until the operator changes it.
+    if (!chosen.isEmpty() && cob_dyj->findData(chosen) < 0)
+        cob_dyj->addItem(chosen, chosen);
+    cob_dyj->setCurrentIndex(qMax(0, cob_dyj->findData(chosen)));
+}
+
 void TxtcsFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -219,6 +270,9 @@ void TxtcsFrm::load()
     edt_jfl->setText(s.pointsRateStored ? s.pointsRate.toPlainString() : QString());
     chk_usepsw->setChecked(s.usePassword);
     chk_showall->setChecked(s.showAllFeatures);
+    chk_dyxp->setChecked(s.receipt.print);
+    fillPrinters(s.receipt.printer);
+    cob_zk->setCurrentIndex(cob_zk->findData(s.receipt.paperWidth));
     chk_czsendmsg->setChecked(s.rechargeSms);
     chk_xfsendmsg->setChecked(s.consumeSms);
     chk_dhjfsendmsg->setChecked(s.redeemSms);
@@ -258,6 +312,9 @@ void TxtcsFrm::ToolButton9Click()
     s.pointsRate = rate;
     s.usePassword = chk_usepsw->isChecked();
     s.showAllFeatures = chk_showall->isChecked();
+    s.receipt.print = chk_dyxp->isChecked();
+    s.receipt.printer = cob_dyj->currentData().toString();
+    s.receipt.paperWidth = cob_zk->currentData().toInt();
     s.rechargeSms = chk_czsendmsg->isChecked();
     s.consumeSms = chk_xfsendmsg->isChecked();
     s.redeemSms = chk_dhjfsendmsg->isChecked();

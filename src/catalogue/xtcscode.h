@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,6 +23,12 @@ public:
     QCheckBox *chk_showall = nullptr; // 显示全部功能: the entries the shipped layout hides
     QLineEdit *edt_dxzhanghao = nullptr;
     QLineEdit *edt_dxmm = nullptr;
+
+    // 小票打印: receipts on paper after each swipe and checkout.
+    QGroupBox *grp_xpdy = nullptr;
+    QCheckBox *chk_dyxp = nullptr; // 打印小票
+    QComboBox *cob_dyj = nullptr; // 打印机: the system's default first, then the printers there are
+    QComboBox *cob_zk = nullptr; // 纸宽: 58 or 80 millimetres
 
     // Present but hidden outside the window: the sending switches and the message templates.
     QCheckBox *chk_czsendmsg = nullptr;
@@ -65,6 +72,8 @@ protected:
 
 private:
     void load();
+    QGroupBox *makeReceiptGroup();
+    void fillPrinters(const QString &chosen);
     QGroupBox *makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,
         const QList<std::pair<const char *, QString>> &buttons);
 

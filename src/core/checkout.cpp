@@ -37,7 +37,7 @@ Money CardDiscount(const QString &cardType)
 
 Money pointsFor(Money amount) { return amount.times(Settings::read().pointsRate); }
 
-void ChargeCard(const Charge &c)
+Settlement ChargeCard(const Charge &c)
 {
     if (c.amount < Money())
         throw AppError(QStringLiteral("折后金额不能小于零！"));
@@ -85,6 +85,7 @@ void ChargeCard(const Charge &c)
         Sms::QueueSms(QStringLiteral("消费"), message, c.mobile, 1, 1, 1);
     }
     tx.commit();
+    return { now, balance, *points };
 }
 
 } // namespace Checkout

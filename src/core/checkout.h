@@ -2,6 +2,7 @@
 
 #include "data/money.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -38,9 +39,16 @@ struct Charge {
     QString name;
 };
 
+// What a settlement left: when it was recorded, and the card's balance and points after it.
+struct Settlement {
+    QDateTime at;
+    Money balance;
+    Money points;
+};
+
 // The order settled, the consumption record, the card's balance and points and, when switched on,
 // the SMS: all or nothing. Refused (AppError) when the order is no longer unsettled (settled at
 // another desk, voided), the card is gone, or its stored balance is below the amount.
-void ChargeCard(const Charge &charge);
+Settlement ChargeCard(const Charge &charge);
 
 } // namespace Checkout

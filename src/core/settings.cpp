@@ -1,15 +1,54 @@
 #include "core/settings.h"
 
 #include "core/audit.h"
+#include "data/dberror.h"
 #include "data/dmcode.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace {
+// The names of the program's own values in xtsz.
+const QString kShowAll = QStringLiteral("showall");
+const QString kPrintReceipt = QStringLiteral("printreceipt");
+const QString kPrinter = QStringLiteral("printer");
+const QString kPaperWidth = QStringLiteral("paperwidth");
+
 // Texts are stored as text, an empty box as empty text rather than NULL.
 QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 QString yesNo(bool on) { return on ? QStringLiteral("是") : QStringLiteral("否"); }
+QString oneZero(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QString printerName(const QString &printer) { return printer.isEmpty() ? QStringLiteral("系统默认") : printer; }
+
+// The program's own values by name; none in a database made before their table.
+QHash<QString, QString> ownValues()
+{
+    QHash<QString, QString> values;
+    if (!dm().exists(QStringLiteral("select 1 from sqlite_master where type='table' and name='xtsz'")))
+        return values;
+    QSqlQuery q = dm().exec(QStringLiteral("select csm,csz from xtsz"));
+    while (q.next())
+        values.insert(q.value(0).toString(), q.value(1).toString());
+    return values;
+}
+
+ReceiptSettings receiptFrom(const QHash<QString, QString> &values)
+{
+    ReceiptSettings r;
+    r.print = values.value(kPrintReceipt) == QLatin1String("1");
+    r.printer = values.value(kPrinter);
+    // Anything but 80 is the narrow roll, the one every receipt printer takes.
+    r.paperWidth = values.value(kPaperWidth) == QLatin1String("80") ? 80 : 58;
+    return r;
+}
+
+void putOwnValue(const QString &name, const QString &value)
+{
+    dm().exec(QStringLiteral("insert into xtsz(csm,csz) values(:csm,:csz) on conflict(csm) do update set csz=:same"),
+        { { "csm", name }, { "csz", value }, { "same", value } });
+}
 
 // The fields that differ, before and after; the SMS password only as changed, never its value.
 void recordChange(const SystemSettings &was, const SystemSettings &now)
@@ -36,6 +75,10 @@ void recordChange(const SystemSettings &was, const SystemSettings &now)
         after << QStringLiteral("短信密码:已修改");
     }
     compare(QStringLiteral("显示全部功能"), yesNo(was.showAllFeatures), yesNo(now.showAllFeatures));
+    compare(QStringLiteral("打印小票"), yesNo(was.receipt.print), yesNo(now.receipt.print));
+    compare(QStringLiteral("小票打印机"), printerName(was.receipt.printer), printerName(now.receipt.printer));
+    compare(QStringLiteral("小票纸宽"), QString::number(was.receipt.paperWidth) + QStringLiteral("毫米"),
+        QString::number(now.receipt.paperWidth) + QStringLiteral("毫米"));
     if (!after.isEmpty())
         Audit::record(QStringLiteral("系统参数设置"), QString(), Audit::join(before), Audit::join(after));
 }
@@ -44,20 +87,17 @@ void recordChange(const SystemSettings &was, const SystemSettings &now)
 
 namespace Settings {
 
-bool showAllFeatures()
-{
-    // A database from before the switch has no table for it: the shipped look.
-    if (!dm().exists(QStringLiteral("select 1 from sqlite_master where type='table' and name='xtsz'")))
-        return false;
-    return dm().scalar(QStringLiteral("select csz from xtsz where csm=:csm"), { { "csm", QStringLiteral("showall") } })
-               .toString()
-        == QLatin1String("1");
-}
+// A database from before the switch has no table for it: the shipped look.
+bool showAllFeatures() { return ownValues().value(kShowAll) == QLatin1String("1"); }
+
+ReceiptSettings receipt() { return receiptFrom(ownValues()); }
 
 SystemSettings read()
 {
     SystemSettings s;
-    s.showAllFeatures = showAllFeatures();
+    const QHash<QString, QString> own = ownValues();
+    s.showAllFeatures = own.value(kShowAll) == QLatin1String("1");
+    s.receipt = receiptFrom(own);
     QSqlQuery q = dm().exec(QStringLiteral("select * from xtcs"));
     if (!q.next())
         return s;
@@ -86,14 +126,16 @@ void write(const SystemSettings &s)
         { "xfmsg", text(s.consumeTemplate) }, { "dhjfsendmsg", s.redeemSms ? 1 : 0 },
         { "dhjfmsg", text(s.redeemTemplate) }, { "dxzhanghao", text(s.smsAccount) }, { "dxmm", text(s.smsPassword) },
         { "usepsw", s.usePassword ? 1 : 0 } };
+    if (s.receipt.paperWidth != 58 && s.receipt.paperWidth != 80)
+        throw AppError(QStringLiteral("小票纸宽只能是58毫米或80毫米，参数未保存。"));
     Transaction tx(dm().db());
     recordChange(read(), s);
     dm().exec(QStringLiteral("create table if not exists xtsz(csm varchar(50),csz varchar(200))"));
     dm().exec(QStringLiteral("create unique index if not exists ix_xtsz_csm on xtsz(csm)"));
-    dm().exec(
-        QStringLiteral("insert into xtsz(csm,csz) values('showall',:csz) on conflict(csm) do update set csz=:same"),
-        { { "csz", s.showAllFeatures ? QStringLiteral("1") : QStringLiteral("0") },
-            { "same", s.showAllFeatures ? QStringLiteral("1") : QStringLiteral("0") } });
+    putOwnValue(kShowAll, oneZero(s.showAllFeatures));
+    putOwnValue(kPrintReceipt, oneZero(s.receipt.print));
+    putOwnValue(kPrinter, text(s.receipt.printer));
+    putOwnValue(kPaperWidth, QString::number(s.receipt.paperWidth));
     if (s.id.isValid() && !s.id.isNull()) {
         p.insert(QStringLiteral("id"), s.id);
         dm().exec(QStringLiteral("update xtcs set jfl=:jfl,czsendmsg=:czsendmsg,czmsg=:czmsg,xfsendmsg=:xfsendmsg,"

@@ -5,6 +5,13 @@
 #include <QString>
 #include <QVariant>
 
+// Receipts on paper. Not in xtcs: kept in xtsz by name.
+struct ReceiptSettings {
+    bool print = false; // printreceipt
+    QString printer; // printer: the print queue; empty for the system's default
+    int paperWidth = 58; // paperwidth, in millimetres: 58 or 80
+};
+
 // The system parameters: the single xtcs row.
 struct SystemSettings {
     QVariant id; // invalid while the table has no row
@@ -21,13 +28,17 @@ struct SystemSettings {
     bool pointsRateStored = false; // jfl held a number
     // Not in xtcs: the program's own switch that shows the entries the shipped layout hides.
     bool showAllFeatures = false;
+    ReceiptSettings receipt;
 };
 
 namespace Settings {
 // The first row; a default (invalid id, nothing set) when there is none.
 SystemSettings read();
-// Updates the row read, or inserts one when there was none; with the switch, in one transaction.
+// Updates the row read, or inserts one when there was none; with the program's own values, in one
+// transaction.
 void write(const SystemSettings &settings);
 // The switch alone (off in a database made before it existed).
 bool showAllFeatures();
+// The receipt settings alone (nothing printed in a database made before them).
+ReceiptSettings receipt();
 } // namespace Settings

@@ -1,6 +1,8 @@
 #include "orders/jzcode.h"
 
 #include "core/checkout.h"
+#include "core/frontdesk.h"
+#include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "data/text.h"
@@ -8,6 +10,7 @@
 #include "ui/formlayout.h"
 #include "ui/handler.h"
 #include "ui/prompt.h"
+#include "ui/receipt.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
 
@@ -268,9 +271,20 @@ void TjzFrm::btn_1Click()
     }
     if (!Prompt::ask(QStringLiteral("确定要对此单据进行结帐操作吗？")))
         return;
-    Checkout::ChargeCard({ cardNo, trimText(edt_klx->text()), yybh, Checkout::pointsFor(*amount), *amount,
-        trimText(edt_sj->text()), trimText(edt_xm->text()) });
+    const QString name = trimText(edt_xm->text());
+    const Money points = Checkout::pointsFor(*amount);
+    const Checkout::Settlement settled = Checkout::ChargeCard(
+        { cardNo, trimText(edt_klx->text()), yybh, points, *amount, trimText(edt_sj->text()), name });
+    const Receipt receipt { QStringLiteral("会员结帐小票"),
+        { QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员称呼：") + FrontDesk::maskName(name),
+            QStringLiteral("单据编号：") + yybh, QStringLiteral("消费金额：") + amount->format00(),
+            QStringLiteral("卡内余额：") + settled.balance.format00(),
+            QStringLiteral("本次积分：") + points.toPlainString(),
+            QStringLiteral("剩余积分：") + settled.points.toPlainString(),
+            QStringLiteral("结帐时间：") + DbTime::format(settled.at) } };
     close();
+    // The order is settled: the paper can only fail to come out, never undo it.
+    printAfterSale(receipt, QStringLiteral("结帐已完成"));
 }
 
 void TjzFrm::btn_2Click() { close(); }

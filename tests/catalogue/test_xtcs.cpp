@@ -1,5 +1,7 @@
 #include "app/maincode.h"
 #include "catalogue/xtcscode.h"
+#include "core/cleardata.h"
+#include "core/settings.h"
 #include "data/dmcode.h"
 #include "data/secret.h"
 #include "support/screenfixture.h"
@@ -7,7 +9,9 @@
 #include "ui/screens.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -28,6 +32,33 @@ class TestSystemParameters : public QObject {
         return dm().scalar(QStringLiteral("select ") + QLatin1String(field) + QStringLiteral(" from xtcs"));
     }
     void clickSave() { QTest::mouseClick(frm_->ToolButton9, Qt::LeftButton); }
+    void reopen()
+    {
+        frm_->close();
+        frm_->show();
+    }
+    // The receipt settings as the screen shows them: ticked, printer, width.
+    QString receiptShown() const
+    {
+        return QStringList { frm_->chk_dyxp->isChecked() ? "打印" : "不打印", frm_->cob_dyj->currentText(),
+            frm_->cob_zk->currentText() }
+            .join(u'|');
+    }
+    static QString receiptStored()
+    {
+        QStringList values;
+        for (const char *name : { "printreceipt", "printer", "paperwidth" })
+            values
+                << dm().scalar(QStringLiteral("select csz from xtsz where csm=:csm"), { { "csm", name } }).toString();
+        return values.join(u'|');
+    }
+    QString buddyOf(const QString &label) const
+    {
+        for (QLabel *l : frm_->findChildren<QLabel *>())
+            if (l->text() == label && l->buddy())
+                return l->buddy()->objectName();
+        return {};
+    }
 
 private slots:
     void initTestCase() { Secret::setKeyPath(keys_.filePath(QStringLiteral("secret.key"))); }
@@ -88,6 +119,8 @@ private slots:
         frm_->chk_usepsw->setChecked(false);
         frm_->edt_dxzhanghao->setText(QStringLiteral("shop01"));
         frm_->memo_czmsg->setPlainText(QStringLiteral("改过的模板"));
+        frm_->chk_dyxp->setChecked(true);
+        frm_->cob_zk->setCurrentIndex(1);
         QTest::mouseClick(frm_->ToolButton17, Qt::LeftButton);
         QVERIFY(!frm_->isVisible());
 
@@ -100,6 +133,58 @@ private slots:
         QCOMPARE(frm_->edt_jfl->text(), QStringLiteral("1"));
         QVERIFY(frm_->chk_usepsw->isChecked());
         QCOMPARE(frm_->edt_dxzhanghao->text(), QString());
+        QCOMPARE(receiptShown(), QStringLiteral("不打印|（系统默认打印机）|58毫米"));
+    }
+
+    void receiptSettingsAreSavedWithTheRest()
+    {
+        frm_->show();
+        QVERIFY(frm_->grp_xpdy->isVisible());
+        QCOMPARE(frm_->grp_xpdy->title(), QStringLiteral("小票打印"));
+        QCOMPARE(frm_->chk_dyxp->text(), QStringLiteral("打印小票"));
+        QCOMPARE(buddyOf(QStringLiteral("打印机：")), QStringLiteral("cob_dyj"));
+        QCOMPARE(buddyOf(QStringLiteral("纸宽：")), QStringLiteral("cob_zk"));
+        QCOMPARE(receiptShown(), QStringLiteral("不打印|（系统默认打印机）|58毫米"));
+        QCOMPARE(frm_->cob_zk->count(), 2);
+
+        frm_->chk_dyxp->setChecked(true);
+        frm_->cob_zk->setCurrentText(QStringLiteral("80毫米"));
+        frm_->edt_jfl->setText(QStringLiteral("2"));
+        ScriptedPrompt prompt;
+        clickSave();
+        QCOMPARE(prompt.texts(), QStringList { "系统参数已经被保存了！" });
+        QCOMPARE(receiptStored(), QStringLiteral("1||80"));
+        QCOMPARE(stored("jfl").toLongLong(), qint64(20000));
+        reopen();
+        QCOMPARE(receiptShown(), QStringLiteral("打印|（系统默认打印机）|80毫米"));
+
+        // A printer this machine does not list today stays chosen until the operator changes it.
+        dm().exec(QStringLiteral("update xtsz set csz='前台小票机' where csm='printer'"));
+        reopen();
+        QCOMPARE(receiptShown(), QStringLiteral("打印|前台小票机|80毫米"));
+        frm_->chk_dyxp->setChecked(false);
+        clickSave();
+        QCOMPARE(receiptStored(), QStringLiteral("0|前台小票机|80"));
+        frm_->cob_dyj->setCurrentIndex(0);
+        clickSave();
+        QCOMPARE(receiptStored(), QStringLiteral("0||80"));
+    }
+
+    void clearingTheParametersResetsReceiptPrinting()
+    {
+        frm_->show();
+        frm_->chk_dyxp->setChecked(true);
+        frm_->cob_zk->setCurrentIndex(1);
+        ScriptedPrompt prompt;
+        clickSave();
+        QCOMPARE(receiptStored(), QStringLiteral("1||80"));
+        frm_->close();
+
+        ClearData::clearGroup(Schema::Group::Parameters, QStringLiteral("系统参数"));
+
+        QVERIFY(!Settings::receipt().print);
+        frm_->show();
+        QCOMPARE(receiptShown(), QStringLiteral("不打印|（系统默认打印机）|58毫米"));
     }
 
     void deskPasswordSwitchTakesEffectAtOnce()

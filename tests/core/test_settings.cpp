@@ -24,6 +24,7 @@ SystemSettings everythingSet()
     s.redeemTemplate = QStringLiteral("兑换[Gift]");
     s.smsAccount = QStringLiteral(" shop01 ");
     s.smsPassword = QStringLiteral("sealed:abc");
+    s.receipt = { true, QStringLiteral("前台小票机"), 80 };
     return s;
 }
 
@@ -55,6 +56,9 @@ void compareSettings(const SystemSettings &actual, const SystemSettings &expecte
     QCOMPARE(actual.redeemTemplate, expected.redeemTemplate);
     QCOMPARE(actual.smsAccount, expected.smsAccount);
     QCOMPARE(actual.smsPassword, expected.smsPassword);
+    QCOMPARE(actual.receipt.print, expected.receipt.print);
+    QCOMPARE(actual.receipt.printer, expected.receipt.printer);
+    QCOMPARE(actual.receipt.paperWidth, expected.receipt.paperWidth);
 }
 
 // The row as stored, column by column.

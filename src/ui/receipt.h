@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QPrinter;
+
+// A receipt on paper: a title over its lines.
+struct Receipt {
+    QString title;
+    QStringList lines;
+};
+
+// Prints on the printer the settings name (the system's default when they name none), on a roll
+// of their width, as long as the text needs; a line too long for the roll wraps, never cut.
+// Returns why it could not print, in Chinese; empty when it printed.
+QString printReceipt(const Receipt &receipt, const ReceiptSettings &settings);
+
+// After a sale is committed: prints when the settings say so. A failure is only reported, as a
+// warning that starts with what was done (`done`, e.g. "消费已记录"); the sale stands.
+void printAfterSale(const Receipt &receipt, const QString &done);
+
+// Tests point the printer elsewhere (a PDF file, a place it fails) in place of the chosen one;
+// an empty hook restores the real printers.
+void setReceiptPrinterHook(std::function<void(QPrinter &)> hook);
