@@ -4,9 +4,9 @@
 // the whole step as the operator sees it: the screen's handler, the grid's model and the paint
 // of the first visible page. One database of 100,000 members, 1,000,000 consumption and 300,000
 // recharge records; both sides run interleaved, and the median of the rounds is reported.
+#include "benchkit.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "data/schema.h"
 #include "membership/hydacode.h"
 #include "queries/hyczcxcode.h"
 #include "queries/hyxfcxcode.h"
@@ -17,23 +17,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlQueryModel>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTextStream>
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <vector>
 
 namespace {
 constexpr int kMembers = 100000;
@@ -41,65 +31,16 @@ constexpr int kConsumptions = 1000000;
 constexpr int kRecharges = 300000;
 constexpr int kRounds = 15;
 
-using Steady = std::chrono::steady_clock;
+using raw::bindText;
+using raw::check;
+using raw::ms;
+using raw::prepare;
+using raw::Steady;
+using raw::timeOf2024;
 
-void check(int rc, sqlite3 *db, const char *what)
+// 100,000 members with their consumption and recharge records over 2024.
+void fill(sqlite3 *db)
 {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
-{
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, sql.constData());
-    return st;
-}
-
-void exec(sqlite3 *db, const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-
-void bindText(sqlite3_stmt *st, int i, const QByteArray &v)
-{
-    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-}
-
-sqlite3 *openRaw(const QByteArray &path)
-{
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    exec(db, "pragma journal_mode=wal");
-    exec(db, "pragma busy_timeout=5000");
-    return db;
-}
-
-// "yyyy-MM-dd HH:mm:ss" for second s of 2024 (366 days).
-QByteArray timeOf2024(qint64 s)
-{
-    static const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
-    return start.addSecs(s).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-}
-
-// The tables' indexes are dropped for the load and made again after it, all in one transaction.
-void buildFixture(const QByteArray &path)
-{
-    sqlite3 *db = openRaw(path);
-    exec(db, "pragma synchronous=off");
-    exec(db, "begin");
-    QList<QByteArray> names, indexes;
-    {
-        sqlite3_stmt *st = prepare(db,
-            "select name, sql from sqlite_master where type='index' and sql is not null "
-            "and tbl_name in ('hyda', 'hyxfjl', 'hyczjl')");
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            names << reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-            indexes << reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-        }
-        sqlite3_finalize(st);
-        for (const QByteArray &n : names)
-            exec(db, ("drop index \"" + n + "\"").constData());
-    }
     const QList<QByteArray> surnames
         = QString::fromUtf8("王李张刘陈杨赵黄周吴徐孙胡朱高林何郭马罗").toUtf8().split(' ');
     const QString surnameChars = QString::fromUtf8("王李张刘陈杨赵黄周吴徐孙胡朱高林何郭马罗");
@@ -159,13 +100,9 @@ void buildFixture(const QByteArray &path)
         sqlite3_reset(charge);
     }
     sqlite3_finalize(charge);
-    for (const QByteArray &sql : indexes)
-        exec(db, sql.constData());
-    exec(db, "commit");
-    exec(db, "analyze");
-    exec(db, "pragma wal_checkpoint(truncate)");
-    sqlite3_close(db);
 }
+
+void buildFixture(const QByteArray &path) { raw::load(path, "'hyda', 'hyxfjl', 'hyczjl'", fill); }
 
 // The floor of one grid step: the list statement stepped for a page of rows, every column read,
 // and the footer's aggregate over the same statement.
@@ -209,17 +146,6 @@ double runFloor(sqlite3 *db, const FloorStep &f, int pageRows)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-double ms(Steady::time_point a, Steady::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Rows the grid shows without scrolling.
 int visibleRows(FooterGrid &g)
 {
@@ -244,23 +170,19 @@ int main(int argc, char **argv)
     app.loadChinese();
     QTextStream out(stdout);
     QTemporaryDir dir;
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
-    Schema::createFile(file);
-    const auto b0 = Steady::now();
-    buildFixture(QFile::encodeName(file));
-    out << QStringLiteral("fixture: %1 members, %2 consumption and %3 recharge records in %4 s\n")
-               .arg(kMembers)
-               .arg(kConsumptions)
-               .arg(kRecharges)
-               .arg(ms(b0, Steady::now()) / 1000, 0, 'f', 1);
-    out.flush();
+    const QString file = raw::makeDatabase(dir, buildFixture,
+        QStringLiteral("%1 members, %2 consumption and %3 recharge records")
+            .arg(kMembers)
+            .arg(kConsumptions)
+            .arg(kRecharges),
+        out);
 
     QDir::setCurrent(dir.path());
     if (!dm().open(file))
         return 1;
     dm().setOperatorName(QStringLiteral("管理员"));
     Clock::set([] { return QDateTime(QDate(2024, 12, 31), QTime(18, 0)); });
-    sqlite3 *raw = openRaw(QFile::encodeName(file));
+    sqlite3 *floorDb = raw::open(QFile::encodeName(file));
 
     ThydaFrm browser;
     ThyxfcxFrm consumption;
@@ -285,7 +207,7 @@ int main(int argc, char **argv)
             grid.view()->viewport()->repaint();
             const double whole = ms(t0, Steady::now());
             const double alone = paint(grid);
-            const double f = runFloor(raw, floor, visibleRows(grid));
+            const double f = runFloor(floorDb, floor, visibleRows(grid));
             fetched = grid.rowCount();
             if (round >= 2) { // the first rounds warm the caches
                 program.push_back(whole);
@@ -293,7 +215,7 @@ int main(int argc, char **argv)
                 floors.push_back(f);
             }
         }
-        results.push_back({ name, median(program), median(painted), median(floors), fetched });
+        results.push_back({ name, raw::median(program), raw::median(painted), raw::median(floors), fetched });
     };
 
     // Opening the browser: its show step lists every member.
@@ -377,6 +299,6 @@ int main(int argc, char **argv)
                    .arg(met ? QString() : QStringLiteral("  (over the target)"));
     }
     out << (ok ? "every step within 2 x floor + first-page paint\n" : "some step over 2 x floor + first-page paint\n");
-    sqlite3_close(raw);
+    sqlite3_close(floorDb);
     return 0;
 }

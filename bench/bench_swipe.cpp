@@ -2,10 +2,10 @@
 // lookup, guarded update, record insert and trail row in one transaction on the raw SQLite C API, prepared once.
 // Both run on one database of 100,000 cards and 1,000,000 consumption records, interleaved in
 // rounds, with the program's connection settings (WAL, synchronous=FULL).
+#include "benchkit.h"
 #include "core/frontdesk.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "data/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,39 +31,19 @@ constexpr int kWarmUp = 200;
 
 using Clock_ = std::chrono::steady_clock;
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-    return st;
-}
-
-void exec(sqlite3 *db, const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+using raw::bindText;
+using raw::check;
+using raw::exec;
+using raw::prepare;
 
 sqlite3 *openRaw(const QByteArray &path)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    exec(db, "pragma journal_mode=wal");
+    sqlite3 *db = raw::open(path);
     exec(db, "pragma synchronous=full");
-    exec(db, "pragma busy_timeout=5000");
     return db;
 }
 
 QByteArray cardNo(int i) { return QByteArray::number(880000000 + i); }
-
-void bindText(sqlite3_stmt *st, int i, const QByteArray &v)
-{
-    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-}
 
 double seconds(Clock_::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -75,29 +55,13 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Indexes make a bulk load slow; the fixture drops them, loads, and creates them again.
-QList<QByteArray> dropIndexes(sqlite3 *db)
-{
-    QList<QByteArray> names, sqls;
-    sqlite3_stmt *st = prepare(db,
-        "select name, sql from sqlite_master where type='index' and sql is not null "
-        "and tbl_name in ('hyda', 'hyxfjl')");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        names << reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        sqls << reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-    }
-    sqlite3_finalize(st);
-    for (const QByteArray &n : names)
-        exec(db, ("drop index \"" + n + "\"").constData());
-    return sqls;
-}
 // 100,000 cards and 1,000,000 records in one transaction through prepared statements.
 void buildFixture(const QByteArray &path)
 {
     sqlite3 *db = openRaw(path);
     exec(db, "pragma synchronous=off");
     exec(db, "begin");
-    const QList<QByteArray> indexes = dropIndexes(db);
+    const QList<QByteArray> indexes = raw::dropIndexes(db, "'hyda', 'hyxfjl'");
     sqlite3_stmt *card = prepare(db,
         "insert into hyda(hykh, klx, xm, sj, cx, ye, jf, bkrq, zt, xfmm, sycs, cphm) "
         "values(?, '', ?, ?, '轿车', 0, 0, '2024-01-01 09:00:00', '正常', '', ?, '晋A00000')");

@@ -7,6 +7,7 @@
 //   name=text     types text into the control of that name (keys; an input-method commit for Chinese)
 //   name:enter    presses Enter in that control
 //   name:down     presses the down arrow in that control (the next row of a grid)
+//   name:clear    empties that edit (a date edit then takes a whole date typed as digits)
 //   name:click    clicks that button
 //   ok, cancel    presses OK or Cancel on the message box that is open
 //   shot:FILE     takes a picture now
@@ -78,7 +79,10 @@ bool runStep(QWidget *screen, const QString &step)
     const qsizetype colon = step.indexOf(u':');
     const bool typing = eq > 0 && (colon < 0 || eq < colon);
     const QString name = typing ? step.left(eq) : step.left(colon);
-    QWidget *w = screen->findChild<QWidget *>(name);
+    // Screens the main window made share control names: the one on screen is meant.
+    const QList<QWidget *> named = screen->findChildren<QWidget *>(name);
+    const auto shown = std::find_if(named.begin(), named.end(), [](QWidget *c) { return c->isVisible(); });
+    QWidget *w = shown != named.end() ? *shown : named.value(0);
     if (!w)
         return false;
     if (typing) {
@@ -86,6 +90,8 @@ bool runStep(QWidget *screen, const QString &step)
     } else if (step.endsWith(QStringLiteral(":enter"))) {
         w->setFocus();
         sendKey(w, Qt::Key_Return, QStringLiteral("\r"));
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w); edit && step.endsWith(QStringLiteral(":clear"))) {
+        edit->clear();
     } else if (step.endsWith(QStringLiteral(":down"))) {
         w->setFocus();
         sendKey(w, Qt::Key_Down, QString());

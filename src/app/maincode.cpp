@@ -1,5 +1,7 @@
 #include "app/maincode.h"
 #include "queries/czrzcode.h"
+#include "queries/yfyecode.h"
+#include "queries/yytjcode.h"
 
 #include "app/aboutcode.h"
 #include "app/clicklabel.h"
@@ -105,6 +107,10 @@ TMainFrm::TMainFrm(QWidget *parent)
     pg_all->addTab(buildDesk(), kDesk);
     auto *query = buildPage("ts4", QStringLiteral("main_page_query.svg"));
     addEntry(query, "btn_94", QStringLiteral("营业信息查询"), 60, 60, &TMainFrm::btn_94Click);
+    addIconEntry(
+        query, "btn_yytj", QStringLiteral("营业统计"), QStringLiteral("tb_chart"), 200, 60, &TMainFrm::btn_yytjClick);
+    addIconEntry(
+        query, "btn_yfye", QStringLiteral("预付余额"), QStringLiteral("tb_balance"), 340, 60, &TMainFrm::btn_yfyeClick);
     pg_all->addTab(query, QStringLiteral("营业查询"));
     auto *member = buildPage("ts5", QStringLiteral("main_page_member.svg"));
     addEntry(member, "btn_106", QStringLiteral("会员档案"), 60, 60, &TMainFrm::btn_106Click);
@@ -120,16 +126,10 @@ TMainFrm::TMainFrm(QWidget *parent)
     addEntry(maint, "sSpeedButton3", QStringLiteral("操作员管理"), 60, 150, &TMainFrm::sSpeedButton3Click);
     addEntry(maint, "btn_155", QStringLiteral("关闭系统"), 200, 150, &TMainFrm::btn_155Click);
     // Not in the shipped layout: shown with the switch 显示全部功能, like the hidden entries.
-    QToolButton *smsLog
-        = addEntry(maint, "btn_dxfsjl", QStringLiteral("短信发送记录"), 340, 150, &TMainFrm::sSpeedButton2Click);
-    smsLog->setIcon(QIcon(QStringLiteral(":/img/tb_list.svg")));
-    smsLog->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    smsLog->setGeometry(340, 150, 124, 62);
-    hiddenEntries_ << smsLog;
-    QToolButton *trail = addEntry(maint, "btn_czrz", QStringLiteral("操作日志"), 60, 240, &TMainFrm::btn_czrzClick);
-    trail->setIcon(QIcon(QStringLiteral(":/img/tb_list.svg")));
-    trail->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    trail->setGeometry(60, 240, 124, 62);
+    hiddenEntries_ << addIconEntry(maint, "btn_dxfsjl", QStringLiteral("短信发送记录"), QStringLiteral("tb_list"), 340,
+        150, &TMainFrm::sSpeedButton2Click);
+    addIconEntry(
+        maint, "btn_czrz", QStringLiteral("操作日志"), QStringLiteral("tb_list"), 60, 240, &TMainFrm::btn_czrzClick);
     pg_all->addTab(maint, QStringLiteral("系统维护"));
     bodyLayout->addWidget(pal_xcrk, 1);
     layout->addWidget(body, 1);
@@ -257,6 +257,16 @@ QToolButton *TMainFrm::addEntry(
     b->setGeometry(x, y, 108, 52);
     b->setCursor(Qt::PointingHandCursor);
     connectHandler(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    return b;
+}
+
+QToolButton *TMainFrm::addIconEntry(QWidget *page, const char *name, const QString &caption, const QString &icon, int x,
+    int y, void (TMainFrm::*handler)())
+{
+    QToolButton *b = addEntry(page, name, caption, x, y, handler);
+    b->setIcon(QIcon(QStringLiteral(":/img/") + icon + QStringLiteral(".svg")));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setGeometry(x, y, 124, 62);
     return b;
 }
 
@@ -487,14 +497,18 @@ void TMainFrm::sSpeedButton2Click()
 
 void TMainFrm::btn_155Click() { close(); }
 
-void TMainFrm::btn_czrzClick()
+template <typename Screen> void TMainFrm::openOnFirstUse(const QString &right, Screen *&screen)
 {
-    if (!requireRight(QStringLiteral("权限设置")))
+    if (!requireRight(right))
         return;
-    if (!czrzFrm_)
-        czrzFrm_ = new TczrzFrm(this);
-    showModal(*czrzFrm_);
+    if (!screen)
+        screen = new Screen(this);
+    showModal(*screen);
 }
+
+void TMainFrm::btn_czrzClick() { openOnFirstUse(QStringLiteral("权限设置"), czrzFrm_); }
+void TMainFrm::btn_yytjClick() { openOnFirstUse(QStringLiteral("营业信息查询"), yytjFrm_); }
+void TMainFrm::btn_yfyeClick() { openOnFirstUse(QStringLiteral("营业信息查询"), yfyeFrm_); }
 void TMainFrm::Label7Click() { close(); }
 void TMainFrm::Label1Click() { QDesktopServices::openUrl(QUrl(kWebSite)); }
 

@@ -60,6 +60,8 @@ public:
     void sSpeedButton5Click();
     void btn_155Click();
     void btn_czrzClick(); // the trail, opened on first use
+    void btn_yytjClick(); // the reports, opened on first use
+    void btn_yfyeClick();
     // Handlers no control of the delivered layout is bound to.
     void btn_70Click();
     void sSpeedButton2Click();
@@ -90,8 +92,13 @@ private:
     QFrame *buildPage(const char *name, const QString &picture);
     QToolButton *addEntry(
         QWidget *page, const char *name, const QString &caption, int x, int y, void (TMainFrm::*handler)());
+    // An entry with its picture (":/img/<icon>.svg") above its caption.
+    QToolButton *addIconEntry(QWidget *page, const char *name, const QString &caption, const QString &icon, int x,
+        int y, void (TMainFrm::*handler)());
     // Asks for the permission and opens the screen modally when it is granted.
     void openGated(const QString &right, QDialog *screen);
+    // The same for a screen made when it is first opened, not at start-up.
+    template <typename Screen> void openOnFirstUse(const QString &right, Screen *&screen);
 
     QWidget *pal_banner_ = nullptr;
     QLabel *img_left = nullptr;
@@ -105,4 +112,6 @@ private:
     QLabel *panelOperator_ = nullptr;
     QList<QToolButton *> hiddenEntries_;
     class TczrzFrm *czrzFrm_ = nullptr;
+    class TyytjFrm *yytjFrm_ = nullptr;
+    class TyfyeFrm *yfyeFrm_ = nullptr;
 };

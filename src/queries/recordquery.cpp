@@ -7,7 +7,6 @@
 #include "data/text.h"
 #include "ui/application.h"
 #include "ui/maskeddateedit.h"
-#include "ui/toolbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,54 +14,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QTableView>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
-    : QDialog(parent)
+    : QueryFrm(setup.objectName, setup.caption, setup.size, QStringLiteral("查询"), QStringLiteral("tb_query"), parent)
     , setup_(setup)
 {
-    setObjectName(setup.objectName);
-    setWindowTitle(setup.caption);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-        | Qt::WindowCloseButtonHint);
-    QFont f = font();
-    f.setPixelSize(16);
-    f.setBold(true);
-    setFont(f);
-    resize(setup.size);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    QToolBar *bar = bar_ = makeToolBar(this);
-    btn_cx = addToolButton(bar, "btn_cx", QStringLiteral("查询"), QStringLiteral("tb_query"));
-    closeSeparator_ = bar->addSeparator();
-    btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
-    connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
-    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
-    layout->addWidget(bar);
-
-    auto *panel = new QWidget(this);
-    auto *filter = new QHBoxLayout(panel);
-    filter->setContentsMargins(8, 6, 8, 6);
-    const auto addDate = [&](const QString &caption, const char *name) {
-        auto *label = new QLabel(caption, panel);
-        auto *edit = new MaskedDateEdit(panel);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setFixedWidth(150);
-        label->setBuddy(edit);
-        filter->addWidget(label);
-        filter->addWidget(edit);
-        filter->addSpacing(16);
-        return edit;
-    };
-    edt_ksrq = addDate(QStringLiteral("开始日期："), "edt_ksrq");
-    edt_jzrq = addDate(QStringLiteral("截止日期："), "edt_jzrq");
+    edt_ksrq = addDateFilter(QStringLiteral("开始日期："), "edt_ksrq");
+    edt_jzrq = addDateFilter(QStringLiteral("截止日期："), "edt_jzrq");
+    QHBoxLayout *filter = filterRow();
+    QWidget *panel = filter->parentWidget();
     if (setup.cardFilter) {
         chk_cxqb = new QCheckBox(QStringLiteral("查询全部"), panel);
         chk_cxqb->setObjectName(QStringLiteral("chk_cxqb"));
@@ -90,7 +52,6 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
         filter->addWidget(cob_czy);
     }
     filter->addStretch(1);
-    layout->addWidget(panel);
 
     DBGridEh1 = new FooterGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
@@ -98,25 +59,12 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     DBGridEh1->setColumns(setup.columns);
     DBGridEh1->setFooters(setup.footers);
     DBGridEh1->setFindEnabled(true);
-    layout->addWidget(DBGridEh1, 1);
-    bar->insertSeparator(closeSeparator_);
-    btn_dc = addExportButton(bar, closeSeparator_, DBGridEh1, setup.exportRight);
+    body()->addWidget(DBGridEh1, 1);
+    btn_dc = addBarButton("btn_dc", QStringLiteral("导出"), QStringLiteral("tb_export"));
+    connectExport(btn_dc, DBGridEh1, setup.exportRight);
 
     if (!setup.openSql.isEmpty())
         guarded([this] { DBGridEh1->open(setup_.openSql); });
-}
-
-QToolButton *RecordQueryFrm::addBarButton(const char *name, const QString &caption, const QString &icon)
-{
-    bar_->insertSeparator(closeSeparator_);
-    return addToolButton(bar_, name, caption, icon, closeSeparator_);
-}
-
-void RecordQueryFrm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void RecordQueryFrm::FormShow()
@@ -162,8 +110,6 @@ void RecordQueryFrm::btn_cxClick()
     }
     DBGridEh1->open(all ? setup_.allSql : setup_.rangeSql, params);
 }
-
-void RecordQueryFrm::btn_5Click() { close(); }
 
 void RecordQueryFrm::done(int result)
 {

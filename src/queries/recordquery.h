@@ -1,25 +1,17 @@
 #pragma once
 
+#include "queries/queryfrm.h"
 #include "ui/footergrid.h"
 
-#include <QDialog>
-#include <QSize>
-
-class MaskedDateEdit;
-class QAction;
 class QCheckBox;
 class QComboBox;
-class QToolBar;
 class QLineEdit;
-class QToolButton;
 
 // The record queries share one screen: a date range, optionally a card number with 查询全部,
 // and a grid with a footer over one of the record tables.
-class RecordQueryFrm : public QDialog {
+class RecordQueryFrm : public QueryFrm {
     Q_OBJECT
 public:
-    QToolButton *btn_cx = nullptr;
-    QToolButton *btn_5 = nullptr;
     QToolButton *btn_dc = nullptr; // 导出
     MaskedDateEdit *edt_ksrq = nullptr;
     MaskedDateEdit *edt_jzrq = nullptr;
@@ -28,9 +20,8 @@ public:
     QComboBox *cob_czy = nullptr; // null on a screen without the operator filter
     FooterGrid *DBGridEh1 = nullptr;
 
-    void FormShow();
-    void btn_cxClick();
-    void btn_5Click();
+    void FormShow() override;
+    void btn_cxClick() override;
     void done(int result) override;
 
     // What one record query lists and how.
@@ -51,12 +42,7 @@ public:
 
 protected:
     RecordQueryFrm(const Setup &setup, QWidget *parent);
-    // A button of the screen's own, before 关闭窗口.
-    QToolButton *addBarButton(const char *name, const QString &caption, const QString &icon);
-    void showEvent(QShowEvent *event) override;
 
 private:
     Setup setup_;
-    QToolBar *bar_ = nullptr;
-    QAction *closeSeparator_ = nullptr;
 };

@@ -376,6 +376,10 @@ void FooterGrid::runFooter()
         QString text;
         if (f.kind == GridFooter::Static) {
             text = f.text;
+        } else if (f.kind == GridFooter::Carried) {
+            const int col = model_->recordColumn(f.text);
+            const QVariant v = col >= 0 && model_->rowCount() > 0 ? model_->rawValue(0, col) : QVariant();
+            text = formatGridValue(v.isNull() ? QVariant(0) : v, f.format);
         } else {
             const QVariant v = haveAgg ? agg.value(k) : QVariant();
             ++k;

@@ -25,11 +25,13 @@ struct GridColumn {
 
 // What a footer cell shows under its column.
 struct GridFooter {
-    enum Kind { Static, Count, Sum };
+    // Carried: a total the list statement itself carries on every row (a window sum over grouped
+    // rows), so no second statement runs over what it grouped; `text` names that field.
+    enum Kind { Static, Count, Sum, Carried };
     QString field;
     Kind kind = Static;
-    QString text; // Static
-    GridDisplay format = GridDisplay::Integer; // Sum: Integer ("0" for whole counts), Money0, Money00
+    QString text; // Static: the text; Carried: the field that carries the value
+    GridDisplay format = GridDisplay::Integer; // Sum, Carried: Integer ("0" for whole counts), Money0, Money00
     Qt::Alignment align = Qt::AlignLeft;
     QColor color = {}; // invalid for the default
 };

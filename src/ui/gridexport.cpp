@@ -42,12 +42,17 @@ QList<Export::Column> shownColumns(const FooterGrid &grid)
 QToolButton *addExportButton(QToolBar *bar, QAction *before, FooterGrid *grid, const QString &right)
 {
     QToolButton *button = addToolButton(bar, "btn_dc", QStringLiteral("导出"), QStringLiteral("tb_export"), before);
-    connectHandler(button, &QToolButton::clicked, bar, [grid, right, bar] {
+    connectExport(button, grid, right);
+    return button;
+}
+
+void connectExport(QToolButton *button, FooterGrid *grid, const QString &right)
+{
+    connectHandler(button, &QToolButton::clicked, button, [grid, right, button] {
         if (!right.isEmpty() && !requireRight(right))
             return;
-        exportGrid(*grid, bar->window());
+        exportGrid(*grid, button->window());
     });
-    return button;
 }
 
 void exportGrid(FooterGrid &grid, QWidget *parent)

@@ -12,6 +12,9 @@ class QWidget;
 // screen. A long export shows a progress dialog that can be cancelled.
 void exportGrid(FooterGrid &grid, QWidget *parent);
 
+// Makes `button` export the grid, asking for `right` first when it is not empty.
+void connectExport(QToolButton *button, FooterGrid *grid, const QString &right);
+
 // The button "导出" (btn_dc) of a list screen, before `before` (at the end when null). `right`, when
 // not empty, is asked for first.
 QToolButton *addExportButton(QToolBar *bar, QAction *before, FooterGrid *grid, const QString &right);

@@ -23,6 +23,14 @@ class FooterGridTest : public QObject {
         seedCard({ .hykh = card, .xm = name, .cphm = QStringLiteral("晋A") + card, .sycs = visits });
     }
 
+    // 张三 10 visits, 张四 7, 李五 3.
+    static void namedMembers()
+    {
+        member("1", "张三", 10);
+        member("2", "张四", 7);
+        member("3", "李五", 3);
+    }
+
     static QList<GridColumn> memberColumns()
     {
         return {
@@ -90,9 +98,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, count);
         QFETCH(QString, sum);
-        member("1", "张三", 10);
-        member("2", "张四", 7);
-        member("3", "李五", 3);
+        namedMembers();
         member("4", QVariant(), 100); // no name: never matches a like
         FooterGrid grid;
         grid.setColumns(memberColumns());
@@ -102,6 +108,35 @@ private slots:
         QCOMPARE(grid.footerText("xm"), count);
         QCOMPARE(grid.footerText("sycs"), sum);
         QCOMPARE(grid.hasCurrent(), count != "0");
+    }
+
+    // Totals a grouped statement carries on its rows; none on an empty list.
+    void carriedTotals_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("two groups") << "%张%"
+                                    << "2"
+                                    << "17";
+        QTest::newRow("no group") << "%赵%"
+                                  << "0"
+                                  << "0";
+    }
+    void carriedTotals()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, count);
+        QFETCH(QString, sum);
+        namedMembers();
+        FooterGrid grid;
+        grid.setColumns({ { "xm", "姓名" }, { "n", "人数" }, { "s", "次数" } });
+        grid.setFooters({ { "n", GridFooter::Carried, "zn" }, { "s", GridFooter::Carried, "zs" } });
+        grid.open("select xm,count(*) as n,sum(sycs) as s,sum(count(*)) over () as zn,sum(sum(sycs)) over () as zs "
+                  "from hyda where xm like :xm group by xm",
+            { { "xm", pattern } });
+        QCOMPARE(grid.footerText("n"), count);
+        QCOMPARE(grid.footerText("s"), sum);
     }
 
     void displayFormats_data()

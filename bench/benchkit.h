@@ -1,0 +1,127 @@
+#pragma once
+
+// What the benchmarks share: the raw SQLite C API as their floors and fixtures use it (any
+// failure ends the run), the database they build, and their timing.
+#include "data/schema.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace raw {
+
+inline void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+inline sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, sql.constData());
+    return st;
+}
+
+inline void exec(sqlite3 *db, const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+
+inline void bindText(sqlite3_stmt *st, int i, const QByteArray &v)
+{
+    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+// The program's connection settings: WAL and a busy wait.
+inline sqlite3 *open(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    exec(db, "pragma journal_mode=wal");
+    exec(db, "pragma busy_timeout=5000");
+    return db;
+}
+
+// Indexes make a bulk load slow: the fixtures drop the tables' indexes, load, and create them
+// again from the statements returned here.
+inline QList<QByteArray> dropIndexes(sqlite3 *db, const char *tables)
+{
+    QList<QByteArray> names, sqls;
+    sqlite3_stmt *st = prepare(db,
+        QByteArray("select name, sql from sqlite_master where type='index' and sql is not null and tbl_name in (")
+            + tables + ")");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        names << reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqls << reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+    }
+    sqlite3_finalize(st);
+    for (const QByteArray &n : names)
+        exec(db, ("drop index \"" + n + "\"").constData());
+    return sqls;
+}
+
+// Fills a new database in one transaction: the tables' indexes dropped for the load and made
+// again after it, then analysed as a shop's database would be after use.
+inline void load(const QByteArray &path, const char *tables, const std::function<void(sqlite3 *)> &fill)
+{
+    sqlite3 *db = open(path);
+    exec(db, "pragma synchronous=off");
+    exec(db, "begin");
+    const QList<QByteArray> indexes = dropIndexes(db, tables);
+    fill(db);
+    for (const QByteArray &sql : indexes)
+        exec(db, sql.constData());
+    exec(db, "commit");
+    exec(db, "analyze");
+    exec(db, "pragma wal_checkpoint(truncate)");
+    sqlite3_close(db);
+}
+
+using Steady = std::chrono::steady_clock;
+
+inline double ms(Steady::time_point a, Steady::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// "yyyy-MM-dd HH:mm:ss" for second s of 2024 (366 days).
+inline QByteArray timeOf2024(qint64 s)
+{
+    static const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+    return start.addSecs(s).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+}
+
+// A new database file in the folder, made by the program's schema code and then filled by
+// `build` on the raw API; says how long that took. The file's path.
+inline QString makeDatabase(const QTemporaryDir &dir, const std::function<void(const QByteArray &)> &build,
+    const QString &what, QTextStream &out)
+{
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
+    Schema::createFile(file);
+    const auto t0 = Steady::now();
+    build(QFile::encodeName(file));
+    out << QStringLiteral("fixture: %1 in %2 s\n").arg(what).arg(ms(t0, Steady::now()) / 1000, 0, 'f', 1);
+    out.flush();
+    return file;
+}
+
+} // namespace raw

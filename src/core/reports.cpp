@@ -1,0 +1,105 @@
+#include "core/reports.h"
+
+#include "data/clock.h"
+#include "data/dmcode.h"
+
+namespace Reports {
+
+namespace {
+
+// Each statement gives a day and its figure. The range is bound as text, so the rq indexes serve it.
+const char *const kVisits = "select substr(x.rq,1,10) as tjrq,sum(case when c.cxid is null then 1 else -1 end) as hj "
+                            "from hyxfjl x left join hyxfcx c on c.cxid=x.id "
+                            "where x.rq>=:rq1 and x.rq<=:rq2 and coalesce(x.yybh,'')='' group by substr(x.rq,1,10)";
+const char *const kRecharged = "select substr(rq,1,10) as tjrq,coalesce(sum(czje),0) as hj from hyczjl "
+                               "where rq>=:rq1 and rq<=:rq2 group by substr(rq,1,10)";
+// A reversed checkout is a record of its own with the opposite amount.
+const char *const kCharged = "select substr(rq,1,10) as tjrq,coalesce(sum(xfje),0) as hj from hyxfjl "
+                             "where rq>=:rq1 and rq<=:rq2 and yybh<>'' group by substr(rq,1,10)";
+// A lost card's replacement (a number hybk leads to) is the same member's card, not a sale.
+const char *const kNewCards
+    = "select substr(bkrq,1,10) as tjrq,count(*) as hj from hyda "
+      "where bkrq>=:rq1 and bkrq<=:rq2 and not exists(select 1 from hybk b where b.xkh=hyda.hykh) "
+      "group by substr(bkrq,1,10)";
+
+// Reads one grouped statement into the days of the range.
+template <typename Put>
+void readDays(const char *sql, const QDate &from, const Params &params, QList<DayFigures> &days, Put put)
+{
+    QSqlQuery q = dm().exec(QString::fromUtf8(sql), params);
+    while (q.next()) {
+        const qint64 i = from.daysTo(QDate::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd")));
+        if (i >= 0 && i < days.size())
+            put(days[i], q.value(1));
+    }
+}
+
+} // namespace
+
+Params rangeParams(const QDate &from, const QDate &to)
+{
+    return { { "rq1", DbTime::dayStart(from) }, { "rq2", DbTime::dayEnd(to) } };
+}
+
+QStringList businessStatements()
+{
+    return { QString::fromUtf8(kVisits), QString::fromUtf8(kRecharged), QString::fromUtf8(kCharged),
+        QString::fromUtf8(kNewCards) };
+}
+
+BusinessFigures businessByDay(const QDate &from, const QDate &to)
+{
+    BusinessFigures out;
+    if (!from.isValid() || !to.isValid() || from > to)
+        return out;
+    for (QDate d = from; d <= to; d = d.addDays(1))
+        out.days.append({ d });
+    const Params params = rangeParams(from, to);
+    readDays(kVisits, from, params, out.days, [](DayFigures &d, const QVariant &v) { d.visits = v.toLongLong(); });
+    readDays(kRecharged, from, params, out.days,
+        [](DayFigures &d, const QVariant &v) { d.recharged = Money::fromDbOrZero(v); });
+    readDays(
+        kCharged, from, params, out.days, [](DayFigures &d, const QVariant &v) { d.charged = Money::fromDbOrZero(v); });
+    readDays(kNewCards, from, params, out.days, [](DayFigures &d, const QVariant &v) { d.newCards = v.toLongLong(); });
+    // The range's totals add up the days the database summed.
+    for (const DayFigures &d : std::as_const(out.days)) {
+        out.visits += d.visits;
+        out.recharged += d.recharged;
+        out.charged += d.charged;
+        out.newCards += d.newCards;
+    }
+    return out;
+}
+
+QString liabilityStatement(Grouping by)
+{
+    const QString field = by == Grouping::CardType ? QStringLiteral("klx") : QStringLiteral("cx");
+    return QStringLiteral("select coalesce(nullif(%1,''),:none) as %1,count(*) as ks,coalesce(sum(sycs),0) as sycs,"
+                          "coalesce(sum(ye),0) as ye,sum(count(*)) over () as zks,"
+                          "sum(coalesce(sum(sycs),0)) over () as zsycs,sum(coalesce(sum(ye),0)) over () as zye "
+                          "from hyda where zt in (:normal,:lost) group by 1 order by 4 desc,1")
+        .arg(field);
+}
+
+Params liabilityParams()
+{
+    // A replaced card (已补卡) handed what it held to its new number.
+    return { { "none", QStringLiteral("（无）") }, { "normal", QStringLiteral("正常") },
+        { "lost", QStringLiteral("挂失") } };
+}
+
+Liability liability(Grouping by)
+{
+    Liability out;
+    QSqlQuery q = dm().exec(liabilityStatement(by), liabilityParams());
+    while (q.next()) {
+        out.rows.append({ q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+            Money::fromDbOrZero(q.value(3)) });
+        out.cards = q.value(4).toLongLong();
+        out.visits = q.value(5).toLongLong();
+        out.balance = Money::fromDbOrZero(q.value(6));
+    }
+    return out;
+}
+
+} // namespace Reports

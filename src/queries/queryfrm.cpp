@@ -1,0 +1,79 @@
+#include "queries/queryfrm.h"
+
+#include "ui/handler.h"
+#include "ui/maskeddateedit.h"
+#include "ui/toolbar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QueryFrm::QueryFrm(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
+    const QString &readIcon, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint);
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    setFont(f);
+    resize(size);
+
+    body_ = new QVBoxLayout(this);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(0);
+
+    bar_ = makeToolBar(this);
+    btn_cx = addToolButton(bar_, "btn_cx", readCaption, readIcon);
+    closeSeparator_ = bar_->addSeparator();
+    btn_5 = addToolButton(bar_, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
+    connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
+    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    body_->addWidget(bar_);
+}
+
+QHBoxLayout *QueryFrm::filterRow()
+{
+    if (!filter_) {
+        auto *panel = new QWidget(this);
+        filter_ = new QHBoxLayout(panel);
+        filter_->setContentsMargins(8, 6, 8, 6);
+        body_->insertWidget(1, panel);
+    }
+    return filter_;
+}
+
+MaskedDateEdit *QueryFrm::addDateFilter(const QString &caption, const char *name)
+{
+    QHBoxLayout *row = filterRow();
+    auto *label = new QLabel(caption, this);
+    auto *edit = new MaskedDateEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setFixedWidth(150);
+    label->setBuddy(edit);
+    row->addWidget(label);
+    row->addWidget(edit);
+    row->addSpacing(16);
+    return edit;
+}
+
+QToolButton *QueryFrm::addBarButton(const char *name, const QString &caption, const QString &icon)
+{
+    bar_->insertSeparator(closeSeparator_);
+    return addToolButton(bar_, name, caption, icon, closeSeparator_);
+}
+
+void QueryFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void QueryFrm::btn_5Click() { close(); }
