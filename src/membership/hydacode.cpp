@@ -11,6 +11,7 @@
 #include "queries/hyczcxcode.h"
 #include "queries/hyxfcxcode.h"
 #include "ui/application.h"
+#include "ui/debouncer.h"
 #include "ui/footergrid.h"
 #include "ui/handler.h"
 #include "ui/prompt.h"
@@ -161,10 +162,12 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     layout->addWidget(DBGridEh1, 1);
 
     connectHandler(cob_cxfs, &QComboBox::currentIndexChanged, this, [this] { cob_cxfsChange(); });
-    connectHandler(edt_nr, &QLineEdit::textChanged, this, [this] { edt_nrChange(); });
+    // A search runs when the typing pauses, not at every key.
+    searchDelay = new Debouncer([this] { guarded([this] { edt_nrChange(); }); }, this);
+    searchDelay->setObjectName(QStringLiteral("searchDelay"));
+    connect(edt_nr, &QLineEdit::textChanged, searchDelay, &Debouncer::poke);
     connectHandler(DBGridEh1, &FooterGrid::doubleClicked, this, [this] { DBGridEh1DblClick(); });
 
-    guarded([this] { openAll(); });
 }
 
 void ThydaFrm::setAllFeaturesShown(bool shown)
@@ -188,7 +191,12 @@ void ThydaFrm::done(int result)
     QDialog::done(result);
 }
 
-void ThydaFrm::openAll() { DBGridEh1->open(kSelectAll); }
+void ThydaFrm::openAll()
+{
+    searchDelay->cancel();
+    searched_.clear();
+    DBGridEh1->search(kSelectAll);
+}
 
 bool ThydaFrm::hasRow() const { return DBGridEh1->isOpen() && DBGridEh1->hasCurrent(); }
 
@@ -221,8 +229,16 @@ void ThydaFrm::edt_nrChange()
         openAll();
         return;
     }
-    DBGridEh1->open(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
-        { { column, QStringLiteral("%") + text + QStringLiteral("%") } });
+    const QString searched = column + u'\n' + text;
+    if (searched == searched_ && DBGridEh1->isOpen())
+        return;
+    searched_ = searched;
+    // Every text matches an empty pattern; only the members without the column stay out.
+    if (text.isEmpty())
+        DBGridEh1->search(QStringLiteral("select * from hyda where %1 is not null").arg(column));
+    else
+        DBGridEh1->search(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
+            { { column, QStringLiteral("%") + text + QStringLiteral("%") } });
 }
 
 void ThydaFrm::ToolButton1Click()

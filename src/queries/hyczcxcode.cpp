@@ -8,10 +8,8 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("会员充值查询");
     s.size = QSize(1024, 738);
     s.cardFilter = true;
-    s.allSql = QStringLiteral("select * from hyczjl where hykh like :hykh order by rq desc");
-    s.rangeSql
-        = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
-    s.openSql = QStringLiteral("select * from hyczjl");
+    s.table = QStringLiteral("hyczjl");
+    s.order = { { QStringLiteral("rq"), true } };
     const Qt::Alignment right = Qt::AlignRight;
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },

@@ -8,10 +8,8 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("会员消费查询");
     s.size = QSize(1024, 738);
     s.cardFilter = true;
-    s.allSql = QStringLiteral("select * from hyxfjl where hykh like :hykh order by rq desc");
-    s.rangeSql
-        = QStringLiteral("select * from hyxfjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc");
-    s.openSql = QStringLiteral("select * from hyxfjl");
+    s.table = QStringLiteral("hyxfjl");
+    s.order = { { QStringLiteral("rq"), true } };
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },
         { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150 },

@@ -84,8 +84,6 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     DBGridEh1->setFindEnabled(true);
     layout->addWidget(DBGridEh1, 1);
 
-    if (!setup.openSql.isEmpty())
-        guarded([this] { DBGridEh1->open(setup_.openSql); });
 }
 
 void RecordQueryFrm::showEvent(QShowEvent *event)
@@ -119,9 +117,23 @@ void RecordQueryFrm::btn_cxClick()
             throw;
         }
     }
-    if (edt_hykh)
-        params.insert(QStringLiteral("hykh"), QStringLiteral("%") + trimText(edt_hykh->text()) + QStringLiteral("%"));
-    DBGridEh1->open(all ? setup_.allSql : setup_.rangeSql, params);
+    QStringList where;
+    if (!all)
+        where << QStringLiteral("rq>=:rq1 and rq<=:rq2");
+    if (edt_hykh) {
+        // Rows without a card are never listed; an empty card text asks for nothing more, and a
+        // pattern of '%%' would only cost a comparison a row.
+        const QString card = trimText(edt_hykh->text());
+        if (card.isEmpty()) {
+            where << QStringLiteral("hykh is not null");
+        } else {
+            where << QStringLiteral("hykh like :hykh");
+            params.insert(QStringLiteral("hykh"), QStringLiteral("%") + card + QStringLiteral("%"));
+        }
+    }
+    DBGridEh1->search(QStringLiteral("select * from ") + setup_.table
+            + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and "))),
+        params, setup_.order);
 }
 
 void RecordQueryFrm::btn_5Click() { close(); }

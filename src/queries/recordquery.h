@@ -34,9 +34,8 @@ public:
         QString caption;
         QSize size;
         bool cardFilter = false;
-        QString allSql; // 查询全部 ticked (card filter only)
-        QString rangeSql; // a date range
-        QString openSql; // the grid's statement from creation on; empty for a closed grid
+        QString table; // hyxfjl or hyczjl
+        SortOrder order; // by rq, newest or oldest first
         QList<GridColumn> columns;
         QList<GridFooter> footers;
     };
