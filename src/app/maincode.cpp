@@ -526,10 +526,15 @@ void TMainFrm::edt_khKeyPress()
 
 void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 {
-    lst_xfxx->setPlainText(QStringList { QStringLiteral("会员卡号：") + cardNo,
-        QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
-        QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt }
-                               .join(u'\n'));
+    showLines({ QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
+        QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt });
+}
+
+void TMainFrm::showLines(const QStringList &lines)
+{
+    // Through the document: the edit's own setPlainText also resets its cursor and scroll bars,
+    // which costs as much as the swipe's statements and shows nothing more in a read-only memo.
+    lst_xfxx->document()->setPlainText(lines.join(u'\n'));
 }
 
 bool TMainFrm::DeductVisit(const QString &cardNo)
@@ -544,11 +549,9 @@ bool TMainFrm::DeductVisit(const QString &cardNo)
         edt_kh->clear();
         return false;
     case FrontDesk::Outcome::Taken:
-        lst_xfxx->setPlainText(QStringList { QStringLiteral("会员卡号：") + cardNo,
-            QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
+        showLines({ QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
             QStringLiteral("登记时间：") + DbTime::format(visitTime),
-            QStringLiteral("可用次数：") + QString::number(d.visitsLeft) }
-                                   .join(u'\n'));
+            QStringLiteral("可用次数：") + QString::number(d.visitsLeft) });
         break;
     }
     edt_kh->clear();
