@@ -10,6 +10,7 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
+#include "rawsqlite.h"
 #include "ui/application.h"
 #include "ui/prompt.h"
 
@@ -38,40 +39,14 @@ constexpr int kWarmUp = 200;
 
 using Clock_ = std::chrono::steady_clock;
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-    return st;
-}
-
-void exec(sqlite3 *db, const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-
-sqlite3 *openRaw(const QByteArray &path)
-{
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    exec(db, "pragma journal_mode=wal");
-    exec(db, "pragma synchronous=full");
-    exec(db, "pragma busy_timeout=5000");
-    return db;
-}
+using raw::bindText;
+using raw::check;
+using raw::exec;
+using raw::prepare;
+sqlite3 *openRaw(const QByteArray &path) { return raw::open(path); }
 
 int firstCard = 880000000; // the shops of scripts/make-bench-shop.py number theirs from 100001
 QByteArray cardNo(int i) { return QByteArray::number(firstCard + i); }
-
-void bindText(sqlite3_stmt *st, int i, const QByteArray &v)
-{
-    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-}
 
 double seconds(Clock_::duration d) { return std::chrono::duration<double>(d).count(); }
 

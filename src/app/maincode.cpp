@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabBar>
@@ -51,11 +52,30 @@ const QString kWebSite = QStringLiteral("https://carwash.example.com/");
 
 QLabel *picture(const QString &resource, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setPixmap(QIcon(resource).pixmap(QSize(1600, 400)));
-    label->setScaledContents(true);
-    return label;
+    return makePicture(resource, QSize(1600, 400), parent);
 }
+
+// A category page whose background picture is loaded when the page is first shown.
+class BackdropPage : public QFrame {
+public:
+    explicit BackdropPage(const QString &backdrop)
+        : backdrop_(backdrop)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (!backdrop_.isEmpty()) {
+            setStyleSheet(backdrop_ + styleSheet());
+            backdrop_.clear();
+        }
+        QFrame::showEvent(event);
+    }
+
+private:
+    QString backdrop_;
+};
 } // namespace
 
 TMainFrm::TMainFrm(QWidget *parent)
@@ -229,14 +249,13 @@ void TMainFrm::buildCategories(QWidget *parent)
 
 QFrame *TMainFrm::buildPage(const char *name, const QString &picture)
 {
-    auto *page = new QFrame();
+    auto *page = new BackdropPage(QStringLiteral("#%1{border-image:url(:/img/%2) 0 0 0 0 stretch stretch;}")
+                                      .arg(QString::fromLatin1(name), picture));
     page->setObjectName(QString::fromLatin1(name));
-    page->setStyleSheet(QStringLiteral("#%1{border-image:url(:/img/%2) 0 0 0 0 stretch stretch;}"
-                                       "QToolButton{font-size:16px;font-weight:bold;color:#174a7c;"
+    page->setStyleSheet(QStringLiteral("QToolButton{font-size:16px;font-weight:bold;color:#174a7c;"
                                        "background:rgba(255,255,255,225);border:1px solid #8fb5dc;border-radius:6px;}"
                                        "QToolButton:hover{background:#ffffff;border-color:#2a6fb0;}"
-                                       "QToolButton:pressed{background:#dcebf9;}")
-                            .arg(page->objectName(), picture));
+                                       "QToolButton:pressed{background:#dcebf9;}"));
     return page;
 }
 

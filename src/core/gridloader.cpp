@@ -11,18 +11,27 @@
 
 #include <sqlite3.h>
 
-GridLoad loadGrid(const QSqlDatabase &db, const GridQuery &q, const QString &footerSql)
+QVariantList readAggregates(const QSqlDatabase &db, const QString &footerSql, const Params &params)
+{
+    QVariantList values;
+    if (footerSql.isEmpty())
+        return values;
+    QSqlQuery agg = Sql::exec(db, footerSql, params);
+    if (agg.next())
+        for (int i = 0; i < agg.record().count(); ++i)
+            values << agg.value(i);
+    else if (agg.lastError().isValid())
+        throw DbError(agg.lastError().text(), footerSql);
+    return values;
+}
+
+GridLoad loadGrid(const QSqlDatabase &db, const GridQuery &q, const QString &footerSql, bool withPage)
 {
     GridLoad load;
-    load.page = readGridPage(db, q, nullptr, GridModel::BlockRows);
-    if (!footerSql.isEmpty()) {
-        QSqlQuery agg = Sql::exec(db, footerSql, q.params);
-        if (agg.next())
-            for (int i = 0; i < agg.record().count(); ++i)
-                load.aggregates << agg.value(i);
-        else if (agg.lastError().isValid())
-            throw DbError(agg.lastError().text(), footerSql);
-    }
+    load.withPage = withPage;
+    if (withPage)
+        load.page = readGridPage(db, q, nullptr, GridModel::BlockRows);
+    load.aggregates = readAggregates(db, footerSql, q.params);
     return load;
 }
 
@@ -90,7 +99,7 @@ GridLoader::~GridLoader()
     thread_.wait();
 }
 
-void GridLoader::submit(const QString &path, const GridQuery &q, const QString &footerSql,
+void GridLoader::submit(const QString &path, const GridQuery &q, const QString &footerSql, bool withPage,
     const Generation &generation, QObject *receiver, std::function<void(const GridLoad &, const QString &)> done)
 {
     const quint64 mine = generation->load();
@@ -108,7 +117,7 @@ void GridLoader::submit(const QString &path, const GridQuery &q, const QString &
                 if (!Tdm::openConnection(db, path))
                     throw DbError(QStringLiteral("无法打开数据库文件：") + path, QString());
             }
-            load = loadGrid(db, q, footerSql);
+            load = loadGrid(db, q, footerSql, withPage);
         } catch (const AppError &e) {
             error = e.text();
         }

@@ -13,11 +13,14 @@
 
 // A list's first page and its footer's aggregate values, read together.
 struct GridLoad {
+    bool withPage = true; // false: the footer alone, for rows shown already
     GridPage page;
     QVariantList aggregates; // empty without a footer statement
 };
 
-GridLoad loadGrid(const QSqlDatabase &db, const GridQuery &q, const QString &footerSql);
+// The footer statement's one row; empty without a statement.
+QVariantList readAggregates(const QSqlDatabase &db, const QString &footerSql, const Params &params);
+GridLoad loadGrid(const QSqlDatabase &db, const GridQuery &q, const QString &footerSql, bool withPage = true);
 
 // Interrupts the statements of a connection that run past a time limit, so the GUI thread can
 // hand a slow query to the loader instead of waiting for it.
@@ -48,7 +51,8 @@ public:
 
     // Reads on the loader's thread; `done` runs on the receiver's thread with the result (error
     // empty) or the error's text, unless a newer load was asked for in the meantime.
-    void submit(const QString &path, const GridQuery &q, const QString &footerSql, const Generation &generation,
+    void submit(const QString &path, const GridQuery &q, const QString &footerSql, bool withPage,
+        const Generation &generation,
         QObject *receiver, std::function<void(const GridLoad &, const QString &error)> done);
 
 private:

@@ -323,31 +323,41 @@ void FooterGrid::search(const QString &sql, const Params &params, const SortOrde
     const GridQuery q = GridQuery::of(sql, params, order);
     const quint64 mine = ++*generation_;
     loading_ = false;
-    const QString footer = [&] {
-        const GridQuery before = query_;
-        query_ = q;
-        const QString f = footerSql();
-        query_ = before;
-        return f;
-    }();
-    QSqlDatabase db = dm().db();
+    const QString footer = footerSql(q.sql);
+    // The rows first, then the footer, both within the budget; what is left goes off the thread.
+    bool rowsShown = false;
     if (foregroundBudget.count() > 0) {
-        QueryBudget budget(db, foregroundBudget);
-        try {
-            const GridLoad load = loadGrid(db, q, footer);
-            showFirstPage(q, load);
-            return;
-        } catch (const DbError &) {
-            if (!budget.exceeded()) {
+        QSqlDatabase db = dm().db();
+        const auto deadline = std::chrono::steady_clock::now() + foregroundBudget;
+        // Only the statements run under the budget, not what showing the rows sets off.
+        const auto withinBudget = [&](const auto &read) {
+            QueryBudget budget(db, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()));
+            try {
+                read();
+                return true;
+            } catch (const DbError &) {
+                if (budget.exceeded())
+                    return false;
                 clear();
                 throw;
             }
+        };
+        GridPage page;
+        if (withinBudget([&] { page = readGridPage(db, q, nullptr, GridModel::BlockRows); })) {
+            showFirstPage(q, { true, page, {} }, true);
+            rowsShown = true;
+            QVariantList aggregates;
+            if (withinBudget([&] { aggregates = readAggregates(db, footer, q.params); })) {
+                showFooter(aggregates);
+                return;
+            }
         }
     }
-    // Too slow for the GUI thread: the old rows stay until the new ones arrive.
+    // The old rows (or the new rows without their footer) stay until the rest arrives.
     loading_ = true;
     query_ = q;
-    GridLoader::instance().submit(dm().path(), q, footer, generation_, this,
+    GridLoader::instance().submit(dm().path(), q, footer, !rowsShown, generation_, this,
         [this, q, mine](const GridLoad &load, const QString &error) {
             if (*generation_ != mine)
                 return;
@@ -357,19 +367,21 @@ void FooterGrid::search(const QString &sql, const Params &params, const SortOrde
                     clear();
                     throw DbError(error, q.sql);
                 }
-                showFirstPage(q, load);
+                if (load.withPage)
+                    showFirstPage(q, load, false);
+                showFooter(load.aggregates);
             });
             emit loaded();
         });
 }
 
-void FooterGrid::showFirstPage(const GridQuery &q, const GridLoad &load)
+void FooterGrid::showFirstPage(const GridQuery &q, const GridLoad &load, bool footerPending)
 {
     keepHeaderState();
     query_ = q;
     model_->setFirstPage(q, load.page);
     applyHeader();
-    showFooter(load.aggregates);
+    showFooter(load.aggregates, footerPending);
     if (model_->rowCount() > 0)
         setCurrentRow(0);
     emit currentChanged();
@@ -420,7 +432,7 @@ void FooterGrid::clear()
     emit currentChanged();
 }
 
-QString FooterGrid::footerSql() const
+QString FooterGrid::footerSql(const QString &listSql) const
 {
     QStringList aggregates;
     for (const GridFooter &f : footers_) {
@@ -430,23 +442,12 @@ QString FooterGrid::footerSql() const
             aggregates << QStringLiteral("sum(") + Sql::ident(f.field) + u')';
     }
     // One aggregate over the same rows the grid lists.
-    return aggregates.isEmpty() ? QString() : footerStatement(aggregates.join(u','), query_.sql);
+    return aggregates.isEmpty() ? QString() : footerStatement(aggregates.join(u','), listSql);
 }
 
-void FooterGrid::runFooter()
-{
-    QVariantList values;
-    const QString sql = footerSql();
-    if (!sql.isEmpty()) {
-        QSqlQuery agg = dm().exec(sql, query_.params);
-        if (agg.next())
-            for (int i = 0; i < agg.record().count(); ++i)
-                values << agg.value(i);
-    }
-    showFooter(values);
-}
+void FooterGrid::runFooter() { showFooter(readAggregates(dm().db(), footerSql(query_.sql), query_.params)); }
 
-void FooterGrid::showFooter(const QVariantList &aggregates)
+void FooterGrid::showFooter(const QVariantList &aggregates, bool pending)
 {
     footer_->texts.clear();
     footer_->aligns.clear();
@@ -456,6 +457,8 @@ void FooterGrid::showFooter(const QVariantList &aggregates)
         QString text;
         if (f.kind == GridFooter::Static) {
             text = f.text;
+        } else if (pending) {
+            ++k; // shown when it arrives
         } else {
             const QVariant v = aggregates.value(k);
             ++k;

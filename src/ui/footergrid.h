@@ -82,8 +82,8 @@ public:
     // Runs the statement in the order given (then by id) and its footer; the first row becomes current.
     void open(const QString &sql, const Params &params = {}, const SortOrder &order = {});
     // The same for a search as the operator types: what does not finish within a short budget
-    // is read off the GUI thread and shown when it arrives (loaded()). A newer open or search
-    // drops it.
+    // (the rows, or only the footer) is read off the GUI thread and shown when it arrives
+    // (loaded()). A newer open or search drops it.
     void search(const QString &sql, const Params &params = {}, const SortOrder &order = {});
     bool isLoading() const { return loading_; }
     // How long a search may hold the GUI thread before it moves off it; tests set 0.
@@ -140,10 +140,10 @@ private:
     void applyColumns();
     void keepHeaderState();
     void applyFont();
-    QString footerSql() const;
+    QString footerSql(const QString &listSql) const;
     void runFooter();
-    void showFooter(const QVariantList &aggregates);
-    void showFirstPage(const GridQuery &q, const GridLoad &load);
+    void showFooter(const QVariantList &aggregates, bool pending = false);
+    void showFirstPage(const GridQuery &q, const GridLoad &load, bool footerPending);
     void applyHeader();
     int columnOf(const QString &field) const;
 
