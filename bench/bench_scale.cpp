@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -272,8 +273,8 @@ int main(int argc, char **argv)
         const GridQuery q = grid.model()->query();
         const double before = residentMb();
         const auto t0 = Steady::now();
-        while (grid.model()->canFetchMore())
-            grid.model()->fetchMore();
+        // As far as the rows go: the last row made current is where a jump to the end lands.
+        grid.fetchUntil(std::numeric_limits<int>::max() - 1);
         grid.setCurrentRow(grid.rowCount() - 1);
         grid.view()->scrollToBottom();
         grid.view()->viewport()->repaint();

@@ -77,15 +77,19 @@ QString orderClause(const SortOrder &order)
     return QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
 }
 
-QString wrapped(const GridQuery &q, const QString &where)
+QString wrapped(const GridQuery &q, const QString &where, bool keysOnly = false)
 {
-    return QStringLiteral("select * from (") + q.sql + QStringLiteral(") as grid_rows")
+    QStringList keys;
+    for (const SortKey &k : q.totalOrder())
+        keys << Sql::ident(k.field);
+    return QStringLiteral("select ") + (keysOnly ? keys.join(u',') : QStringLiteral("*")) + QStringLiteral(" from (")
+        + q.sql + QStringLiteral(") as grid_rows")
         + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
 }
 
 } // namespace
 
-QString gridPageStatement(const GridQuery &q, const GridRow *after, int limit, Params &params)
+QString gridPageStatement(const GridQuery &q, const GridRow *after, int limit, Params &params, bool keysOnly)
 {
     const SortOrder order = q.totalOrder();
     params = q.params;
@@ -122,10 +126,10 @@ QString gridPageStatement(const GridQuery &q, const GridRow *after, int limit, P
                 + bind(after->first()) + QStringLiteral(" and ") + where;
     }
     params.insert(QStringLiteral("grid_limit"), limit);
-    return wrapped(q, where) + orderClause(order) + QStringLiteral(" limit :grid_limit");
+    return wrapped(q, where, keysOnly) + orderClause(order) + QStringLiteral(" limit :grid_limit");
 }
 
-GridPage readGridPage(const QSqlDatabase &db, const GridQuery &q, const GridRow *after, int limit)
+GridPage readGridPage(const QSqlDatabase &db, const GridQuery &q, const GridRow *after, int limit, bool keysOnly)
 {
     GridPage page;
     const auto read = [&](QSqlQuery &query) {
@@ -145,7 +149,7 @@ GridPage readGridPage(const QSqlDatabase &db, const GridQuery &q, const GridRow 
             throw DbError(query.lastError().text(), query.lastQuery());
     };
     Params p;
-    QSqlQuery query = Sql::exec(db, gridPageStatement(q, after, limit, p), p);
+    QSqlQuery query = Sql::exec(db, gridPageStatement(q, after, limit, p, keysOnly), p);
     page.rows.reserve(limit);
     read(query);
     const SortOrder order = q.totalOrder();
@@ -154,7 +158,7 @@ GridPage readGridPage(const QSqlDatabase &db, const GridQuery &q, const GridRow 
         p = q.params;
         p.insert(QStringLiteral("grid_limit"), limit - int(page.rows.size()));
         query = Sql::exec(db,
-            wrapped(q, Sql::ident(order.first().field) + QStringLiteral(" is null")) + orderClause(order)
+            wrapped(q, Sql::ident(order.first().field) + QStringLiteral(" is null"), keysOnly) + orderClause(order)
                 + QStringLiteral(" limit :grid_limit"),
             p);
         read(query);
@@ -360,6 +364,30 @@ void GridModel::fetchMore(const QModelIndex &parent)
     rows_ += int(rows.size());
     store(first, std::move(rows));
     endInsertRows();
+}
+
+void GridModel::fetchUntil(int row)
+{
+    const int window = WindowBlocks * BlockRows;
+    while (more_ && row >= rows_) {
+        if (row - rows_ < window + KeyBatchRows) {
+            fetchMore();
+            continue;
+        }
+        // Keys only: no row of this batch would stay in the window.
+        const QVector<GridRow> keys = readGridPage(dm().db(), query_, &last_, KeyBatchRows, true).rows;
+        more_ = keys.size() == KeyBatchRows;
+        if (keys.isEmpty())
+            return;
+        const int first = rows_ / BlockRows;
+        noteAnchor(first, last_);
+        for (int i = BlockRows; i < keys.size(); i += BlockRows)
+            noteAnchor(first + i / BlockRows, keys[i - 1]);
+        last_ = keys.last();
+        beginInsertRows(QModelIndex(), rows_, rows_ + int(keys.size()) - 1);
+        rows_ += int(keys.size());
+        endInsertRows();
+    }
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const

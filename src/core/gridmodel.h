@@ -44,9 +44,12 @@ struct GridPage {
 
 // The statement of the page after the row whose key values are `after` (null: the first page).
 // `params` receives the query's own values, the key values and the limit.
-QString gridPageStatement(const GridQuery &q, const GridRow *after, int limit, Params &params);
+// With `keysOnly` the statement selects the order's columns alone.
+QString gridPageStatement(
+    const GridQuery &q, const GridRow *after, int limit, Params &params, bool keysOnly = false);
 // Reads up to `limit` rows after `after` through `db`.
-GridPage readGridPage(const QSqlDatabase &db, const GridQuery &q, const GridRow *after, int limit);
+GridPage readGridPage(
+    const QSqlDatabase &db, const GridQuery &q, const GridRow *after, int limit, bool keysOnly = false);
 
 // The rows of one list, read a page at a time as the view scrolls. Pages continue from the last
 // key read, so another desk's insert or delete between two pages neither repeats nor skips a
@@ -60,6 +63,7 @@ public:
     static constexpr int WindowBlocks = 32; // blocks kept: what a screen shows and well more
     static constexpr int MaxBatchBlocks = 16; // later reads double up to this many blocks
     static constexpr int MaxAnchors = 4096; // keys kept to read a block again; thinned beyond
+    static constexpr int KeyBatchRows = 16384; // keys read at once while passing rows
 
     explicit GridModel(QObject *parent = nullptr);
 
@@ -71,6 +75,9 @@ public:
     const GridQuery &query() const { return query_; }
 
     const QSqlRecord &record() const { return record_; } // the field names
+    // Reads on until `row` is there or the rows run out. Rows well before it are passed by their
+    // keys alone and read whole only when they are shown, as a block dropped from the window is.
+    void fetchUntil(int row);
     // Reads one row again by its own statement (same fields) and puts it in place of `row`.
     void refreshRow(int row, const QString &sql, const Params &params);
     QVariant rawValue(int row, int column) const;

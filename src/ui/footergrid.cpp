@@ -487,8 +487,7 @@ int FooterGrid::currentRow() const
 
 bool FooterGrid::fetchUntil(int row)
 {
-    while (row >= model_->rowCount() && model_->canFetchMore())
-        model_->fetchMore();
+    model_->fetchUntil(row);
     return row >= 0 && row < model_->rowCount();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 Q_DECLARE_METATYPE(SortOrder)
@@ -109,7 +110,8 @@ private slots:
     // read again, the same as before, from the key kept before their block.
     void theWindowStaysBoundedAndRereadsWhatItDropped()
     {
-        addRecords(dm().db(), 1500, GridModel::BlockRows * GridModel::WindowBlocks * 2);
+        // Enough rows that a jump to the end passes some by their keys alone.
+        addRecords(dm().db(), 1500, GridModel::BlockRows * GridModel::WindowBlocks + GridModel::KeyBatchRows + 2000);
         const GridQuery q { "select * from hyxfjl", {}, { { "xm", true }, { "rq", false } } };
         const QList<qint64> all = orderedIds(q);
         GridModel m;
@@ -125,6 +127,14 @@ private slots:
         QCOMPARE(idsOf(m, 5000, 5600), all.mid(5000, 600));
         QCOMPARE(idsOf(m, all.size() - 10, all.size()), all.mid(all.size() - 10));
         QVERIFY(m.rowsHeld() <= GridModel::BlockRows * GridModel::WindowBlocks);
+
+        GridModel jump;
+        jump.setQuery(q);
+        jump.fetchUntil(std::numeric_limits<int>::max() - 1);
+        QCOMPARE(jump.rowCount(), all.size());
+        QCOMPARE(idsOf(jump, all.size() - 300, all.size()), all.mid(all.size() - 300));
+        QCOMPARE(idsOf(jump, 9000, 9300), all.mid(9000, 300));
+        QVERIFY(jump.rowsHeld() <= GridModel::BlockRows * GridModel::WindowBlocks);
     }
 };
 
