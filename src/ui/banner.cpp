@@ -17,8 +17,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (pixmap_.isNull())
-            pixmap_ = QIcon(resource_).pixmap(renderSize_);
+        // No finer than the label shows it, so the first paint renders no more than it needs.
+        const QSize wanted = renderSize_.boundedTo(size() * devicePixelRatio());
+        if (pixmap_.isNull() || renderedFor_ != wanted) {
+            pixmap_ = QIcon(resource_).pixmap(wanted);
+            renderedFor_ = wanted;
+        }
         QPainter(this).drawPixmap(rect(), pixmap_);
     }
 
@@ -26,6 +30,7 @@ private:
     QString resource_;
     QSize renderSize_;
     QPixmap pixmap_;
+    QSize renderedFor_;
 };
 } // namespace
 
