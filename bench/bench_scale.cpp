@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
@@ -89,12 +90,16 @@ int programChild(int argc, char **argv)
     return runProgram(app);
 }
 
-int dialogChild(int argc, char **argv)
+// The empty dialog; with `text`, a dialog showing one line of Chinese, so the first use of
+// the CJK font is counted too.
+int dialogChild(int argc, char **argv, bool text)
 {
     CarwashApp app(argc, argv);
     app.loadChinese();
     QDialog d;
     d.resize(385, 233);
+    if (text)
+        new QLabel(QStringLiteral("用户名称："), &d);
     reportMapped(d);
 }
 
@@ -171,7 +176,9 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], "--program-child") == 0)
         return programChild(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--dialog-child") == 0)
-        return dialogChild(argc, argv);
+        return dialogChild(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], "--text-dialog-child") == 0)
+        return dialogChild(argc, argv, true);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_scale SHOP_FOLDER [--cold]\n");
         return 2;
@@ -192,15 +199,19 @@ int main(int argc, char **argv)
     {
         QTemporaryDir empty;
         Schema::createFile(QDir(empty.path()).filePath(QStringLiteral("Database/data.mdb")));
-        std::vector<double> inShop, inEmpty, dialog;
+        std::vector<double> inShop, inEmpty, dialog, textDialog;
         for (int round = 0; round < (cold ? 3 : 9); ++round) {
             inShop.push_back(startChild(QStringLiteral("--program-child"), shop, cold));
             dialog.push_back(startChild(QStringLiteral("--dialog-child"), shop, cold));
             inEmpty.push_back(startChild(QStringLiteral("--program-child"), empty.path(), cold));
+            textDialog.push_back(startChild(QStringLiteral("--text-dialog-child"), shop, cold));
         }
         const QString how = cold ? QStringLiteral("cold") : QStringLiteral("warm");
         rows.push_back({ QStringLiteral("start-up to 系统登陆, %1").arg(how), median(inShop), median(inShop),
-            median(dialog), QStringLiteral("floor: empty dialog; empty shop %1 ms").arg(median(inEmpty), 0, 'f', 1) });
+            median(dialog),
+            QStringLiteral("floor: empty dialog; empty shop %1 ms; dialog with one Chinese label %2 ms")
+                .arg(median(inEmpty), 0, 'f', 1)
+                .arg(median(textDialog), 0, 'f', 1) });
     }
     out << "start-up measured\n";
     out.flush();

@@ -55,26 +55,27 @@ QLabel *picture(const QString &resource, QWidget *parent)
     return makePicture(resource, QSize(1600, 400), parent);
 }
 
-// A category page whose background picture is loaded when the page is first shown.
+// A category page styled when it is first shown: its background picture and the style of its
+// buttons cost start-up more than the rest of the window, and the desk is shown first.
 class BackdropPage : public QFrame {
 public:
-    explicit BackdropPage(const QString &backdrop)
-        : backdrop_(backdrop)
+    explicit BackdropPage(const QString &sheet)
+        : sheet_(sheet)
     {
     }
 
 protected:
     void showEvent(QShowEvent *event) override
     {
-        if (!backdrop_.isEmpty()) {
-            setStyleSheet(backdrop_ + styleSheet());
-            backdrop_.clear();
+        if (!sheet_.isEmpty()) {
+            setStyleSheet(sheet_);
+            sheet_.clear();
         }
         QFrame::showEvent(event);
     }
 
 private:
-    QString backdrop_;
+    QString sheet_;
 };
 } // namespace
 
@@ -249,13 +250,14 @@ void TMainFrm::buildCategories(QWidget *parent)
 
 QFrame *TMainFrm::buildPage(const char *name, const QString &picture)
 {
-    auto *page = new BackdropPage(QStringLiteral("#%1{border-image:url(:/img/%2) 0 0 0 0 stretch stretch;}")
+    auto *page = new BackdropPage(QStringLiteral("#%1{border-image:url(:/img/%2) 0 0 0 0 stretch stretch;}"
+                                                 "QToolButton{font-size:16px;font-weight:bold;color:#174a7c;"
+                                                 "background:rgba(255,255,255,225);border:1px solid #8fb5dc;"
+                                                 "border-radius:6px;}"
+                                                 "QToolButton:hover{background:#ffffff;border-color:#2a6fb0;}"
+                                                 "QToolButton:pressed{background:#dcebf9;}")
                                       .arg(QString::fromLatin1(name), picture));
     page->setObjectName(QString::fromLatin1(name));
-    page->setStyleSheet(QStringLiteral("QToolButton{font-size:16px;font-weight:bold;color:#174a7c;"
-                                       "background:rgba(255,255,255,225);border:1px solid #8fb5dc;border-radius:6px;}"
-                                       "QToolButton:hover{background:#ffffff;border-color:#2a6fb0;}"
-                                       "QToolButton:pressed{background:#dcebf9;}"));
     return page;
 }
 

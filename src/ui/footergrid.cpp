@@ -284,7 +284,7 @@ void FooterGrid::keepHeaderState()
 }
 
 namespace {
-std::chrono::milliseconds foregroundBudget { 30 };
+std::chrono::milliseconds foregroundBudget { 20 };
 }
 
 void FooterGrid::setForegroundBudget(std::chrono::milliseconds budget) { foregroundBudget = budget; }

@@ -50,7 +50,7 @@ private slots:
     }
     void cleanup()
     {
-        FooterGrid::setForegroundBudget(std::chrono::milliseconds(30));
+        FooterGrid::setForegroundBudget(std::chrono::milliseconds(20));
         fx_.reset();
     }
 
