@@ -4,6 +4,7 @@
 #include "data/dmcode.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -103,7 +104,9 @@ void GridLoader::submit(const QString &path, const GridQuery &q, const QString &
     const Generation &generation, QObject *receiver, std::function<void(const GridLoad &, const QString &)> done)
 {
     const quint64 mine = generation->load();
-    QMetaObject::invokeMethod(worker_, [=] {
+    // Checked on the GUI thread only: the receiver may be gone by the time the rows are read.
+    const QPointer<QObject> alive(receiver);
+    QMetaObject::invokeMethod(worker_, [=, this] {
         if (generation->load() != mine)
             return;
         GridLoad load;
@@ -121,8 +124,8 @@ void GridLoader::submit(const QString &path, const GridQuery &q, const QString &
         } catch (const AppError &e) {
             error = e.text();
         }
-        QMetaObject::invokeMethod(receiver, [=] {
-            if (generation->load() == mine)
+        QMetaObject::invokeMethod(this, [=] {
+            if (alive && generation->load() == mine)
                 done(load, error);
         });
     });
