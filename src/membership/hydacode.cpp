@@ -210,7 +210,11 @@ void ThydaFrm::FormShow()
     openAll();
 }
 
-void ThydaFrm::FormClose() { CallerForm.clear(); }
+void ThydaFrm::FormClose()
+{
+    CallerForm.clear();
+    searchDelay->cancel(); // nothing to search for on a closed browser
+}
 
 void ThydaFrm::cob_cxfsChange()
 {
