@@ -12,6 +12,7 @@
 #include "queries/hyxfcxcode.h"
 #include "queries/yyxxcxcode.h"
 #include "ui/application.h"
+#include "ui/debouncer.h"
 #include "ui/footergrid.h"
 #include "ui/maskeddateedit.h"
 
@@ -236,8 +237,12 @@ int main(int argc, char **argv)
             [&] {
                 browser.cob_cxfs->setCurrentText(mode);
                 browser.edt_nr->setText(before);
+                browser.searchDelay->fire();
             },
-            [&] { browser.edt_nr->setText(typed); },
+            [&] {
+                browser.edt_nr->setText(typed);
+                browser.searchDelay->fire(); // the end of the pause in typing
+            },
             { sql, footerOf("count(*),sum(\"sycs\")", sql), { "%" + typed.toUtf8() + "%" } });
     };
     keystroke(QStringLiteral("姓名"), QString(), QStringLiteral("王"), "xm");
@@ -247,12 +252,13 @@ int main(int argc, char **argv)
     // One month of records through each query screen.
     const QByteArray rq1 = "2024-11-01 00:00:00", rq2 = "2024-11-30 23:59:59";
     const auto month
-        = [&](const QString &name, RecordQueryFrm &screen, const QByteArray &sql, const char *agg, bool card) {
+        = [&](const QString &name, RecordQueryFrm &screen, const QByteArray &rows, const QByteArray &order,
+              const char *agg) {
+              // The list as the grid reads its first page: in its total order, one page long.
+              const QByteArray sql = rows + " order by " + order + " limit 256";
               screen.show();
               QCoreApplication::processEvents();
-              QList<QByteArray> params = { rq1, rq2 };
-              if (card)
-                  params << "%%";
+              const QList<QByteArray> params = { rq1, rq2 };
               measure(
                   name, *screen.DBGridEh1,
                   [&] {
@@ -263,15 +269,15 @@ int main(int argc, char **argv)
                           screen.edt_hykh->clear();
                       }
                   },
-                  [&] { screen.btn_cxClick(); }, { sql, footerOf(agg, sql), params });
+                  [&] { screen.btn_cxClick(); }, { sql, footerOf(agg, rows), params });
               screen.hide();
           };
     month(QStringLiteral("consumption query, one month"), consumption,
-        "select * from hyxfjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc", "count(*)", true);
+        "select * from hyxfjl where rq>=:rq1 and rq<=:rq2 and hykh is not null", "rq desc, id desc", "count(*)");
     month(QStringLiteral("recharge query, one month"), recharge,
-        "select * from hyczjl where rq>=:rq1 and rq<=:rq2 and hykh like :hykh order by rq desc", "sum(\"czje\")", true);
+        "select * from hyczjl where rq>=:rq1 and rq<=:rq2 and hykh is not null", "rq desc, id desc", "sum(\"czje\")");
     month(QStringLiteral("business query, one month"), business,
-        "select * from hyczjl where rq>=:rq1 and rq<=:rq2 order by rq ", "sum(\"czje\")", false);
+        "select * from hyczjl where rq>=:rq1 and rq<=:rq2", "rq, id", "sum(\"czje\")");
 
     out << QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7\n")
                .arg(QStringLiteral("step"), -34)

@@ -1,14 +1,22 @@
-// The front-desk swipe's database work (card lookup + DeductVisit) against the floor: the same
-// lookup, guarded update, record insert and trail row in one transaction on the raw SQLite C API, prepared once.
-// Both run on one database of 100,000 cards and 1,000,000 consumption records, interleaved in
-// rounds, with the program's connection settings (WAL, synchronous=FULL).
-#include "benchkit.h"
+// The front-desk swipe against the floor: the same lookup, guarded update, record insert and trail
+// row in one transaction on the raw SQLite C API, prepared once. Two program sides: the database work alone
+// (card lookup + DeductVisit), and the operator's whole path, the desk's handler from Enter to the
+// receipt in lst_xfxx (no password prompt, the confirmation answered at once, no painting).
+// All run on one database, interleaved, with the program's connection settings (WAL,
+// synchronous=FULL): a fixture of 100,000 cards and 1,000,000 consumption records, or the shop
+// folder given as the argument (scripts/make-bench-shop.py).
+#include "app/maincode.h"
 #include "core/frontdesk.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
+#include "data/schema.h"
+#include "rawsqlite.h"
+#include "ui/application.h"
+#include "ui/prompt.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -35,15 +43,10 @@ using raw::bindText;
 using raw::check;
 using raw::exec;
 using raw::prepare;
+sqlite3 *openRaw(const QByteArray &path) { return raw::open(path); }
 
-sqlite3 *openRaw(const QByteArray &path)
-{
-    sqlite3 *db = raw::open(path);
-    exec(db, "pragma synchronous=full");
-    return db;
-}
-
-QByteArray cardNo(int i) { return QByteArray::number(880000000 + i); }
+int firstCard = 880000000; // the shops of scripts/make-bench-shop.py number theirs from 100001
+QByteArray cardNo(int i) { return QByteArray::number(firstCard + i); }
 
 double seconds(Clock_::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -55,13 +58,29 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// Indexes make a bulk load slow; the fixture drops them, loads, and creates them again.
+QList<QByteArray> dropIndexes(sqlite3 *db)
+{
+    QList<QByteArray> names, sqls;
+    sqlite3_stmt *st = prepare(db,
+        "select name, sql from sqlite_master where type='index' and sql is not null "
+        "and tbl_name in ('hyda', 'hyxfjl')");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        names << reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqls << reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+    }
+    sqlite3_finalize(st);
+    for (const QByteArray &n : names)
+        exec(db, ("drop index \"" + n + "\"").constData());
+    return sqls;
+}
 // 100,000 cards and 1,000,000 records in one transaction through prepared statements.
 void buildFixture(const QByteArray &path)
 {
     sqlite3 *db = openRaw(path);
     exec(db, "pragma synchronous=off");
     exec(db, "begin");
-    const QList<QByteArray> indexes = raw::dropIndexes(db, "'hyda', 'hyxfjl'");
+    const QList<QByteArray> indexes = dropIndexes(db);
     sqlite3_stmt *card = prepare(db,
         "insert into hyda(hykh, klx, xm, sj, cx, ye, jf, bkrq, zt, xfmm, sycs, cphm) "
         "values(?, '', ?, ?, '轿车', 0, 0, '2024-01-01 09:00:00', '正常', '', ?, '晋A00000')");
@@ -165,23 +184,61 @@ struct Floor {
     }
 };
 
+// The confirmation "确定要进行刷卡吗？" answered OK at once; anything else ends the run.
+class AnswerOk : public Prompt::Handler {
+public:
+    bool show(Prompt::Kind kind, const QString &text) override
+    {
+        if (kind != Prompt::Kind::Ask) {
+            std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
+            std::exit(4);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    CarwashApp app(argc, argv);
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
-    Schema::createFile(file);
+    QTemporaryDir tmp;
+    const QString shop = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    const QString file = QDir(shop).filePath(QStringLiteral("Database/data.mdb"));
+    std::vector<int> usable; // cards in the state 正常, by their place in the numbering
+    if (argc > 1) {
+        firstCard = 100001;
+        sqlite3 *db = openRaw(file.toUtf8());
+        sqlite3_stmt *st = prepare(db, "select cast(hykh as integer) - 100001 from hyda where zt='正常' and sycs>20");
+        while (sqlite3_step(st) == SQLITE_ROW)
+            usable.push_back(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        out << "shop " << shop << ": " << usable.size() << " cards in use\n";
+    } else {
+        for (int i = 0; i < kCards; ++i)
+            usable.push_back(i);
+        Schema::createFile(file);
+        const auto t0 = Clock_::now();
+        buildFixture(file.toUtf8());
+        out << "fixture: " << kCards << " cards and " << kRecords << " consumption records built in "
+            << QString::number(seconds(Clock_::now() - t0), 'f', 2) << " s\n";
+    }
+    {
+        sqlite3 *db = openRaw(file.toUtf8());
+        exec(db, "update xtcs set usepsw=0"); // the desk asks for no card password
+        sqlite3_close(db);
+    }
 
-    const auto t0 = Clock_::now();
-    buildFixture(file.toUtf8());
-    out << "fixture: " << kCards << " cards and " << kRecords << " consumption records built in "
-        << QString::number(seconds(Clock_::now() - t0), 'f', 2) << " s\n";
-
-    if (!dm().open(file))
+    // The main window opens Database/data.mdb under the working folder, as at start-up.
+    QDir::setCurrent(shop);
+    TMainFrm desk;
+    if (!dm().isOpen())
         return 1;
+    AnswerOk answers;
+    Prompt::install(&answers);
     dm().setOperatorName(QStringLiteral("管理员"));
     Floor floor(file.toUtf8());
     const QDateTime visit(QDate(2024, 12, 1), QTime(10, 0, 0));
@@ -195,6 +252,13 @@ int main(int argc, char **argv)
             std::exit(3);
     };
     auto floorSwipe = [&](int c) { floor.swipe(cardNo(c), rq); };
+    Clock::set([visit] { return visit; });
+    auto handlerSwipe = [&](int c) {
+        desk.edt_kh->setText(QString::fromLatin1(cardNo(c)));
+        desk.edt_khKeyPress();
+        if (!desk.edt_kh->text().isEmpty() || !desk.lst_xfxx->toPlainText().contains(QStringLiteral("登记时间：")))
+            std::exit(5);
+    };
     struct Side {
         std::vector<double> wall;
         double cpu = 0;
@@ -207,20 +271,30 @@ int main(int argc, char **argv)
         side.cpu += cpuSeconds() - c0;
     };
     for (int i = 0; i < kWarmUp; ++i) {
-        oursSwipe(int(rng.bounded(kCards)));
-        floorSwipe(int(rng.bounded(kCards)));
+        oursSwipe(usable[rng.bounded(quint32(usable.size()))]);
+        handlerSwipe(usable[rng.bounded(quint32(usable.size()))]);
+        floorSwipe(usable[rng.bounded(quint32(usable.size()))]);
     }
 
     // One swipe each in turn, the first side alternating, so both meet the same disk and cache;
     // medians keep the odd slow sync of a busy machine from deciding the result.
-    Side ours, fl;
+    Side ours, handler, fl;
     const int n = kRounds * kSwipesPerRound;
     for (int i = 0; i < n; ++i) {
-        const int c = int(rng.bounded(kCards));
-        if (i % 2 == 0) {
+        const int c = usable[rng.bounded(quint32(usable.size()))];
+        switch (i % 3) {
+        case 0:
             timed(ours, oursSwipe, c);
+            timed(handler, handlerSwipe, c);
             timed(fl, floorSwipe, c);
-        } else {
+            break;
+        case 1:
+            timed(fl, floorSwipe, c);
+            timed(ours, oursSwipe, c);
+            timed(handler, handlerSwipe, c);
+            break;
+        default:
+            timed(handler, handlerSwipe, c);
             timed(fl, floorSwipe, c);
             timed(ours, oursSwipe, c);
         }
@@ -236,15 +310,21 @@ int main(int argc, char **argv)
         return sum / double(v.size());
     };
     auto us = [](double secs) { return QString::number(secs * 1e6, 'f', 1); };
-    out << "swipe (card lookup + DeductVisit), " << n << " swipes per side after " << kWarmUp
-        << " warm-up swipes, per swipe:\n"
-        << "  program (Qt SQL, FrontDesk): median " << us(median(ours.wall)) << " us, mean " << us(mean(ours.wall))
-        << " us, CPU " << us(ours.cpu / n) << " us\n"
-        << "  floor (raw SQLite C API):    median " << us(median(fl.wall)) << " us, mean " << us(mean(fl.wall))
-        << " us, CPU " << us(fl.cpu / n) << " us\n"
-        << "  ratio program/floor: median " << QString::number(median(ours.wall) / median(fl.wall), 'f', 2) << ", mean "
-        << QString::number(mean(ours.wall) / mean(fl.wall), 'f', 2) << ", CPU "
-        << QString::number(ours.cpu / fl.cpu, 'f', 2) << " (target <= 1.5)\n";
+    const auto line = [&](const char *name, const Side &side) {
+        out << name << "median " << us(median(side.wall)) << " us, mean " << us(mean(side.wall)) << " us, CPU "
+            << us(side.cpu / n) << " us\n";
+    };
+    const auto ratios = [&](const char *name, const Side &side) {
+        out << name << "median " << QString::number(median(side.wall) / median(fl.wall), 'f', 2) << ", mean "
+            << QString::number(mean(side.wall) / mean(fl.wall), 'f', 2) << ", CPU "
+            << QString::number(side.cpu / fl.cpu, 'f', 2) << " (target <= 1.5)\n";
+    };
+    out << "swipe, " << n << " swipes per side after " << kWarmUp << " warm-up swipes, per swipe:\n";
+    line("  lookup + DeductVisit (Qt SQL, FrontDesk): ", ours);
+    line("  desk handler, Enter to receipt:           ", handler);
+    line("  floor (raw SQLite C API):                 ", fl);
+    ratios("  ratio lookup + DeductVisit / floor: ", ours);
+    ratios("  ratio desk handler / floor:         ", handler);
     const qint64 rows = dm().scalar(QStringLiteral("select count(*) from hyxfjl")).toLongLong();
     out << "  consumption records now: " << rows << "\n";
     dm().close();

@@ -41,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabBar>
@@ -55,11 +56,31 @@ const QString kWebSite = QStringLiteral("https://carwash.example.com/");
 
 QLabel *picture(const QString &resource, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setPixmap(QIcon(resource).pixmap(QSize(1600, 400)));
-    label->setScaledContents(true);
-    return label;
+    return makePicture(resource, QSize(1600, 400), parent);
 }
+
+// A category page styled when it is first shown: its background picture and the style of its
+// buttons cost start-up more than the rest of the window, and the desk is shown first.
+class BackdropPage : public QFrame {
+public:
+    explicit BackdropPage(const QString &sheet)
+        : sheet_(sheet)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (!sheet_.isEmpty()) {
+            setStyleSheet(sheet_);
+            sheet_.clear();
+        }
+        QFrame::showEvent(event);
+    }
+
+private:
+    QString sheet_;
+};
 } // namespace
 
 TMainFrm::TMainFrm(QWidget *parent)
@@ -236,14 +257,14 @@ void TMainFrm::buildCategories(QWidget *parent)
 
 QFrame *TMainFrm::buildPage(const char *name, const QString &picture)
 {
-    auto *page = new QFrame();
+    auto *page = new BackdropPage(QStringLiteral("#%1{border-image:url(:/img/%2) 0 0 0 0 stretch stretch;}"
+                                                 "QToolButton{font-size:16px;font-weight:bold;color:#174a7c;"
+                                                 "background:rgba(255,255,255,225);border:1px solid #8fb5dc;"
+                                                 "border-radius:6px;}"
+                                                 "QToolButton:hover{background:#ffffff;border-color:#2a6fb0;}"
+                                                 "QToolButton:pressed{background:#dcebf9;}")
+                                      .arg(QString::fromLatin1(name), picture));
     page->setObjectName(QString::fromLatin1(name));
-    page->setStyleSheet(QStringLiteral("#%1{border-image:url(:/img/%2) 0 0 0 0 stretch stretch;}"
-                                       "QToolButton{font-size:16px;font-weight:bold;color:#174a7c;"
-                                       "background:rgba(255,255,255,225);border:1px solid #8fb5dc;border-radius:6px;}"
-                                       "QToolButton:hover{background:#ffffff;border-color:#2a6fb0;}"
-                                       "QToolButton:pressed{background:#dcebf9;}")
-                            .arg(page->objectName(), picture));
     return page;
 }
 
@@ -556,10 +577,15 @@ void TMainFrm::edt_khKeyPress()
 
 void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 {
-    lst_xfxx->setPlainText(QStringList { QStringLiteral("会员卡号：") + cardNo,
-        QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
-        QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt }
-                               .join(u'\n'));
+    showLines({ QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
+        QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt });
+}
+
+void TMainFrm::showLines(const QStringList &lines)
+{
+    // Through the document: the edit's own setPlainText also resets its cursor and scroll bars,
+    // which costs as much as the swipe's statements and shows nothing more in a read-only memo.
+    lst_xfxx->document()->setPlainText(lines.join(u'\n'));
 }
 
 bool TMainFrm::DeductVisit(const QString &cardNo)
@@ -578,7 +604,7 @@ bool TMainFrm::DeductVisit(const QString &cardNo)
             QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
             QStringLiteral("登记时间：") + DbTime::format(visitTime),
             QStringLiteral("可用次数：") + QString::number(d.visitsLeft) };
-        lst_xfxx->setPlainText(receipt.join(u'\n'));
+        showLines(receipt);
         edt_kh->clear();
         // The visit is committed: the paper can only fail to come out, never undo it.
         printAfterSale({ QStringLiteral("会员消费小票"), receipt }, QStringLiteral("消费已记录"));

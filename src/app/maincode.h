@@ -39,6 +39,7 @@ public:
     // Takes one visit off the card and writes the receipt; false when no visit was left.
     bool DeductVisit(const QString &cardNo);
     // The four preview lines of a card found at the desk.
+    void showLines(const QStringList &lines); // the memo lst_xfxx, one text a line
     void showPreview(const QString &cardNo, const FrontDesk::Card &card);
 
     // Shows or hides the entries the shipped layout hides, as the switch 显示全部功能 says.

@@ -20,7 +20,8 @@
 namespace {
 const QString kList = QStringLiteral("select * from cxda");
 // The stored rows and, at the end, the row being added (not written until it is saved).
-const QString kListWithNewRow = QStringLiteral("select * from cxda union all select null, null");
+const QString kListWithNewRow = QStringLiteral("select *, 0 as new_row from cxda union all select null, null, 1");
+const SortOrder kNewRowLast = { { QStringLiteral("new_row") }, { QStringLiteral("id") } };
 } // namespace
 
 TcxzlFrm::TcxzlFrm(QWidget *parent)
@@ -102,7 +103,7 @@ void TcxzlFrm::openList(bool withNewRow, int row)
         bool &flag;
         ~Reset() { flag = false; }
     } reset { moving_ };
-    DBGridEh1->open(withNewRow ? kListWithNewRow : kList);
+    DBGridEh1->open(withNewRow ? kListWithNewRow : kList, {}, withNewRow ? kNewRowLast : SortOrder());
     if (row >= 0)
         DBGridEh1->setCurrentRowNear(row);
     showCurrent();

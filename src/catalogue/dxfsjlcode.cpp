@@ -273,9 +273,7 @@ void TdxfsjlFrm::btn_cxClick()
         sql += QStringLiteral(" and dxlb ='消费' ");
     else if (kind == QStringLiteral("兑换"))
         sql += QStringLiteral(" and dxlb ='兑换' ");
-    // Rows queued in the same second keep a fixed order, so the grid's pages neither repeat nor skip one.
-    sql += QStringLiteral(" order by rq desc,id desc");
-    DBGridEh1->open(sql, params);
+    DBGridEh1->open(sql, params, { { QStringLiteral("rq"), true } });
     fitRows();
 }
 

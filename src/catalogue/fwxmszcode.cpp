@@ -30,7 +30,9 @@
 namespace {
 const QString kItems = QStringLiteral("select * from fwxm");
 // The stored rows and, at the end, the row being added (not written until it is saved).
-const QString kItemsWithNewRow = QStringLiteral("select * from fwxm union all select null, null, null, null");
+const QString kItemsWithNewRow
+    = QStringLiteral("select *, 0 as new_row from fwxm union all select null, null, null, null, 1");
+const SortOrder kNewRowLast = { { QStringLiteral("new_row") }, { QStringLiteral("id") } };
 const QString kNoPrices = QStringLiteral("select * from cxfwxmjg where 1=2");
 const QString kPrices = QStringLiteral("select * from cxfwxmjg where fwxmmc = :fwxmmc");
 
@@ -225,7 +227,7 @@ void TfwxmszFrm::FormShow()
 void TfwxmszFrm::openItems(bool withNewRow, int row)
 {
     QScopedValueRollback<bool> moving(movingItems_, true);
-    DBGridEh1->open(withNewRow ? kItemsWithNewRow : kItems);
+    DBGridEh1->open(withNewRow ? kItemsWithNewRow : kItems, {}, withNewRow ? kNewRowLast : SortOrder());
     if (row >= 0)
         DBGridEh1->setCurrentRowNear(row);
     showItem();

@@ -76,8 +76,9 @@ QString liabilityStatement(Grouping by)
     const QString field = by == Grouping::CardType ? QStringLiteral("klx") : QStringLiteral("cx");
     return QStringLiteral("select coalesce(nullif(%1,''),:none) as %1,count(*) as ks,coalesce(sum(sycs),0) as sycs,"
                           "coalesce(sum(ye),0) as ye,sum(count(*)) over () as zks,"
-                          "sum(coalesce(sum(sycs),0)) over () as zsycs,sum(coalesce(sum(ye),0)) over () as zye "
-                          "from hyda where zt in (:normal,:lost) group by 1 order by 4 desc,1")
+                          "sum(coalesce(sum(sycs),0)) over () as zsycs,sum(coalesce(sum(ye),0)) over () as zye,"
+                          "min(id) as id " // a key of the group's own, so the grid can page by it
+                          "from hyda where zt in (:normal,:lost) group by 1 order by ye desc,%1")
         .arg(field);
 }
 

@@ -12,6 +12,7 @@
 #include "queries/hyczcxcode.h"
 #include "queries/hyxfcxcode.h"
 #include "ui/application.h"
+#include "ui/debouncer.h"
 #include "ui/footergrid.h"
 #include "ui/gridexport.h"
 #include "ui/handler.h"
@@ -166,10 +167,12 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     btn_dc = addExportButton(bar, closeSeparator, DBGridEh1, QStringLiteral("会员档案"));
 
     connectHandler(cob_cxfs, &QComboBox::currentIndexChanged, this, [this] { cob_cxfsChange(); });
-    connectHandler(edt_nr, &QLineEdit::textChanged, this, [this] { edt_nrChange(); });
+    // A search runs when the typing pauses, not at every key.
+    searchDelay = new Debouncer([this] { guarded([this] { edt_nrChange(); }); }, this);
+    searchDelay->setObjectName(QStringLiteral("searchDelay"));
+    connect(edt_nr, &QLineEdit::textChanged, searchDelay, &Debouncer::poke);
     connectHandler(DBGridEh1, &FooterGrid::doubleClicked, this, [this] { DBGridEh1DblClick(); });
 
-    guarded([this] { openAll(); });
 }
 
 void ThydaFrm::setAllFeaturesShown(bool shown)
@@ -193,7 +196,12 @@ void ThydaFrm::done(int result)
     QDialog::done(result);
 }
 
-void ThydaFrm::openAll() { DBGridEh1->open(kSelectAll); }
+void ThydaFrm::openAll()
+{
+    searchDelay->cancel();
+    searched_.clear();
+    DBGridEh1->search(kSelectAll);
+}
 
 bool ThydaFrm::hasRow() const { return DBGridEh1->isOpen() && DBGridEh1->hasCurrent(); }
 
@@ -207,7 +215,11 @@ void ThydaFrm::FormShow()
     openAll();
 }
 
-void ThydaFrm::FormClose() { CallerForm.clear(); }
+void ThydaFrm::FormClose()
+{
+    CallerForm.clear();
+    searchDelay->cancel(); // nothing to search for on a closed browser
+}
 
 void ThydaFrm::cob_cxfsChange()
 {
@@ -226,8 +238,16 @@ void ThydaFrm::edt_nrChange()
         openAll();
         return;
     }
-    DBGridEh1->open(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
-        { { column, QStringLiteral("%") + text + QStringLiteral("%") } });
+    const QString searched = column + u'\n' + text;
+    if (searched == searched_ && DBGridEh1->isOpen())
+        return;
+    searched_ = searched;
+    // Every text matches an empty pattern; only the members without the column stay out.
+    if (text.isEmpty())
+        DBGridEh1->search(QStringLiteral("select * from hyda where %1 is not null").arg(column));
+    else
+        DBGridEh1->search(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
+            { { column, QStringLiteral("%") + text + QStringLiteral("%") } });
 }
 
 void ThydaFrm::ToolButton1Click()

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QVariantMap>
 
+class Debouncer;
 class FooterGrid;
 class QAction;
 class QComboBox;
@@ -36,6 +37,7 @@ public:
     FooterGrid *DBGridEh1 = nullptr;
     QComboBox *cob_cxfs = nullptr;
     QLineEdit *edt_nr = nullptr;
+    Debouncer *searchDelay = nullptr; // the pause in typing before a search
     QToolButton *ToolButton1 = nullptr;
     QToolButton *btn_2 = nullptr;
     QToolButton *btn_1 = nullptr;
@@ -82,5 +84,6 @@ private:
     void openAll();
 
     CardPicker *cardPicker_ = nullptr;
+    QString searched_; // column and text of the list shown, so one search runs once
     QList<QAction *> hiddenSeparators_;
 };

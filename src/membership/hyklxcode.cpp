@@ -22,7 +22,9 @@
 namespace {
 const QString kList = QStringLiteral("select * from hyklx");
 // The stored rows and, at the end, the row being added (not written until it is saved).
-const QString kListWithNewRow = QStringLiteral("select * from hyklx union all select null, null, null");
+const QString kListWithNewRow
+    = QStringLiteral("select *, 0 as new_row from hyklx union all select null, null, null, 1");
+const SortOrder kNewRowLast = { { QStringLiteral("new_row") }, { QStringLiteral("id") } };
 } // namespace
 
 ThyklxFrm::ThyklxFrm(QWidget *parent)
@@ -121,7 +123,7 @@ void ThyklxFrm::openList(bool withNewRow, int row)
         bool &flag;
         ~Reset() { flag = false; }
     } reset { moving_ };
-    DBGridEh1->open(withNewRow ? kListWithNewRow : kList);
+    DBGridEh1->open(withNewRow ? kListWithNewRow : kList, {}, withNewRow ? kNewRowLast : SortOrder());
     if (row >= 0)
         DBGridEh1->setCurrentRowNear(row);
     showCurrent();

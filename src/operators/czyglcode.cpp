@@ -59,8 +59,6 @@ Tczygl_frm::Tczygl_frm(QWidget *parent)
     connectHandler(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
     connectHandler(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connectHandler(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
-
-    guarded([this] { openList(); });
 }
 
 void Tczygl_frm::showEvent(QShowEvent *event)

@@ -11,12 +11,8 @@ RecordQueryFrm::Setup setup()
     s.exportRight = QStringLiteral("权限设置");
     s.operatorFilter = true;
     s.allOnShow = false;
-    // A card's trail includes the numbers it was reissued from.
-    const QString where = QStringLiteral(
-        "(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh)) and (czy=:czy or :czyall=1) "
-        "order by id desc");
-    s.allSql = QStringLiteral("select * from czrz where ") + where;
-    s.rangeSql = QStringLiteral("select * from czrz where rq>=:rq1 and rq<=:rq2 and ") + where;
+    s.select = QStringLiteral("select * from czrz");
+    s.order = { { QStringLiteral("id"), true } };
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("时间"), 180, GridDisplay::DateTime },
         { QStringLiteral("czy"), QStringLiteral("操作员"), 80 },

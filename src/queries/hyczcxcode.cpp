@@ -9,12 +9,8 @@ RecordQueryFrm::Setup setup()
     s.size = QSize(1024, 738);
     s.cardFilter = true;
     s.exportRight = QStringLiteral("充值查询");
-    // A card's history includes the numbers it was reissued from.
-    const QString card = QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
-    s.allSql = QStringLiteral("select * from hyczjl where ") + card + QStringLiteral(" order by rq desc");
-    s.rangeSql = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 and ") + card
-        + QStringLiteral(" order by rq desc");
-    s.openSql = QStringLiteral("select * from hyczjl");
+    s.select = QStringLiteral("select * from hyczjl");
+    s.order = { { QStringLiteral("rq"), true } };
     const Qt::Alignment right = Qt::AlignRight;
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },

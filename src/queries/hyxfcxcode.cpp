@@ -19,15 +19,10 @@ RecordQueryFrm::Setup setup()
     s.size = QSize(1024, 738);
     s.cardFilter = true;
     s.exportRight = QStringLiteral("消费查询");
-    // A card's history includes the numbers it was reissued from; a record tells whether it was
-    // reversed or reverses another.
-    const QString fields
-        = QStringLiteral("select hyxfjl.*,coalesce((select '冲销：'||yy from hyxfcx where cxid=hyxfjl.id),"
-                         "(select '已冲销' from hyxfcx where yid=hyxfjl.id),'') as cxzt from hyxfjl where ");
-    const QString card = QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
-    s.allSql = fields + card + QStringLiteral(" order by rq desc");
-    s.rangeSql = fields + QStringLiteral("rq>=:rq1 and rq<=:rq2 and ") + card + QStringLiteral(" order by rq desc");
-    s.openSql = QStringLiteral("select * from hyxfjl");
+    // A record tells whether it was reversed or reverses another.
+    s.select = QStringLiteral("select hyxfjl.*,coalesce((select '冲销：'||yy from hyxfcx where cxid=hyxfjl.id),"
+                              "(select '已冲销' from hyxfcx where yid=hyxfjl.id),'') as cxzt from hyxfjl");
+    s.order = { { QStringLiteral("rq"), true } };
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("日期"), 180, GridDisplay::DateTime },
         { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150 },

@@ -63,8 +63,6 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     btn_dc = addBarButton("btn_dc", QStringLiteral("导出"), QStringLiteral("tb_export"));
     connectExport(btn_dc, DBGridEh1, setup.exportRight);
 
-    if (!setup.openSql.isEmpty())
-        guarded([this] { DBGridEh1->open(setup_.openSql); });
 }
 
 void RecordQueryFrm::FormShow()
@@ -97,18 +95,33 @@ void RecordQueryFrm::btn_cxClick()
             throw;
         }
     }
+    QStringList where;
+    if (!all)
+        where << QStringLiteral("rq>=:rq1 and rq<=:rq2");
     if (edt_hykh) {
-        const QString pattern = QStringLiteral("%") + trimText(edt_hykh->text()) + QStringLiteral("%");
-        params.insert(QStringLiteral("hykh"), pattern);
-        params.insert(QStringLiteral("xkh"), pattern); // the numbers a card was reissued to
+        // Rows without a card are never listed; an empty card text asks for nothing more, and a
+        // pattern of '%%' would only cost a comparison a row.
+        const QString card = trimText(edt_hykh->text());
+        if (card.isEmpty()) {
+            where << QStringLiteral("hykh is not null");
+        } else {
+            // A card's history includes the numbers it was reissued from.
+            where << QStringLiteral("(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh))");
+            const QString pattern = QStringLiteral("%") + card + QStringLiteral("%");
+            params.insert(QStringLiteral("hykh"), pattern);
+            params.insert(QStringLiteral("xkh"), pattern);
+        }
     }
     if (cob_czy) {
         const QString name = trimText(cob_czy->currentText());
-        const bool everyone = name.isEmpty() || name == QStringLiteral("全部");
-        params.insert(QStringLiteral("czy"), everyone ? QString(QStringLiteral("")) : name);
-        params.insert(QStringLiteral("czyall"), everyone ? 1 : 0);
+        if (!name.isEmpty() && name != QStringLiteral("全部")) {
+            where << QStringLiteral("czy=:czy");
+            params.insert(QStringLiteral("czy"), name);
+        }
     }
-    DBGridEh1->open(all ? setup_.allSql : setup_.rangeSql, params);
+    DBGridEh1->search(setup_.select
+            + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and "))),
+        params, setup_.order);
 }
 
 void RecordQueryFrm::done(int result)

@@ -30,12 +30,11 @@ public:
         QString caption;
         QSize size;
         bool cardFilter = false;
-        bool operatorFilter = false; // binds czy, and czyall=1 for 全部
+        bool operatorFilter = false; // an operator's rows only, unless 全部
         bool allOnShow = true; // 查询全部 ticked at every show
         QString exportRight; // asked before 导出; empty for none
-        QString allSql; // 查询全部 ticked (card filter only)
-        QString rangeSql; // a date range
-        QString openSql; // the grid's statement from creation on; empty for a closed grid
+        QString select; // the list's statement without conditions: "select … from table"
+        SortOrder order; // by rq (or id), newest or oldest first
         QList<GridColumn> columns;
         QList<GridFooter> footers;
     };

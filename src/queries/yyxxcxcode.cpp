@@ -8,7 +8,8 @@ RecordQueryFrm::Setup setup()
     s.caption = QStringLiteral("营业信息查询");
     s.size = QSize(1022, 736);
     s.exportRight = QStringLiteral("营业信息查询");
-    s.rangeSql = QStringLiteral("select * from hyczjl where rq>=:rq1 and rq<=:rq2 order by rq ");
+    s.select = QStringLiteral("select * from hyczjl");
+    s.order = { { QStringLiteral("rq"), false } };
     s.columns = {
         { QStringLiteral("rq"), QStringLiteral("日期"), 130, GridDisplay::Date },
         { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 150 },

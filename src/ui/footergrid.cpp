@@ -4,6 +4,7 @@
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "ui/gridfind.h"
+#include "ui/application.h"
 #include "ui/handler.h"
 #include "ui/seams.h"
 
@@ -192,6 +193,7 @@ private:
 
 FooterGrid::FooterGrid(QWidget *parent)
     : QWidget(parent)
+    , generation_(std::make_shared<std::atomic<quint64>>(0))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -286,24 +288,105 @@ void FooterGrid::keepHeaderState()
     headerState_ = view_->horizontalHeader()->saveState();
 }
 
-void FooterGrid::open(const QString &sql, const Params &params)
+namespace {
+std::chrono::milliseconds foregroundBudget { 20 };
+}
+
+void FooterGrid::setForegroundBudget(std::chrono::milliseconds budget) { foregroundBudget = budget; }
+
+void FooterGrid::open(const QString &sql, const Params &params, const SortOrder &order)
 {
-    sql_ = sql;
-    params_ = params;
+    ++*generation_; // a search still being read is no longer wanted
+    loading_ = false;
     keepHeaderState();
+    query_ = GridQuery::of(sql, params, order);
     try {
-        model_->setStatement(sql, params);
+        model_->setQuery(query_);
     } catch (const DbError &) {
         // A statement that fails leaves the grid empty rather than showing the previous rows.
         clear();
         throw;
     }
+    applyHeader();
+    runFooter();
+    if (model_->rowCount() > 0)
+        setCurrentRow(0);
+    emit currentChanged();
+}
+
+void FooterGrid::applyHeader()
+{
     // The listed layout is laid down once for a field list; after that the widths and order the
     // operator chose stay through every query of the same fields.
     if (headerState_.isEmpty() || fieldNames(model_->record()) != headerFields_
         || !view_->horizontalHeader()->restoreState(headerState_))
         applyColumns();
-    runFooter();
+}
+
+void FooterGrid::search(const QString &sql, const Params &params, const SortOrder &order)
+{
+    const GridQuery q = GridQuery::of(sql, params, order);
+    const quint64 mine = ++*generation_;
+    loading_ = false;
+    const QString footer = footerSql(q.sql);
+    // The rows first, then the footer, both within the budget; what is left goes off the thread.
+    bool rowsShown = false;
+    if (foregroundBudget.count() > 0) {
+        QSqlDatabase db = dm().db();
+        const auto deadline = std::chrono::steady_clock::now() + foregroundBudget;
+        // Only the statements run under the budget, not what showing the rows sets off.
+        const auto withinBudget = [&](const auto &read) {
+            QueryBudget budget(db, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()));
+            try {
+                read();
+                return true;
+            } catch (const DbError &) {
+                if (budget.exceeded())
+                    return false;
+                clear();
+                throw;
+            }
+        };
+        GridPage page;
+        if (withinBudget([&] { page = readGridPage(db, q, nullptr, GridModel::BlockRows); })) {
+            showFirstPage(q, { true, page, {} }, true);
+            rowsShown = true;
+            QVariantList aggregates;
+            if (withinBudget([&] { aggregates = readAggregates(db, footer, q.params); })) {
+                showFooter(aggregates);
+                return;
+            }
+        }
+    }
+    // The old rows (or the new rows without their footer) stay until the rest arrives.
+    loading_ = true;
+    query_ = q;
+    GridLoader::instance().submit(dm().path(), q, footer, !rowsShown, generation_, this,
+        [this, q, mine](const GridLoad &load, const QString &error) {
+            if (*generation_ != mine)
+                return;
+            loading_ = false;
+            guarded([&] {
+                if (!error.isEmpty()) {
+                    clear();
+                    throw DbError(error, q.sql);
+                }
+                if (load.withPage)
+                    showFirstPage(q, load, false);
+                showFooter(load.aggregates);
+            });
+            emit loaded();
+        });
+}
+
+void FooterGrid::showFirstPage(const GridQuery &q, const GridLoad &load, bool footerPending)
+{
+    keepHeaderState();
+    query_ = q;
+    model_->setFirstPage(q, load.page);
+    applyHeader();
+    showFooter(load.aggregates, footerPending);
     if (model_->rowCount() > 0)
         setCurrentRow(0);
     emit currentChanged();
@@ -311,12 +394,13 @@ void FooterGrid::open(const QString &sql, const Params &params)
 
 void FooterGrid::reopen()
 {
-    if (sql_.isEmpty())
+    if (!isOpen())
         return;
     const int row = currentRow();
     const int read = rowCount();
     const QVariant id = model_->record().indexOf(QStringLiteral("id")) >= 0 ? value(QStringLiteral("id")) : QVariant();
-    open(sql_, params_);
+    const GridQuery q = query_;
+    open(q.sql, q.params, q.order);
     // Rows may have come or gone before it; no further than the rows read before.
     if (id.isValid() && !id.isNull() && selectWhere(QStringLiteral("id"), id, read))
         return;
@@ -342,8 +426,9 @@ void FooterGrid::refreshCurrent(const QString &sql, const Params &params)
 void FooterGrid::clear()
 {
     keepHeaderState();
-    sql_.clear();
-    params_.clear();
+    ++*generation_;
+    loading_ = false;
+    query_ = {};
     model_->clear();
     footer_->texts.clear();
     footer_->aligns.clear();
@@ -352,11 +437,8 @@ void FooterGrid::clear()
     emit currentChanged();
 }
 
-void FooterGrid::runFooter()
+QString FooterGrid::footerSql(const QString &listSql) const
 {
-    footer_->texts.clear();
-    footer_->aligns.clear();
-    footer_->colors.clear();
     QStringList aggregates;
     for (const GridFooter &f : footers_) {
         if (f.kind == GridFooter::Count)
@@ -364,13 +446,17 @@ void FooterGrid::runFooter()
         else if (f.kind == GridFooter::Sum)
             aggregates << QStringLiteral("sum(") + Sql::ident(f.field) + u')';
     }
-    QSqlQuery agg;
-    bool haveAgg = false;
-    if (!aggregates.isEmpty()) {
-        // One aggregate over the same rows the grid lists.
-        agg = dm().exec(footerStatement(aggregates.join(u','), sql_), params_);
-        haveAgg = agg.next();
-    }
+    // One aggregate over the same rows the grid lists.
+    return aggregates.isEmpty() ? QString() : footerStatement(aggregates.join(u','), listSql);
+}
+
+void FooterGrid::runFooter() { showFooter(readAggregates(dm().db(), footerSql(query_.sql), query_.params)); }
+
+void FooterGrid::showFooter(const QVariantList &aggregates, bool pending)
+{
+    footer_->texts.clear();
+    footer_->aligns.clear();
+    footer_->colors.clear();
     int k = 0;
     for (const GridFooter &f : footers_) {
         QString text;
@@ -380,8 +466,10 @@ void FooterGrid::runFooter()
             const int col = model_->recordColumn(f.text);
             const QVariant v = col >= 0 && model_->rowCount() > 0 ? model_->rawValue(0, col) : QVariant();
             text = formatGridValue(v.isNull() ? QVariant(0) : v, f.format);
+        } else if (pending) {
+            ++k; // shown when it arrives
         } else {
-            const QVariant v = haveAgg ? agg.value(k) : QVariant();
+            const QVariant v = aggregates.value(k);
             ++k;
             if (f.kind == GridFooter::Count)
                 text = QString::number(v.toLongLong());
@@ -408,8 +496,7 @@ int FooterGrid::currentRow() const
 
 bool FooterGrid::fetchUntil(int row)
 {
-    while (row >= model_->rowCount() && model_->canFetchMore())
-        model_->fetchMore();
+    model_->fetchUntil(row);
     return row >= 0 && row < model_->rowCount();
 }
 
@@ -485,7 +572,7 @@ void FooterGrid::openFind()
 
 int FooterGrid::findNext(const QString &text, const QString &field, int after) const
 {
-    if (sql_.isEmpty() || text.isEmpty())
+    if (!isOpen() || text.isEmpty())
         return -1;
     // The cells are searched as they are shown, in the shown columns only.
     QList<std::pair<int, GridDisplay>> searched;
@@ -497,11 +584,13 @@ int FooterGrid::findNext(const QString &text, const QString &field, int after) c
     }
     if (searched.isEmpty())
         return -1;
-    // One statement in the pages' own form, read only as far as the match and then finished.
+    // One statement from the key of the row searched after, read only as far as the match.
     const int start = qMax(after + 1, 0);
-    Params p = params_;
-    p.insert(QStringLiteral("grid_find_start"), start);
-    QSqlQuery q = dm().exec(sql_ + QStringLiteral(" limit -1 offset :grid_find_start"), p);
+    const GridRow key = start > 0 ? model_->keyAt(start - 1) : GridRow();
+    if (start > 0 && key.isEmpty())
+        return -1;
+    Params p;
+    QSqlQuery q = dm().exec(gridPageStatement(query_, start > 0 ? &key : nullptr, -1, p), p);
     for (int row = start; q.next(); ++row)
         for (const auto &[col, display] : searched)
             if (formatGridValue(q.value(col), display).contains(text, Qt::CaseInsensitive))

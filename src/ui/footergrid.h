@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gridloader.h"
 #include "core/gridmodel.h"
 
 #include <QColor>
@@ -80,15 +81,22 @@ public:
     void setColumns(const QList<GridColumn> &columns);
     void setFooters(const QList<GridFooter> &footers);
 
-    // Runs the statement and its footer; the first row becomes current.
-    void open(const QString &sql, const Params &params = {});
+    // Runs the statement in the order given (then by id) and its footer; the first row becomes current.
+    void open(const QString &sql, const Params &params = {}, const SortOrder &order = {});
+    // The same for a search as the operator types: what does not finish within a short budget
+    // (the rows, or only the footer) is read off the GUI thread and shown when it arrives
+    // (loaded()). A newer open or search drops it.
+    void search(const QString &sql, const Params &params = {}, const SortOrder &order = {});
+    bool isLoading() const { return loading_; }
+    // How long a search may hold the GUI thread before it moves off it; tests set 0.
+    static void setForegroundBudget(std::chrono::milliseconds budget);
     void reopen(); // the last statement again, keeping the current row (by id where it has one)
     // Reads the current row again by the statement (one row) and shows it where it stands, as a
     // row changed in place stays in its list even when it no longer matches the list's search.
     void refreshCurrent(const QString &sql, const Params &params);
     void clear(); // an empty, closed grid
 
-    bool isOpen() const { return !sql_.isEmpty(); }
+    bool isOpen() const { return !query_.sql.isEmpty(); }
     bool hasCurrent() const;
     int currentRow() const;
     void setCurrentRow(int row); // reads further pages when the row is not read yet
@@ -114,8 +122,7 @@ public:
     GridViewModel *model() const { return model_; }
     const QList<GridColumn> &columns() const { return columns_; }
     // The statement the grid lists and its values; empty while it is closed.
-    const QString &statement() const { return sql_; }
-    const Params &parameters() const { return params_; }
+    const GridQuery &query() const { return query_; }
     bool isColumnShown(const QString &field) const;
 
     // Ctrl+F on the grid opens its find dialog (GridFindDialog).
@@ -131,12 +138,17 @@ protected:
 signals:
     void doubleClicked();
     void currentChanged();
+    void loaded(); // a search read off the GUI thread is shown
 
 private:
     void applyColumns();
     void keepHeaderState();
     void applyFont();
+    QString footerSql(const QString &listSql) const;
     void runFooter();
+    void showFooter(const QVariantList &aggregates, bool pending = false);
+    void showFirstPage(const GridQuery &q, const GridLoad &load, bool footerPending);
+    void applyHeader();
     int columnOf(const QString &field) const;
 
     QTableView *view_;
@@ -146,8 +158,9 @@ private:
     GridFindDialog *findDialog_ = nullptr;
     QList<GridColumn> columns_;
     QList<GridFooter> footers_;
-    QString sql_;
-    Params params_;
+    GridQuery query_;
+    GridLoader::Generation generation_;
+    bool loading_ = false;
     // The header as the operator left it (widths, order) for the field list it belongs to.
     QStringList headerFields_;
     QByteArray headerState_;

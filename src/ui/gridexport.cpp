@@ -57,7 +57,7 @@ void connectExport(QToolButton *button, FooterGrid *grid, const QString &right)
 
 void exportGrid(FooterGrid &grid, QWidget *parent)
 {
-    if (grid.statement().isEmpty() || grid.rowCount() == 0)
+    if (!grid.isOpen() || grid.rowCount() == 0)
         return Prompt::warn(QStringLiteral("没有可导出的数据！"));
     QString path = FileChooser::save(
         parent, QStringLiteral("导出"), QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件（逗号分隔） (*.csv)"));
@@ -70,8 +70,8 @@ void exportGrid(FooterGrid &grid, QWidget *parent)
     Export::Job job;
     job.path = path;
     job.format = Export::formatOf(path);
-    job.sql = grid.statement();
-    job.params = grid.parameters();
+    job.sql = gridListStatement(grid.query());
+    job.params = grid.query().params;
     job.columns = shownColumns(grid);
     bool anyFooter = false;
     for (const Export::Column &c : job.columns) {

@@ -18,20 +18,6 @@ MaskedDateEdit::MaskedDateEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     setInputMask(QStringLiteral("9999-99-99; "));
-    popup_ = new QMenu(this);
-    calendar_ = new QCalendarWidget(popup_);
-    calendar_->setGridVisible(true);
-    auto *holder = new QWidgetAction(popup_);
-    holder->setDefaultWidget(calendar_);
-    popup_->addAction(holder);
-    connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) {
-        setDate(d);
-        popup_->close();
-    });
-    connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) {
-        setDate(d);
-        popup_->close();
-    });
     QAction *drop = addAction(QIcon(QStringLiteral(":/img/date_drop.svg")), QLineEdit::TrailingPosition);
     drop->setToolTip(QStringLiteral("选择日期"));
     connect(drop, &QAction::triggered, this, &MaskedDateEdit::showCalendar);
@@ -56,8 +42,29 @@ QString MaskedDateEdit::dateTimeText(const QString &timeOfDay) const
     return QDateTime(d, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+void MaskedDateEdit::makeCalendar()
+{
+    // Made at the first drop-down: a calendar costs a screen's start-up as much as the rest of it.
+    popup_ = new QMenu(this);
+    calendar_ = new QCalendarWidget(popup_);
+    calendar_->setGridVisible(true);
+    auto *holder = new QWidgetAction(popup_);
+    holder->setDefaultWidget(calendar_);
+    popup_->addAction(holder);
+    connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) {
+        setDate(d);
+        popup_->close();
+    });
+    connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) {
+        setDate(d);
+        popup_->close();
+    });
+}
+
 void MaskedDateEdit::showCalendar()
 {
+    if (!calendar_)
+        makeCalendar();
     const QDate d = date();
     calendar_->setSelectedDate(d.isValid() ? d : Clock::now().date());
     popup_->popup(mapToGlobal(QPoint(0, height())));

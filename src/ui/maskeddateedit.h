@@ -24,6 +24,7 @@ public:
     void showCalendar();
 
 private:
+    void makeCalendar();
     QMenu *popup_ = nullptr;
     QCalendarWidget *calendar_ = nullptr;
 };

@@ -1,7 +1,38 @@
 #pragma once
 
-// The screens of the program. Each is created once at start-up, in this order, and lives
-// until the end of the run; screens reach each other through here.
+#include <functional>
+
+// A screen made at its first use, then kept until the end of the run, so start-up builds only
+// what it shows. It reads like the pointer it holds.
+template <class T>
+class Lazy {
+public:
+    void make(std::function<T *()> factory) { factory_ = std::move(factory); }
+    T *get() const
+    {
+        if (!screen_ && factory_)
+            screen_ = factory_();
+        return screen_;
+    }
+    T *made() const { return screen_; } // without making it
+    operator T *() const { return get(); }
+    T *operator->() const { return get(); }
+    T &operator*() const { return *get(); }
+    void reset()
+    {
+        delete screen_;
+        screen_ = nullptr;
+        factory_ = {};
+    }
+
+private:
+    mutable T *screen_ = nullptr;
+    std::function<T *()> factory_;
+};
+
+// The screens of the program, each created once and living until the end of the run; screens
+// reach each other through here. The main window, the login dialogs, the about box and the
+// desk's password prompt are made at start-up, every other screen at its first use.
 class TMainFrm;
 class Tlogin_frm;
 class TaboutFrm;
@@ -34,29 +65,29 @@ struct Screens {
     TMainFrm *MainFrm = nullptr;
     Tlogin_frm *login_frm = nullptr;
     TaboutFrm *aboutFrm = nullptr;
-    TqczlFrm *qczlFrm = nullptr;
-    ThyklxFrm *hyklxFrm = nullptr;
-    TcxzlFrm *cxzlFrm = nullptr;
-    TfwxmszFrm *fwxmszFrm = nullptr;
-    TyylrFrm *yylrFrm = nullptr;
-    TyyxxlrFrm *yyxxlrFrm = nullptr;
-    TlrfwxmFrm *lrfwxmFrm = nullptr;
-    ThydaFrm *hydaFrm = nullptr;
-    TxtcsFrm *xtcsFrm = nullptr;
-    TblhykFrm *blhykFrm = nullptr;
-    TbjhydaFrm *bjhydaFrm = nullptr;
-    ThyczFrm *hyczFrm = nullptr;
-    TdhjfFrm *dhjfFrm = nullptr;
-    TjzFrm *jzFrm = nullptr;
-    ThyczcxFrm *hyczcxFrm = nullptr;
-    ThyxfcxFrm *hyxfcxFrm = nullptr;
-    TyyxxcxFrm *yyxxcxFrm = nullptr;
+    Lazy<TqczlFrm> qczlFrm;
+    Lazy<ThyklxFrm> hyklxFrm;
+    Lazy<TcxzlFrm> cxzlFrm;
+    Lazy<TfwxmszFrm> fwxmszFrm;
+    Lazy<TyylrFrm> yylrFrm;
+    Lazy<TyyxxlrFrm> yyxxlrFrm;
+    Lazy<TlrfwxmFrm> lrfwxmFrm;
+    Lazy<ThydaFrm> hydaFrm;
+    Lazy<TxtcsFrm> xtcsFrm;
+    Lazy<TblhykFrm> blhykFrm;
+    Lazy<TbjhydaFrm> bjhydaFrm;
+    Lazy<ThyczFrm> hyczFrm;
+    Lazy<TdhjfFrm> dhjfFrm;
+    Lazy<TjzFrm> jzFrm;
+    Lazy<ThyczcxFrm> hyczcxFrm;
+    Lazy<ThyxfcxFrm> hyxfcxFrm;
+    Lazy<TyyxxcxFrm> yyxxcxFrm;
     TxtdlFrm *xtdlFrm = nullptr;
-    Tczygl_frm *czygl_frm = nullptr;
-    Txgmm_frm *xgmm_frm = nullptr;
-    TqxszFrm *qxszFrm = nullptr;
-    Tzjyh_frm *zjyh_frm = nullptr;
-    TdxfsjlFrm *dxfsjlFrm = nullptr;
+    Lazy<Tczygl_frm> czygl_frm;
+    Lazy<Txgmm_frm> xgmm_frm;
+    Lazy<TqxszFrm> qxszFrm;
+    Lazy<Tzjyh_frm> zjyh_frm;
+    Lazy<TdxfsjlFrm> dxfsjlFrm;
     TinputFrm *inputFrm = nullptr;
 };
 

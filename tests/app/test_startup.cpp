@@ -21,6 +21,20 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace {
+// A screen as a widget; a screen made at its first use is made here.
+template <class T>
+QWidget *widget(T *screen)
+{
+    return reinterpret_cast<QWidget *>(screen);
+}
+template <class T>
+QWidget *widget(const Lazy<T> &screen)
+{
+    return widget(screen.get());
+}
+} // namespace
+
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
@@ -84,16 +98,16 @@ private slots:
         createScreens();
         const Screens &s = screens();
         const QList<std::pair<QWidget *, QString>> expected = {
-            {(QWidget *)s.MainFrm, "朔岚洗车会员计次系统"}, {(QWidget *)s.login_frm, "用户登陆窗体"},
-            {(QWidget *)s.aboutFrm, "关于"}, {(QWidget *)s.qczlFrm, "清除资料"}, {(QWidget *)s.hyklxFrm, "会员卡类型"},
-            {(QWidget *)s.cxzlFrm, "车型资料"}, {(QWidget *)s.fwxmszFrm, "服务项目设置"}, {(QWidget *)s.yylrFrm, "营业录入"},
-            {(QWidget *)s.yyxxlrFrm, "营业信息录入"}, {(QWidget *)s.lrfwxmFrm, "录入服务项目"}, {(QWidget *)s.hydaFrm, "会员档案"},
-            {(QWidget *)s.xtcsFrm, "系统参数"}, {(QWidget *)s.blhykFrm, "办理会员卡"}, {(QWidget *)s.bjhydaFrm, "编辑会员档案"},
-            {(QWidget *)s.hyczFrm, "会员充值"}, {(QWidget *)s.dhjfFrm, "兑换积分"}, {(QWidget *)s.jzFrm, "结帐"},
-            {(QWidget *)s.hyczcxFrm, "会员充值查询"}, {(QWidget *)s.hyxfcxFrm, "会员消费查询"}, {(QWidget *)s.yyxxcxFrm, "营业信息查询"},
-            {(QWidget *)s.xtdlFrm, "系统登陆"}, {(QWidget *)s.czygl_frm, "操作员管理"}, {(QWidget *)s.xgmm_frm, "修改密码"},
-            {(QWidget *)s.qxszFrm, "权限设置"}, {(QWidget *)s.zjyh_frm, "增加用户"}, {(QWidget *)s.dxfsjlFrm, "短信发送记录"},
-            {(QWidget *)s.inputFrm, "请输入密码"},
+            {widget(s.MainFrm), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
+            {widget(s.aboutFrm), "关于"}, {widget(s.qczlFrm), "清除资料"}, {widget(s.hyklxFrm), "会员卡类型"},
+            {widget(s.cxzlFrm), "车型资料"}, {widget(s.fwxmszFrm), "服务项目设置"}, {widget(s.yylrFrm), "营业录入"},
+            {widget(s.yyxxlrFrm), "营业信息录入"}, {widget(s.lrfwxmFrm), "录入服务项目"}, {widget(s.hydaFrm), "会员档案"},
+            {widget(s.xtcsFrm), "系统参数"}, {widget(s.blhykFrm), "办理会员卡"}, {widget(s.bjhydaFrm), "编辑会员档案"},
+            {widget(s.hyczFrm), "会员充值"}, {widget(s.dhjfFrm), "兑换积分"}, {widget(s.jzFrm), "结帐"},
+            {widget(s.hyczcxFrm), "会员充值查询"}, {widget(s.hyxfcxFrm), "会员消费查询"}, {widget(s.yyxxcxFrm), "营业信息查询"},
+            {widget(s.xtdlFrm), "系统登陆"}, {widget(s.czygl_frm), "操作员管理"}, {widget(s.xgmm_frm), "修改密码"},
+            {widget(s.qxszFrm), "权限设置"}, {widget(s.zjyh_frm), "增加用户"}, {widget(s.dxfsjlFrm), "短信发送记录"},
+            {widget(s.inputFrm), "请输入密码"},
         };
         for (const auto &[w, caption] : expected) {
             QVERIFY(w != nullptr);

@@ -5,6 +5,7 @@
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
+#include "ui/debouncer.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
 
@@ -91,6 +92,7 @@ class BrowserTest : public QObject {
         if (text.isEmpty())
             browser().edt_nr->setText("x");
         browser().edt_nr->setText(text);
+        browser().searchDelay->fire(); // the pause in typing
     }
     void showBrowser()
     {
@@ -184,6 +186,7 @@ private slots:
         QCOMPARE(browser().edt_nr->selectedText(), QString("张"));
         // The next change of the text searches the new column.
         browser().edt_nr->setText("0012");
+        browser().searchDelay->fire();
         QCOMPARE(listed(), QStringList { "112" });
         browser().cob_cxfs->setCurrentText("全部");
         QCOMPARE(listed(), QStringList({ "112", "12", "1203", "3001" }));

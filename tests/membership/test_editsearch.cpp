@@ -4,6 +4,7 @@
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
+#include "ui/debouncer.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
 
@@ -36,6 +37,7 @@ private slots:
         browser().show();
         browser().cob_cxfs->setCurrentIndex(browser().cob_cxfs->findText(QStringLiteral("姓名")));
         browser().edt_nr->setText(QStringLiteral("王"));
+        browser().searchDelay->fire();
     }
     void cleanup() { fx_.reset(); }
 
