@@ -5,6 +5,7 @@
 #include "core/export.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
+#include "rawsqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,8 @@
 
 namespace {
 
+using raw::check;
+
 constexpr int kRecords = 1000000;
 constexpr int kRuns = 3;
 using Clock_ = std::chrono::steady_clock;
@@ -34,14 +37,6 @@ using Clock_ = std::chrono::steady_clock;
 const char *const kSql = "select hyxfjl.*,coalesce((select '冲销：'||yy from hyxfcx where cxid=hyxfjl.id),"
                          "(select '已冲销' from hyxfcx where yid=hyxfjl.id),'') as cxzt from hyxfjl where "
                          "(hykh like :hykh or hykh in (select jkh from hybk where xkh like :xkh)) order by rq desc";
-
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 void buildFixture(const QByteArray &path)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the benchmarks share: the raw SQLite C API as their floors and fixtures use it (any
-// failure ends the run), the database they build, and their timing.
+// What the benchmarks share beyond the raw API of rawsqlite.h (any failure ends the run): the
+// database they build, and their timing.
 #include "data/schema.h"
 
 #include <QByteArray>
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sqlite3.h>
+#include "rawsqlite.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,38 +22,6 @@
 #include <vector>
 
 namespace raw {
-
-inline void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-inline sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
-{
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, sql.constData());
-    return st;
-}
-
-inline void exec(sqlite3 *db, const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-
-inline void bindText(sqlite3_stmt *st, int i, const QByteArray &v)
-{
-    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-}
-
-// The program's connection settings: WAL and a busy wait.
-inline sqlite3 *open(const QByteArray &path)
-{
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    exec(db, "pragma journal_mode=wal");
-    exec(db, "pragma busy_timeout=5000");
-    return db;
-}
 
 // Indexes make a bulk load slow: the fixtures drop the tables' indexes, load, and create them
 // again from the statements returned here.
