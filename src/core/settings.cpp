@@ -25,12 +25,17 @@ QString printerName(const QString &printer) { return printer.isEmpty() ? QString
 // The program's own values by name; none in a database made before their table.
 QHash<QString, QString> ownValues()
 {
+    // Read at every swipe (the receipt switch): both statements stay prepared.
     QHash<QString, QString> values;
-    if (!dm().exists(QStringLiteral("select 1 from sqlite_master where type='table' and name='xtsz'")))
+    bool table = false;
+    Sql::run(dm().db(), QStringLiteral("select 1 from sqlite_master where type='table' and name='xtsz'"), {},
+        [&](QSqlQuery &q) { table = q.next(); });
+    if (!table)
         return values;
-    QSqlQuery q = dm().exec(QStringLiteral("select csm,csz from xtsz"));
-    while (q.next())
-        values.insert(q.value(0).toString(), q.value(1).toString());
+    Sql::run(dm().db(), QStringLiteral("select csm,csz from xtsz"), {}, [&](QSqlQuery &q) {
+        while (q.next())
+            values.insert(q.value(0).toString(), q.value(1).toString());
+    });
     return values;
 }
 
