@@ -21,7 +21,12 @@
 
 namespace {
 
-const QString kConnection = QStringLiteral("carwash-export");
+// Each export reads on a connection of its own name, so one never closes another's.
+QString nextConnectionName()
+{
+    static int serial = 0;
+    return QStringLiteral("carwash-export-%1").arg(++serial);
+}
 constexpr qint64 kProgressEvery = 1000;
 constexpr lxw_row_t kSheetRows = 1048576; // the most rows one sheet holds
 
@@ -29,17 +34,21 @@ constexpr lxw_row_t kSheetRows = 1048576; // the most rows one sheet holds
 class ExportConnection {
 public:
     ExportConnection()
+        : name_(nextConnectionName())
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         if (!Tdm::openConnection(db, dm().path()))
             throw AppError(QStringLiteral("无法打开数据库文件：") + dm().path());
     }
     ~ExportConnection()
     {
-        QSqlDatabase::database(kConnection, false).close();
-        QSqlDatabase::removeDatabase(kConnection);
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
     }
-    QSqlDatabase db() const { return QSqlDatabase::database(kConnection, false); }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+private:
+    QString name_;
 };
 
 // A cell that a spreadsheet would read as a formula is kept as text.

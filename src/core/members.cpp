@@ -60,6 +60,10 @@ void deleteMember(const QVariant &id, const QString &cardNo)
     dm().exec(QStringLiteral("delete from hyxfjl where hykh=:hykh"), card);
     // Only this row: another row of the same number keeps its card.
     dm().exec(QStringLiteral("delete from hyda where id=:id"), { { "id", id } });
+    // The number may be issued again: no link may lead a new card's history to or from this one.
+    if (!dm().exists(QStringLiteral("select 1 from hyda where hykh=:hykh"), card))
+        dm().exec(
+            QStringLiteral("delete from hybk where jkh=:jkh or xkh=:xkh"), { { "jkh", cardNo }, { "xkh", cardNo } });
     if (before)
         Audit::record(QStringLiteral("删除会员"), cardNo, Audit::describe(before), QString());
     tx.commit();
@@ -142,6 +146,11 @@ void ReissueCard(const QVariant &id, const QString &newCardNo)
 
 QString currentCardNo(const QString &cardNo)
 {
+    // A card still in use under its number is the card, whatever links name the number.
+    const QVariant status = dm().scalar(
+        QStringLiteral("select zt from hyda where hykh=:hykh order by id limit 1"), { { "hykh", cardNo } });
+    if (status.isValid() && status.toString() != reissuedStatus())
+        return cardNo;
     const QVariant now = dm().scalar(
         QStringLiteral("select xkh from hybk where jkh=:jkh order by id desc limit 1"), { { "jkh", cardNo } });
     return now.isValid() ? now.toString() : cardNo;

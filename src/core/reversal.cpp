@@ -34,8 +34,8 @@ void ReverseConsumption(const QVariant &recordId, const QString &typedReason)
     Transaction tx(dm().db());
     if (const QString refused = refusal(recordId); !refused.isEmpty())
         throw AppError(refused);
-    QSqlQuery q
-        = dm().exec(QStringLiteral("select hykh,klx,cx,yybh,xfje,jf from hyxfjl where id=:id"), { { "id", recordId } });
+    QSqlQuery q = dm().exec(
+        QStringLiteral("select hykh,klx,cx,yybh,xfje,jf,kycs from hyxfjl where id=:id"), { { "id", recordId } });
     q.next();
     const QString recordCard = q.value(0).toString();
     const QString cardType = q.value(1).toString();
@@ -43,9 +43,12 @@ void ReverseConsumption(const QVariant &recordId, const QString &typedReason)
     const QString orderNo = q.value(3).toString();
     const Money amount = Money::fromDbOrZero(q.value(4));
     const Money points = Money::fromDbOrZero(q.value(5));
+    // A checkout charged an amount (and names its order); a swipe left a visit count and no amount.
+    const bool checkout = !orderNo.isEmpty() || !q.value(4).isNull();
+    const bool swipe = !checkout && !q.value(6).isNull();
     q.finish();
-    // A checkout names its order; a swipe names none.
-    const bool checkout = !orderNo.isEmpty();
+    if (!checkout && !swipe)
+        throw AppError(QStringLiteral("该记录既不是刷卡消费也不是结帐，不能冲销！"));
 
     // What the card carries now: a reissued card's values live under its new number.
     const QString cardNo = Members::currentCardNo(recordCard);

@@ -45,12 +45,20 @@ bool Tdm::open(const QString &path)
         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
     if (!openConnection(db, path))
         return false;
-    // A shop's older file gets the trail's tables here; a file busy just now gets them at the next start.
+    // A shop's older file gets the trail's tables here; a file busy just now gets them at the
+    // next use of the connection.
+    ownTablesMade_ = false;
+    makeOwnTables(db);
+    return true;
+}
+
+void Tdm::makeOwnTables(const QSqlDatabase &db)
+{
     try {
         Schema::addOwnTables(db);
+        ownTablesMade_ = true;
     } catch (const AppError &) {
     }
-    return true;
 }
 
 void Tdm::close()
@@ -69,7 +77,10 @@ QSqlDatabase Tdm::db()
 {
     if (!isOpen() && (path_.isEmpty() || !open(path_)))
         throw DbError(QStringLiteral("无法打开数据库文件：") + path_, QString());
-    return QSqlDatabase::database(kConnection, false);
+    QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+    if (!ownTablesMade_)
+        makeOwnTables(db);
+    return db;
 }
 
 QSqlQuery Tdm::exec(const QString &sql, const Params &params) { return Sql::exec(db(), sql, params); }

@@ -38,8 +38,12 @@ public:
 
 private:
     Tdm() = default;
+    // Adds the program's own tables when the file lacks them; tried again at the next use when busy.
+    void makeOwnTables(const QSqlDatabase &db);
+
     QString path_;
     QString operatorName_;
+    bool ownTablesMade_ = false;
 };
 
 inline Tdm &dm() { return Tdm::instance(); }

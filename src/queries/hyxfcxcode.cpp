@@ -59,7 +59,8 @@ void ThyxfcxFrm::btn_cxjlClick()
     if (const QString refused = Reversal::refusal(id); !refused.isEmpty())
         return Prompt::warn(refused);
     const QString orderNo = row.value(QStringLiteral("yybh")).toString();
-    const QString what = orderNo.isEmpty()
+    const bool checkout = !orderNo.isEmpty() || !row.value(QStringLiteral("xfje")).isNull();
+    const QString what = !checkout
         ? QStringLiteral("刷卡消费，消费后可用次数 ") + row.value(QStringLiteral("kycs")).toString()
         : QStringLiteral("结帐，单号 ") + orderNo + QStringLiteral("，金额 ")
             + Money::fromDbOrZero(row.value(QStringLiteral("xfje"))).format00() + QStringLiteral("，积分 ")

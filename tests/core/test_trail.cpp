@@ -456,6 +456,45 @@ private slots:
             QStringLiteral("K3"));
     }
 
+    void recordsAreTakenForWhatTheyHold()
+    {
+        CardLedger::RechargeCard({ "A1", {}, "甲", "13900000001", {}, {}, {}, Money::fromUnits(10), 3 });
+        // Old data: a charge without an order number, and a row that is neither kind.
+        dm().exec(
+            QStringLiteral("insert into hyxfjl(rq,hykh,xm,xfje,jf) values('2024-01-01 10:00:00','A1','甲',50000,0)"));
+        const QVariant charge = lastRecordOf(QStringLiteral("A1"));
+        dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,xm) values('2024-01-01 11:00:00','A1','甲')"));
+        const QVariant neither = lastRecordOf(QStringLiteral("A1"));
+        Reversal::ReverseConsumption(charge, QStringLiteral("旧数据"));
+        QCOMPARE(rowOf(QStringLiteral("select ye,sycs from hyda where hykh='A1'"))["ye"].toLongLong(), 150000);
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='A1'"))["sycs"].toInt(), 3);
+        const QString before = snapshot();
+        QCOMPARE(refusalOf([&] { Reversal::ReverseConsumption(neither, QStringLiteral("旧数据")); }),
+            QStringLiteral("该记录既不是刷卡消费也不是结帐，不能冲销！"));
+        QCOMPARE(snapshot(), before);
+    }
+
+    void aNumberIssuedAgainIsACardOfItsOwn()
+    {
+        CardLedger::RechargeCard({ "A1", {}, "甲", "13900000001", {}, {}, {}, Money(), 2 });
+        const auto idOf = [](const char *no) {
+            return rowOf(
+                QStringLiteral("select id from hyda where hykh=:k"), { { "k", QString::fromLatin1(no) } })["id"];
+        };
+        dm().exec(QStringLiteral("update hyda set zt='挂失' where hykh='A1'"));
+        Members::ReissueCard(idOf("A1"), QStringLiteral("B1"));
+        // The void row of A1 is deleted and the number issued to someone else.
+        Members::deleteMember(idOf("A1"), QStringLiteral("A1"));
+        QCOMPARE(rowCount(QStringLiteral("hybk")), 0);
+        CardLedger::RechargeCard({ "A1", {}, "丁", "13900000004", {}, {}, {}, Money(), 5 });
+        tick();
+        FrontDesk::deductVisit(dm().db(), QStringLiteral("A1"), Clock::now());
+        Reversal::ReverseConsumption(lastRecordOf(QStringLiteral("A1")), QStringLiteral("刷错卡"));
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='A1'"))["sycs"].toInt(), 5);
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='B1'"))["sycs"].toInt(), 2);
+        QCOMPARE(Members::currentCardNo(QStringLiteral("A1")), QStringLiteral("A1"));
+    }
+
     void checkoutReversalReopensTheOrder()
     {
         CardLedger::RechargeCard({ "A1", {}, "甲", "13900000001", {}, {}, {}, Money::fromUnits(100), 0 });
