@@ -22,16 +22,11 @@ QString oneZero(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0")
 
 QString printerName(const QString &printer) { return printer.isEmpty() ? QStringLiteral("系统默认") : printer; }
 
-// The program's own values by name; none in a database made before their table.
+// The program's own values by name; a value not stored reads as empty.
 QHash<QString, QString> ownValues()
 {
-    // Read at every swipe (the receipt switch): both statements stay prepared.
+    // Read at every swipe (the receipt switch): the statement stays prepared.
     QHash<QString, QString> values;
-    bool table = false;
-    Sql::run(dm().db(), QStringLiteral("select 1 from sqlite_master where type='table' and name='xtsz'"), {},
-        [&](QSqlQuery &q) { table = q.next(); });
-    if (!table)
-        return values;
     Sql::run(dm().db(), QStringLiteral("select csm,csz from xtsz"), {}, [&](QSqlQuery &q) {
         while (q.next())
             values.insert(q.value(0).toString(), q.value(1).toString());
@@ -92,7 +87,7 @@ void recordChange(const SystemSettings &was, const SystemSettings &now)
 
 namespace Settings {
 
-// A database from before the switch has no table for it: the shipped look.
+// Off unless ticked and saved: the shipped look.
 bool showAllFeatures() { return ownValues().value(kShowAll) == QLatin1String("1"); }
 
 ReceiptSettings receipt() { return receiptFrom(ownValues()); }
@@ -135,8 +130,6 @@ void write(const SystemSettings &s)
         throw AppError(QStringLiteral("小票纸宽只能是58毫米或80毫米，参数未保存。"));
     Transaction tx(dm().db());
     recordChange(read(), s);
-    dm().exec(QStringLiteral("create table if not exists xtsz(csm varchar(50),csz varchar(200))"));
-    dm().exec(QStringLiteral("create unique index if not exists ix_xtsz_csm on xtsz(csm)"));
     putOwnValue(kShowAll, oneZero(s.showAllFeatures));
     putOwnValue(kPrintReceipt, oneZero(s.receipt.print));
     putOwnValue(kPrinter, text(s.receipt.printer));

@@ -321,7 +321,7 @@ QList<QString> Schema::otherTableStatements()
 void Schema::addOwnTables(const QSqlDatabase &db)
 {
     QList<Statement> missing;
-    for (const char *create : { kCreateCzrz, kCreateHyxfcx, kCreateHybk }) {
+    for (const char *create : { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk }) {
         const QString table = tableOf(QString::fromUtf8(create));
         if (!Sql::scalar(
                 db, QStringLiteral("select 1 from sqlite_master where type='table' and name=:t"), { { "t", table } })

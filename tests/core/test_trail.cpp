@@ -560,7 +560,7 @@ private slots:
 
     void olderFileGetsTheTrailOnOpen()
     {
-        for (const char *table : { "czrz", "hyxfcx", "hybk" })
+        for (const char *table : { "czrz", "hyxfcx", "hybk", "xtsz" })
             dm().exec(QStringLiteral("drop table ") + QLatin1String(table));
         seedCard({ .hykh = "A1", .xm = "甲", .zt = "正常", .sycs = 2 });
         QVERIFY(refusalOf([] { FrontDesk::deductVisit(dm().db(), QStringLiteral("A1"), Clock::now()); }) != QString());
@@ -570,6 +570,9 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("czrz")), 1);
         QCOMPARE(rowCount(QStringLiteral("hyxfcx")), 0);
         QVERIFY(dm().exists(QStringLiteral("select 1 from sqlite_master where name='ix_hyxfcx_yid'")));
+        // The program's own settings read as off in a file made before their table.
+        QVERIFY(!Settings::showAllFeatures());
+        QVERIFY(dm().exists(QStringLiteral("select 1 from sqlite_master where name='ix_xtsz_csm'")));
     }
 };
 
