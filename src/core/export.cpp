@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/engine.h"
 #include "data/money.h"
 
 #include <QDir>
@@ -36,8 +37,7 @@ public:
     ExportConnection()
         : name_(nextConnectionName())
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        if (!Tdm::openConnection(db, dm().path()))
+        if (!Engines::connect(name_, dm().path()))
             throw AppError(QStringLiteral("无法打开数据库文件：") + dm().path());
     }
     ~ExportConnection()

@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/engine.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -112,14 +113,13 @@ void GridLoader::submit(const QString &path, const GridQuery &q, const QString &
         GridLoad load;
         QString error;
         try {
-            QSqlDatabase db = QSqlDatabase::contains(kConnection)
-                ? QSqlDatabase::database(kConnection, false)
-                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-            if (db.databaseName() != path || !db.isOpen()) {
-                db.close();
-                if (!Tdm::openConnection(db, path))
+            if (openPath_ != path || !QSqlDatabase::database(kConnection, false).isOpen()) {
+                openPath_.clear();
+                if (!Engines::connect(kConnection, path))
                     throw DbError(QStringLiteral("无法打开数据库文件：") + path, QString());
+                openPath_ = path;
             }
+            QSqlDatabase db = QSqlDatabase::database(kConnection, false);
             load = loadGrid(db, q, footerSql, withPage);
         } catch (const AppError &e) {
             error = e.text();

@@ -59,4 +59,5 @@ private:
     GridLoader();
     QThread thread_;
     QObject *worker_ = nullptr;
+    QString openPath_; // the shop the loader's connection reaches; the loader's thread alone uses it
 };

@@ -60,9 +60,8 @@ QVariant add(const QString &name, const QString &password, const QString &note)
         falses << QStringLiteral("0");
     }
     Transaction tx(dm().db());
-    dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,:bz)"),
+    const QVariant id = Sql::insert(dm().db(), QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,:bz)"),
         { { "username", name }, { "pwd", stored }, { "bz", note } });
-    const QVariant id = dm().scalar(QStringLiteral("select last_insert_rowid()"));
     dm().exec(QStringLiteral("delete from rootk where username=:username"), { { "username", name } });
     dm().exec(QStringLiteral("insert into rootk(username,") + columns.join(u',') + QStringLiteral(") values(:username,")
             + falses.join(u',') + u')',
@@ -108,7 +107,7 @@ void setPassword(const QVariant &id, const QString &password)
 QSet<QString> rightsOf(const QString &name)
 {
     QSet<QString> granted;
-    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:yhm"), { { "yhm", name } });
+    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:yhm order by rowid"), { { "yhm", name } });
     if (!q.next())
         return granted;
     for (const QString &right : Schema::permissionNames())
@@ -120,8 +119,9 @@ QSet<QString> rightsOf(const QString &name)
 bool saveRights(const QString &name, const QSet<QString> &granted)
 {
     Transaction tx(dm().db());
-    const QVariant row
-        = dm().scalar(QStringLiteral("select rowid from rootk where username=:username"), { { "username", name } });
+    // Only a name's first row counts, as when rights are read.
+    const QVariant row = dm().scalar(
+        QStringLiteral("select rowid from rootk where username=:username order by rowid limit 1"), { { "username", name } });
     if (!row.isValid())
         return false;
     QStringList sets;

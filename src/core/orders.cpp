@@ -69,12 +69,11 @@ Stored addOrder(const QSqlDatabase &db, const Order &order)
             // Another desk may have stored this number since it was handed out.
             if (numberTaken(db, number))
                 number = NewOrderNumber(db, day);
-            const QVariant id = Sql::exec(db,
+            const QVariant id = Sql::insert(db,
                 QStringLiteral("insert into yydj(rq,yybh,hykh,xm,cx,bz,hjje,ssje,zt) "
                                "values(:rq,:yybh,:hykh,:xm,:cx,:bz,0,0,:zt)"),
                 { { "rq", DbTime::format(order.rq) }, { "yybh", number }, { "hykh", order.hykh }, { "xm", order.xm },
-                    { "cx", order.cx }, { "bz", order.bz }, { "zt", unsettled() } })
-                                    .lastInsertId();
+                    { "cx", order.cx }, { "bz", order.bz }, { "zt", unsettled() } });
             tx.commit();
             return { id, number };
         } catch (const BusyError &) {
@@ -152,9 +151,8 @@ QVariant saveLine(const Line &line)
         p.insert("id", id);
         dm().exec(QStringLiteral("update yyxd set yybh=:yybh,xmmc=:xmmc,cx=:cx,je=:je,ssje=:ssje where id=:id"), p);
     } else {
-        id = dm().exec(
-                     QStringLiteral("insert into yyxd(yybh,xmmc,cx,je,ssje) values(:yybh,:xmmc,:cx,:je,:ssje)"), values)
-                 .lastInsertId();
+        id = Sql::insert(
+            dm().db(), QStringLiteral("insert into yyxd(yybh,xmmc,cx,je,ssje) values(:yybh,:xmmc,:cx,:je,:ssje)"), values);
     }
     writeTotal(line.yybh);
     tx.commit();

@@ -41,9 +41,8 @@ QVariant addItem(const Item &item)
 {
     checkItem(item);
     Transaction tx(dm().db());
-    const QVariant id = dm().exec(QStringLiteral("insert into fwxm(fwxmmc,pyjm,jg) values(:fwxmmc,:pyjm,:jg)"),
-                                { { "fwxmmc", item.name }, { "pyjm", item.code }, { "jg", item.price.toDb() } })
-                            .lastInsertId();
+    const QVariant id = Sql::insert(dm().db(), QStringLiteral("insert into fwxm(fwxmmc,pyjm,jg) values(:fwxmmc,:pyjm,:jg)"),
+        { { "fwxmmc", item.name }, { "pyjm", item.code }, { "jg", item.price.toDb() } });
     GeneratePrices(priceName(item.name), trimText(item.code), item.price);
     tx.commit();
     return id;

@@ -1,6 +1,7 @@
 #include "data/dmcode.h"
 
 #include "data/dberror.h"
+#include "data/engine.h"
 #include "data/schema.h"
 
 #include <QFileInfo>
@@ -40,11 +41,9 @@ bool Tdm::open(const QString &path)
 {
     close();
     path_ = path;
-    QSqlDatabase db = QSqlDatabase::contains(kConnection)
-        ? QSqlDatabase::database(kConnection, false)
-        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    if (!openConnection(db, path))
+    if (!Engines::connect(kConnection, path))
         return false;
+    QSqlDatabase db = QSqlDatabase::database(kConnection, false);
     // A shop's older file gets the trail's tables here; a file busy just now gets them at the
     // next use of the connection.
     ownTablesMade_ = false;
@@ -66,6 +65,11 @@ void Tdm::close()
     Sql::forgetPrepared(kConnection);
     if (QSqlDatabase::contains(kConnection))
         QSqlDatabase::database(kConnection, false).close();
+}
+
+bool Tdm::isServer() const
+{
+    return QSqlDatabase::contains(kConnection) && Engines::of(QSqlDatabase::database(kConnection, false)) == Engine::Server;
 }
 
 bool Tdm::isOpen() const
@@ -93,7 +97,7 @@ bool Tdm::HasRight(const QString &name)
 {
     // The column name is joined into the statement, so only the fixed names may pass.
     QSqlQuery q = exec(QStringLiteral("select ") + Schema::permissionColumn(name)
-            + QStringLiteral(" from rootk where username=:username"),
+            + QStringLiteral(" from rootk where username=:username order by rowid limit 1"),
         { { "username", operatorName_ } });
     return q.next() && q.value(0).toInt() != 0;
 }

@@ -16,6 +16,8 @@ public:
     bool open(const QString &path);
     void close();
     bool isOpen() const;
+    // Connected to a shop's PostgreSQL server rather than its file.
+    bool isServer() const;
     QString path() const { return path_; }
 
     // The connection, opened again when it is closed; throws DbError while the file stays unreachable.
@@ -33,7 +35,7 @@ public:
     bool HasRight(const QString &name);
     static const QStringList &permissionNames();
 
-    // Connection options every connection of the program uses (the companion program too).
+    // Connection options every connection of the program to a file uses (the companion program too).
     static bool openConnection(QSqlDatabase &db, const QString &path);
 
 private:

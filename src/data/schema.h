@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/engine.h"
 #include "data/sql.h"
 
 #include <QList>
@@ -22,9 +23,16 @@ QString permissionColumn(const QString &name);
 // The thirteen tables.
 const QStringList &tableNames();
 
-// Rewrites one of the program's statements for SQLite: identity columns, money as integer
-// ten-thousandths (decimal literals included), datetime as text, bit and true as integers.
-QString dialect(const QString &statement);
+// Rewrites one of the program's table statements for the engine: identity columns, money as
+// integer ten-thousandths (decimal literals included), datetime as text, bit and true as integers;
+// on a server, texts compare byte by byte as on the file.
+QString dialect(const QString &statement, Engine engine = Engine::File);
+
+// The words of a statement the program runs that the server spells otherwise (LIKE's case rule).
+QString runtimeDialect(const QString &statement, Engine engine);
+
+// Is the table there?
+bool hasTable(const QSqlDatabase &db, const QString &table);
 
 struct Statement {
     QString sql; // already translated
@@ -33,7 +41,7 @@ struct Statement {
 };
 
 // Drop, create (with its indexes) and starting rows of one group.
-QList<Statement> groupStatements(Group group);
+QList<Statement> groupStatements(Group group, Engine engine = Engine::File);
 
 // Runs one group in one transaction: it takes effect whole or not at all.
 void clearGroup(const QSqlDatabase &db, Group group);
@@ -54,7 +62,7 @@ void addOwnTables(const QSqlDatabase &db);
 QStringList tableStatements();
 
 // The tables that only exist in a new database (no statement of the program creates them).
-QList<QString> otherTableStatements();
+QList<QString> otherTableStatements(Engine engine = Engine::File);
 
 // The starting SMS templates.
 QString defaultRechargeTemplate();

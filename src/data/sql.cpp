@@ -1,6 +1,8 @@
 #include "data/sql.h"
 
 #include "data/dberror.h"
+#include "data/engine.h"
+#include "data/schema.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -8,28 +10,58 @@
 #include <QThread>
 
 namespace {
-// SQLite's busy and locked codes, extended forms included: the operator is told in Chinese
-// that the database is busy rather than shown the engine's English text.
-[[noreturn]] void fail(const QSqlError &error, const QString &sql)
+// Busy and locked (SQLite's codes, extended forms included; PostgreSQL's lock timeout,
+// serialization failure and deadlock): the operator is told in Chinese that the database is busy
+// rather than shown the engine's English text.
+[[noreturn]] void fail(const QSqlDatabase &db, const QSqlError &error, const QString &sql)
 {
+    const QString native = error.nativeErrorCode();
+    if (Engines::of(db) == Engine::Server) {
+        if (native == QLatin1String("55P03") || native == QLatin1String("40001") || native == QLatin1String("40P01"))
+            throw BusyError(sql);
+        if (native.startsWith(QLatin1String("08")) || (native.isEmpty() && !db.isOpen()))
+            throw DbError(QStringLiteral("与数据库服务器的连接中断，请检查网络后重试。"), sql);
+        throw DbError(error.text(), sql);
+    }
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
+    const int code = native.toInt(&ok);
     if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
         throw BusyError(sql);
     throw DbError(error.text(), sql);
 }
+
+// The few words the engines spell differently in a statement the program runs; outside input
+// is always bound, so a statement holds only the program's own text.
+QString forEngine(const QSqlDatabase &db, const QString &sql)
+{
+    if (Engines::of(db) == Engine::File)
+        return sql;
+    static QHash<QString, QString> done;
+    auto it = done.constFind(sql);
+    if (it != done.cend())
+        return *it;
+    return done.insert(sql, Schema::runtimeDialect(sql, Engine::Server)).value();
+}
 } // namespace
 
-QSqlQuery Sql::exec(const QSqlDatabase &db, const QString &sql, const Params &params)
+QSqlQuery Sql::exec(const QSqlDatabase &db, const QString &text, const Params &params)
 {
+    const QString sql = forEngine(db, text);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // A server prepares only reads and writes of rows, never DDL or BEGIN; a statement without
+    // parameters has nothing to prepare for, and goes in one round trip.
+    if (params.isEmpty() && Engines::of(db) == Engine::Server) {
+        if (!q.exec(sql))
+            fail(db, q.lastError(), sql);
+        return q;
+    }
     if (!q.prepare(sql))
-        fail(q.lastError(), sql);
+        fail(db, q.lastError(), sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(u':' + it.key(), it.value());
     if (!q.exec())
-        fail(q.lastError(), sql);
+        fail(db, q.lastError(), sql);
     return q;
 }
 
@@ -37,6 +69,12 @@ QVariant Sql::scalar(const QSqlDatabase &db, const QString &sql, const Params &p
 {
     QSqlQuery q = exec(db, sql, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+QVariant Sql::insert(const QSqlDatabase &db, const QString &sql, const Params &params)
+{
+    // RETURNING on both engines: a server has no last row id of the connection to ask for.
+    return scalar(db, sql + QStringLiteral(" returning id"), params);
 }
 
 namespace {
@@ -48,8 +86,15 @@ QHash<QString, QHash<QString, QSqlQuery>> &prepared()
 } // namespace
 
 void Sql::run(
-    const QSqlDatabase &db, const QString &sql, const Params &params, const std::function<void(QSqlQuery &)> &read)
+    const QSqlDatabase &db, const QString &text, const Params &params, const std::function<void(QSqlQuery &)> &read)
 {
+    const QString sql = forEngine(db, text);
+    if (params.isEmpty() && Engines::of(db) == Engine::Server) {
+        QSqlQuery q = exec(db, sql);
+        if (read)
+            read(q);
+        return;
+    }
     QHash<QString, QSqlQuery> &kept = prepared()[db.connectionName()];
     auto it = kept.find(sql);
     // A connection of that name may have been removed and made anew since.
@@ -61,7 +106,7 @@ void Sql::run(
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            fail(q.lastError(), sql);
+            fail(db, q.lastError(), sql);
         it = kept.insert(sql, q);
     }
     QSqlQuery &q = *it;
@@ -72,7 +117,7 @@ void Sql::run(
     for (auto p = params.cbegin(); p != params.cend(); ++p)
         q.bindValue(u':' + p.key(), p.value());
     if (!q.exec())
-        fail(q.lastError(), sql);
+        fail(db, q.lastError(), sql);
     if (read)
         read(q);
 }
@@ -89,6 +134,7 @@ QString Sql::ident(const QString &name)
 namespace {
 constexpr int kBeginAttempts = 4;
 
+
 // Open guards per connection, so an inner guard becomes a savepoint.
 QHash<QString, int> &depths()
 {
@@ -102,12 +148,26 @@ Transaction::Transaction(const QSqlDatabase &db)
 {
     int &depth = depths()[db_.connectionName()];
     if (depth == 0) {
-        // IMMEDIATE takes the write lock up front, so two desks never interleave a read and a write.
-        // Another desk's long write can outlast the busy wait; a few short random pauses let the
-        // desks that met there fall out of step before the operator is told.
+        // The write lock is taken up front, so two desks never interleave a read and a write: on a
+        // file, BEGIN IMMEDIATE; on a server, one transaction-scoped advisory lock that every
+        // writing transaction of every desk takes first. Read committed then gives each statement
+        // after it a view that includes every write committed before, so a read-then-update of a
+        // card is as safe as on the file. Another desk's long write can outlast the wait; a few
+        // short random pauses let the desks that met there fall out of step before the operator is told.
+        const bool server = Engines::of(db_) == Engine::Server;
         for (int attempt = 1;; ++attempt) {
             try {
-                Sql::run(db_, QStringLiteral("begin immediate"));
+                if (server) {
+                    Sql::run(db_, QStringLiteral("begin"));
+                    try {
+                        Sql::run(db_, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kServerWriteLock));
+                    } catch (...) {
+                        QSqlQuery(db_).exec(QStringLiteral("rollback"));
+                        throw;
+                    }
+                } else {
+                    Sql::run(db_, QStringLiteral("begin immediate"));
+                }
                 break;
             } catch (const BusyError &) {
                 if (attempt >= kBeginAttempts)

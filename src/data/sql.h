@@ -13,6 +13,8 @@ namespace Sql {
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const Params &params = {});
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const Params &params = {});
+// Runs an insert into a table with an id column and returns the new row's id.
+QVariant insert(const QSqlDatabase &db, const QString &sql, const Params &params = {});
 // Runs a statement that is prepared once per connection and kept: for the few statements that
 // run at every swipe. `read` sees the rows; the statement is finished before this returns, so
 // nothing stays open on the connection.
@@ -23,6 +25,9 @@ void forgetPrepared(const QString &connectionName);
 // Quotes an identifier for SQLite.
 QString ident(const QString &name);
 } // namespace Sql
+
+// The key of the advisory lock that every writing transaction on a server takes first.
+inline constexpr qint64 kServerWriteLock = 0x43415257; // "CARW"
 
 // Commits on commit(), rolls back otherwise. Nested guards become savepoints.
 class Transaction {

@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/engine.h"
 #include "data/secret.h"
 #include "data/sql.h"
 
@@ -76,11 +77,11 @@ int Sender::run()
         senderLog(QStringLiteral("已有一个发送程序在处理此数据库，本程序退出。"));
         return 0;
     }
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    if (!Tdm::openConnection(db_, database.filePath(QStringLiteral("data.mdb")))) {
+    if (!Engines::connect(kConnection, database.filePath(QStringLiteral("data.mdb")))) {
         senderLog(QStringLiteral("无法打开数据库：") + database.filePath(QStringLiteral("data.mdb")));
         return 1;
     }
+    db_ = QSqlDatabase::database(kConnection, false);
     senderLog(QStringLiteral("开始处理短信发件箱。"));
     bool settled = false;
     for (;;) {

@@ -56,6 +56,8 @@ class BackupSafetyTest : public QObject {
 private slots:
     void init()
     {
+        if (testOnServer())
+            QSKIP("copies of the database file and their leftovers belong to the file engine");
         db_ = std::make_unique<TempDb>();
         out_ = std::make_unique<QTemporaryDir>();
         seedCard({ .hykh = QStringLiteral("A001"), .xm = QStringLiteral("张三"), .sycs = 3 });

@@ -2,6 +2,7 @@
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/sql.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
@@ -10,33 +11,49 @@
 #include <QTest>
 #include <atomic>
 #include <memory>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <thread>
 
 namespace {
-// Another program holding the write lock, for as long as it likes.
+// Another program or desk holding the write lock, for as long as it likes: on a file its
+// BEGIN IMMEDIATE, on a server the write lock every desk's transaction takes first.
 class WriteLock {
 public:
     explicit WriteLock(const QString &path)
     {
+        if (testOnServer()) {
+            pg_ = PQconnectdb(testServerConninfo().toUtf8().constData());
+            PGresult *r = PQexec(pg_,
+                QByteArray("begin; select pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")").constData());
+            ok_ = PQresultStatus(r) == PGRES_TUPLES_OK;
+            PQclear(r);
+            return;
+        }
         sqlite3_open(QFile::encodeName(path).constData(), &h_);
         ok_ = sqlite3_exec(h_, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~WriteLock()
     {
         release();
-        sqlite3_close(h_);
+        if (pg_)
+            PQfinish(pg_);
+        if (h_)
+            sqlite3_close(h_);
     }
     bool ok() const { return ok_; }
     void release()
     {
-        if (ok_)
+        if (ok_ && pg_)
+            PQclear(PQexec(pg_, "rollback"));
+        else if (ok_)
             sqlite3_exec(h_, "rollback", nullptr, nullptr, nullptr);
         ok_ = false;
     }
 
 private:
     sqlite3 *h_ = nullptr;
+    PGconn *pg_ = nullptr;
     bool ok_ = false;
 };
 } // namespace
@@ -52,7 +69,7 @@ private slots:
         seedCard(
             { .hykh = QStringLiteral("1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 3 });
         // A short wait keeps the test quick; the retries are what is tested.
-        dm().exec(QStringLiteral("pragma busy_timeout=50"));
+        dm().exec(testOnServer() ? QStringLiteral("set lock_timeout = 50") : QStringLiteral("pragma busy_timeout=50"));
     }
     void cleanup() { db_.reset(); }
 

@@ -16,9 +16,9 @@ namespace {
 // A userk row as the operator screens or an older program leave it; its id.
 qint64 operatorRow(const QString &name, const QString &storedPassword)
 {
-    dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,'')"),
-        { { "username", name }, { "pwd", storedPassword } });
-    return dm().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+    return Sql::insert(dm().db(), QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,'')"),
+        { { "username", name }, { "pwd", storedPassword } })
+        .toLongLong();
 }
 
 // A rootk row of that name holding exactly the given rights.

@@ -36,11 +36,11 @@ bool OperatorFixture::select(const QString &name) const
 
 qint64 seedOperator(const QString &name, const QString &password, const QStringList &rights)
 {
-    dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values(:n,:p,'')"),
-        { { "n", name }, { "p", Password::hash(password) } });
-    const qint64 id = dm().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
-    dm().exec(QStringLiteral("insert into rootk(username) values(:n)"), { { "n", name } });
-    const int row = dm().scalar(QStringLiteral("select last_insert_rowid()")).toInt();
+    const qint64 id = Sql::insert(dm().db(), QStringLiteral("insert into userk(username,pwd,bz) values(:n,:p,'')"),
+        { { "n", name }, { "p", Password::hash(password) } })
+                          .toLongLong();
+    const qint64 row = dm().scalar(QStringLiteral("insert into rootk(username) values(:n) returning rowid"), { { "n", name } })
+                           .toLongLong();
     for (const QString &right : Tdm::permissionNames())
         dm().exec(QStringLiteral("update rootk set \"%1\"=:v where rowid=:r").arg(right),
             { { "v", rights.contains(right) ? 1 : 0 }, { "r", row } });

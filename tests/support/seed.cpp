@@ -35,10 +35,10 @@ qint64 seedCard(const SeedCard &card)
         places << u':' + QString::fromLatin1(name);
         params.insert(QString::fromLatin1(name), *value);
     }
-    dm().exec(
+    return Sql::insert(dm().db(),
         QStringLiteral("insert into hyda(") + names.join(u',') + QStringLiteral(") values(") + places.join(u',') + u')',
-        params);
-    return dm().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+        params)
+        .toLongLong();
 }
 
 QVariantMap rowOf(const QString &sql, const Params &params)

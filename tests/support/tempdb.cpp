@@ -1,16 +1,80 @@
 #include "support/tempdb.h"
 
 #include "data/dmcode.h"
+#include "data/engine.h"
+#include "data/files.h"
 #include "data/schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+
+bool testOnServer() { return qgetenv("CARWASH_TEST_ENGINE") == "server"; }
+
+namespace {
+QString clusterConninfo()
+{
+    const QString base = QString::fromLocal8Bit(qgetenv("CARWASH_TEST_PG"));
+    if (base.isEmpty())
+        qFatal("CARWASH_TEST_ENGINE=server needs CARWASH_TEST_PG, the test cluster's connection string (./test.sh starts one)");
+    return base;
+}
+
+QString databaseName() { return QStringLiteral("t_%1").arg(QCoreApplication::applicationPid()); }
+
+// This process's own database on the cluster, made at its first use.
+QSqlDatabase setupConnection()
+{
+    const QString name = QStringLiteral("carwash-test-setup");
+    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen())
+        return QSqlDatabase::database(name, false);
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("carwash-test-admin"));
+        if (!Engines::openServer(admin, clusterConninfo() + QStringLiteral(" dbname=postgres")))
+            qFatal("cannot reach the test cluster: %s", qPrintable(admin.lastError().text()));
+        QSqlQuery q(admin);
+        q.exec(QStringLiteral("drop database if exists ") + databaseName());
+        if (!q.exec(QStringLiteral("create database ") + databaseName()))
+            qFatal("cannot create the test database: %s", qPrintable(q.lastError().text()));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("carwash-test-admin"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!Engines::openServer(db, testServerConninfo()))
+        qFatal("cannot open the test database: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+} // namespace
+
+QString testServerConninfo() { return clusterConninfo() + QStringLiteral(" dbname=") + databaseName(); }
+
+void resetServerDatabase()
+{
+    QSqlDatabase db = setupConnection();
+    Sql::exec(db, QStringLiteral("drop schema if exists public cascade"));
+    Sql::exec(db, QStringLiteral("create schema public"));
+    Schema::createAll(db);
+}
 
 TempDb::TempDb()
 {
     oldCwd_ = QDir::currentPath();
-    Schema::createFile(file());
+    if (testOnServer()) {
+        // Whatever the data module still holds belongs to the database about to be dropped.
+        dm().close();
+        resetServerDatabase();
+        const QString folder = QFileInfo(file()).absolutePath();
+        makePrivateFolder(folder);
+        QFile conf(QDir(folder).filePath(QStringLiteral("server.conf")));
+        if (!conf.open(QIODevice::WriteOnly) || conf.write(testServerConninfo().toUtf8() + '\n') < 0)
+            qFatal("cannot write server.conf");
+    } else {
+        Schema::createFile(file());
+    }
     QDir::setCurrent(dir_.path());
     if (!dm().open(file()))
         qFatal("cannot open the test database");
@@ -27,9 +91,7 @@ QString TempDb::file() const { return QDir(dir_.path()).filePath(QStringLiteral(
 
 QString TempDb::openSecondConnection(const QString &name) const
 {
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                  : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    if (!Tdm::openConnection(db, file()))
+    if (!Engines::connect(name, file()))
         qFatal("cannot open a second connection");
     return name;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// One SQLite file for a single desk, or a PostgreSQL server that several desks share. The
+// dialect and the transaction guard are the only places that ask which.
+enum class Engine { File, Server };
+
+namespace Engines {
+Engine of(const QSqlDatabase &db);
+
+// The server's libpq connection string when Database/server.conf lies beside the data file,
+// else empty. Lines starting with # are comments; the rest is joined with spaces.
+QString serverConf(const QString &dataFile);
+
+// Opens the connection `name`, adding it or changing its driver when needed, to the shop whose
+// data file is `dataFile`: the server named beside it, or the file itself. False when the server
+// cannot be reached or the file is missing or unusable; never creates a file.
+bool connect(const QString &name, const QString &dataFile);
+
+// Opens a QPSQL connection (already added) with the program's session settings.
+bool openServer(QSqlDatabase &db, const QString &conninfo);
+} // namespace Engines
