@@ -36,7 +36,7 @@ QString footerStatement(const QString &aggregates, const QString &sql)
         QStringLiteral("\\s+order\\s+by\\s+[\\w\\s,.\"]+$"), QRegularExpression::CaseInsensitiveOption);
     QString rows = sql;
     rows.remove(orderBy);
-    return QStringLiteral("select ") + aggregates + QStringLiteral(" from (") + rows + u')';
+    return QStringLiteral("select ") + aggregates + QStringLiteral(" from (") + rows + QStringLiteral(") as grid_rows");
 }
 
 SortOrder GridQuery::totalOrder() const
@@ -73,7 +73,8 @@ QString orderClause(const SortOrder &order)
 {
     QStringList terms;
     for (const SortKey &k : order)
-        terms << Sql::ident(k.field) + (k.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        // NULLs lowest, said outright: the engines' defaults differ.
+        terms << Sql::ident(k.field) + (k.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
     return QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
 }
 

@@ -122,7 +122,7 @@ void addCreate(QList<Schema::Statement> &out, const char *create, Engine engine)
     const QString sql = QString::fromUtf8(create);
     out.push_back({ Schema::dialect(sql, engine), {}, false });
     for (const QString &ix : indexesFor(tableOf(sql)))
-        out.push_back({ ix, {}, false });
+        out.push_back({ Schema::dialect(ix, engine), {}, false });
 }
 
 // Creates a table of the program's own unless it is there, keeping its rows.
@@ -133,7 +133,7 @@ void addKeep(QList<Schema::Statement> &out, const char *create, Engine engine)
         { Schema::dialect(sql, engine).replace(QStringLiteral("create table "), QStringLiteral("create table if not exists ")),
             {}, false });
     for (const QString &ix : indexesFor(tableOf(sql), true))
-        out.push_back({ ix, {}, false });
+        out.push_back({ Schema::dialect(ix, engine), {}, false });
 }
 
 void addDropCreate(QList<Schema::Statement> &out, const char *table, const char *create, Engine engine)
@@ -211,6 +211,9 @@ QString Schema::dialect(const QString &statement, Engine engine)
         { QRegularExpression(QStringLiteral("\\bvarchar\\(\\d+\\)")), QStringLiteral("text collate \"C\"") },
         { QRegularExpression(QStringLiteral("\\bbit\\b")), QStringLiteral("integer") },
         { QRegularExpression(QStringLiteral("\\btrue\\b")), QStringLiteral("1") },
+        // The file's indexes hold NULLs lowest, and the grids page in that order.
+        { QRegularExpression(QStringLiteral("^(create (?:unique )?index .* on \\w+\\(\\w+)\\)$")),
+            QStringLiteral("\\1 nulls first)") },
     };
     const auto &rules = engine == Engine::Server ? serverRules : fileRules;
     QString s = statement;

@@ -48,7 +48,10 @@ QSqlQuery Sql::exec(const QSqlDatabase &db, const QString &text, const Params &p
 {
     const QString sql = forEngine(db, text);
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // A forward-only read on a server streams its rows, and the next statement on the connection
+    // throws away what is left; the file has no such limit, and the program reads one list while
+    // it runs another statement. On a server the rows are therefore read whole.
+    q.setForwardOnly(Engines::of(db) == Engine::File);
     // A server prepares only reads and writes of rows, never DDL or BEGIN; a statement without
     // parameters has nothing to prepare for, and goes in one round trip.
     if (params.isEmpty() && Engines::of(db) == Engine::Server) {
@@ -104,7 +107,7 @@ void Sql::run(
     }
     if (it == kept.end()) {
         QSqlQuery q(db);
-        q.setForwardOnly(true);
+        q.setForwardOnly(Engines::of(db) == Engine::File);
         if (!q.prepare(sql))
             fail(db, q.lastError(), sql);
         it = kept.insert(sql, q);

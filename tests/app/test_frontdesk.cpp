@@ -337,8 +337,7 @@ private slots:
     {
         setUsePsw(false);
         addCard(QStringLiteral("A1001"), QStringLiteral("张三"), QStringLiteral("正常"), 5, QString());
-        dm().exec(QStringLiteral(
-            "create trigger refuse before insert on hyxfjl begin select raise(abort, 'disk full'); end"));
+        refuseWrites(QStringLiteral("refuse"), QStringLiteral("before insert"), QStringLiteral("hyxfjl"));
         ScriptedPrompt prompt;
         prompt.answer(true);
 

@@ -523,8 +523,8 @@ private slots:
     void failedSaveKeepsTheItemUnsaved()
     {
         seedCatalogue();
-        sql(QStringLiteral("create temp trigger boom before insert on cxfwxmjg when new.cx='商务车' "
-                           "begin select raise(abort,'price row refused'); end"));
+        refuseWrites(QStringLiteral("boom"), QStringLiteral("before insert"), QStringLiteral("cxfwxmjg"),
+            QStringLiteral("new.cx='商务车'"));
         showScreen();
         click("ToolButton1");
         type(frm_->edt_fwxmmc, QStringLiteral("精洗"));
@@ -536,7 +536,7 @@ private slots:
         QCOMPARE(frm_->itemState(), State::Insert);
         QCOMPARE(rowCount(QStringLiteral("fwxm")), 2);
         QCOMPARE(rowCount(QStringLiteral("cxfwxmjg")), 6);
-        sql(QStringLiteral("drop trigger boom"));
+        allowWrites(QStringLiteral("boom"), QStringLiteral("cxfwxmjg"));
     }
 
     void showingAgainDropsPendingChanges()

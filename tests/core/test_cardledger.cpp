@@ -257,9 +257,8 @@ private slots:
         QFETCH(bool, existing);
         if (existing)
             issue1001();
-        dm().exec(
-            QStringLiteral("create trigger no_card_write before %1 on hyda begin select raise(abort,'disk full'); end")
-                .arg(existing ? QStringLiteral("update") : QStringLiteral("insert")));
+        refuseWrites(QStringLiteral("no_card_write"),
+            existing ? QStringLiteral("before update") : QStringLiteral("before insert"), QStringLiteral("hyda"));
         const int records = rowCount(QStringLiteral("hyczjl"));
         QVERIFY_THROWS_EXCEPTION(DbError,
             CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"),
@@ -272,7 +271,7 @@ private slots:
         if (existing)
             QCOMPARE(row(QStringLiteral("hyda"), QStringLiteral("1=1")).value("sycs").toInt(), 10);
         // The connection is usable afterwards: no transaction was left open.
-        dm().exec(QStringLiteral("drop trigger no_card_write"));
+        allowWrites(QStringLiteral("no_card_write"), QStringLiteral("hyda"));
         CardLedger::RechargeCard({ .cardNo = QStringLiteral("1001"), .amount = money("1"), .visits = 1 });
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), records + 1);
     }

@@ -220,7 +220,7 @@ private slots:
         setSettings("1", true);
         seedOrder("35");
         seedMember("50");
-        dm().exec(QStringLiteral("create trigger refuse before insert on dxfsjl begin select raise(abort,'x'); end"));
+        refuseWrites(QStringLiteral("refuse"), QStringLiteral("before insert"), QStringLiteral("dxfsjl"));
         QVERIFY_THROWS_EXCEPTION(DbError, Checkout::ChargeCard(chargeOf("28")));
         verifyNothingWritten(QStringLiteral("50/0"));
     }

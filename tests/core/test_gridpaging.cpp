@@ -35,8 +35,8 @@ class GridPagingTest : public QObject {
     {
         QStringList terms;
         for (const SortKey &k : q.totalOrder())
-            terms << k.field + (k.descending ? " desc" : " asc");
-        QSqlQuery s = dm().exec("select id from (" + q.sql + ") order by " + terms.join(','), q.params);
+            terms << k.field + (k.descending ? " desc nulls last" : " asc nulls first");
+        QSqlQuery s = dm().exec("select id from (" + q.sql + ") as r order by " + terms.join(','), q.params);
         QList<qint64> ids;
         while (s.next())
             ids << s.value(0).toLongLong();

@@ -164,6 +164,8 @@ private slots:
     // when they are not valid UTF-8 (written by another program).
     void swipeCopiesNameAndMobileUnchanged()
     {
+        if (testOnServer())
+            QSKIP("a server keeps only valid UTF-8; the file can hold what another program wrote");
         dm().exec(QStringLiteral("insert into hyda(hykh, xm, sj, zt, sycs) values('3003', cast(x'e5bca0ff' as text), "
                                  "cast(x'3133389f' as text), '正常', 2)"));
         const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), QStringLiteral("3003"), Clock::now());

@@ -112,14 +112,13 @@ private slots:
     {
         QFETCH(QString, table);
         const QStringList before = everything();
-        dm().exec(QStringLiteral("create temp trigger refuse before delete on ") + table
-            + QStringLiteral(" begin select raise(abort,'x'); end"));
+        refuseWrites(QStringLiteral("refuse"), QStringLiteral("before delete"), table);
 
         QVERIFY_THROWS_EXCEPTION(DbError, Members::deleteMember(first_, QStringLiteral("5005")));
         QCOMPARE(everything(), before);
 
         // No transaction was left open: the next delete goes through whole.
-        dm().exec(QStringLiteral("drop trigger refuse"));
+        allowWrites(QStringLiteral("refuse"), table);
         Members::deleteMember(first_, QStringLiteral("5005"));
         QCOMPARE(rowCount(QStringLiteral("hyda")), 2);
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), 1);

@@ -107,8 +107,7 @@ private slots:
     void failedAddLeavesNoOperator()
     {
         rightsRow(QStringLiteral("小王"), { QStringLiteral("清除资料") });
-        dm().exec(
-            QStringLiteral("create temp trigger refuse before insert on rootk begin select raise(abort,'x'); end"));
+        refuseWrites(QStringLiteral("refuse"), QStringLiteral("before insert"), QStringLiteral("rootk"));
 
         QVERIFY_THROWS_EXCEPTION(
             DbError, Operators::add(QStringLiteral("小王"), QStringLiteral("s3cret"), QStringLiteral("")));
@@ -143,8 +142,7 @@ private slots:
     {
         const qint64 id = operatorRow(QStringLiteral("小王"), QStringLiteral("x"));
         rightsRow(QStringLiteral("小王"), { QStringLiteral("充值") });
-        dm().exec(
-            QStringLiteral("create temp trigger refuse before delete on rootk begin select raise(abort,'x'); end"));
+        refuseWrites(QStringLiteral("refuse"), QStringLiteral("before delete"), QStringLiteral("rootk"));
 
         QVERIFY_THROWS_EXCEPTION(DbError, Operators::remove(id, QStringLiteral("小王")));
 

@@ -63,8 +63,7 @@ QStringList linePrices(const QString &yybh)
 // A statement on a table that fails when a row of that name is written.
 void failOn(const char *event, const char *table, const QString &when)
 {
-    dm().exec(QStringLiteral("create trigger refuse %1 on %2 when %3 begin select raise(abort,'refused'); end")
-                  .arg(QLatin1String(event), QLatin1String(table), when));
+    refuseWrites(QStringLiteral("refuse"), QLatin1String(event), QLatin1String(table), when);
 }
 
 } // namespace

@@ -179,29 +179,27 @@ private slots:
     void failureMidwayWritesNothing_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("timing");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("when");
 
-        const QString onSecondPrice = QStringLiteral("create temp trigger boom before insert on cxfwxmjg when "
-                                                     "new.cx='越野车' begin select raise(abort,'boom'); end");
-        QTest::newRow("add: second price row") << "add" << onSecondPrice;
-        QTest::newRow("save: second price row") << "save" << onSecondPrice;
-        QTest::newRow("delete: price rows") << "delete"
-                                            << "create temp trigger boom before delete on cxfwxmjg begin select "
-                                               "raise(abort,'boom'); end";
-        QTest::newRow("delete: item row") << "delete"
-                                          << "create temp trigger boom before delete on fwxm begin select "
-                                             "raise(abort,'boom'); end";
+        QTest::newRow("add: second price row") << "add" << "before insert" << "cxfwxmjg" << "new.cx='越野车'";
+        QTest::newRow("save: second price row") << "save" << "before insert" << "cxfwxmjg" << "new.cx='越野车'";
+        QTest::newRow("delete: price rows") << "delete" << "before delete" << "cxfwxmjg" << "";
+        QTest::newRow("delete: item row") << "delete" << "before delete" << "fwxm" << "";
     }
     void failureMidwayWritesNothing()
     {
         QFETCH(QString, operation);
-        QFETCH(QString, trigger);
+        QFETCH(QString, timing);
+        QFETCH(QString, table);
+        QFETCH(QString, when);
         addModels({ "轿车" });
         const QVariant id = ServiceItems::addItem({ "洗车", "XC", money("25") });
         addModels({ "商务车", "越野车" });
         const QStringList items = itemRows();
         const QStringList prices = priceRows();
-        dm().exec(trigger);
+        refuseWrites(QStringLiteral("boom"), timing, table, when);
 
         QVERIFY_THROWS_EXCEPTION(DbError, [&] {
             if (operation == QLatin1String("add"))
@@ -215,7 +213,7 @@ private slots:
         QCOMPARE(itemRows(), items);
         QCOMPARE(priceRows(), prices);
         // The connection is left usable, with no transaction open.
-        dm().exec(QStringLiteral("drop trigger boom"));
+        allowWrites(QStringLiteral("boom"), table);
         ServiceItems::saveItem(id, { "洗车", "XC", money("25") });
         QCOMPARE(rowCount(QStringLiteral("cxfwxmjg")), 3);
     }

@@ -217,8 +217,7 @@ private slots:
     void failedRecordLeavesTheCard()
     {
         const qint64 id = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("张三"), .sycs = 5 });
-        dm().exec(
-            QStringLiteral("create temp trigger refuse before insert on hyxfjl begin select raise(abort,'x'); end"));
+        refuseWrites(QStringLiteral("refuse"), QStringLiteral("before insert"), QStringLiteral("hyxfjl"));
 
         QVERIFY_THROWS_EXCEPTION(DbError, FrontDesk::deductVisit(db(), QStringLiteral("A1001"), kVisit));
         QCOMPARE(visitsOf(id).toInt(), 5);

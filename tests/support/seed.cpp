@@ -1,4 +1,5 @@
 #include "support/seed.h"
+#include "support/tempdb.h"
 #include "data/dberror.h"
 
 #include "data/dmcode.h"
@@ -74,4 +75,23 @@ QString refusalOf(const std::function<void()> &work)
         return e.text();
     }
     return QString();
+}
+
+void refuseWrites(const QString &name, const QString &timing, const QString &table, const QString &when)
+{
+    if (testOnServer()) {
+        dm().exec(QStringLiteral("create or replace function carwash_refuse() returns trigger language plpgsql as "
+                                 "$f$ begin raise exception 'refused'; end $f$"));
+        dm().exec(QStringLiteral("create trigger %1 %2 on %3 for each row %4 execute function carwash_refuse()")
+                      .arg(name, timing, table, when.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(when)));
+        return;
+    }
+    dm().exec(QStringLiteral("create trigger %1 %2 on %3 %4 begin select raise(abort,'refused'); end")
+                  .arg(name, timing, table, when.isEmpty() ? QString() : QStringLiteral("when ") + when));
+}
+
+void allowWrites(const QString &name, const QString &table)
+{
+    dm().exec(testOnServer() ? QStringLiteral("drop trigger %1 on %2").arg(name, table)
+                             : QStringLiteral("drop trigger %1").arg(name));
 }

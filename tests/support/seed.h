@@ -39,3 +39,9 @@ QString cachedHash(const QString &password);
 
 // The text of the AppError the work throws; empty when it throws none.
 QString refusalOf(const std::function<void()> &work);
+
+// Makes writes to a table fail inside the database, as a full disk would, on either engine.
+// `timing` is e.g. "before insert"; `when`, if given, is a condition on new. or old. columns.
+void refuseWrites(const QString &name, const QString &timing, const QString &table, const QString &when = {});
+// Lets them through again.
+void allowWrites(const QString &name, const QString &table);
