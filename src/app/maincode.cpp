@@ -29,11 +29,13 @@
 #include "ui/application.h"
 #include "ui/banner.h"
 #include "ui/handler.h"
+#include "ui/pagestack.h"
 #include "ui/prompt.h"
 #include "ui/receipt.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
 
+#include <QAbstractEventDispatcher>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -44,8 +46,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -89,7 +89,14 @@ TMainFrm::TMainFrm(QWidget *parent)
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("朔岚洗车会员计次系统"));
     resize(1041, 770);
+    FormCreate();
+}
 
+void TMainFrm::buildContents()
+{
+    if (contentsMade_)
+        return;
+    contentsMade_ = true;
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,10 +123,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     pal_xcrk->installEventFilter(this);
     img_work_ = picture(QStringLiteral(":/img/main_work_top.svg"), pal_xcrk);
     img_work_->setObjectName(QStringLiteral("img_work"));
-    pg_all = new QTabWidget(pal_xcrk);
+    pg_all = new PageStack(pal_xcrk);
     pg_all->setObjectName(QStringLiteral("pg_all"));
-    pg_all->tabBar()->hide();
-    pg_all->setStyleSheet(QStringLiteral("QTabWidget::pane{border:0;}"));
     auto *basic = buildPage("TabSheet4", QStringLiteral("main_page_basic.svg"));
     addEntry(basic, "sSpeedButton1", QStringLiteral("车型资料"), 60, 60, &TMainFrm::sSpeedButton1Click);
     addEntry(basic, "btn_45", QStringLiteral("系统参数设置"), 200, 60, &TMainFrm::btn_45Click);
@@ -172,9 +177,11 @@ TMainFrm::TMainFrm(QWidget *parent)
 
     for (QToolButton *entry : std::as_const(hiddenEntries_))
         entry->hide();
+    // Added to a window on screen, they would show only at the loop's next turn.
+    central->show();
+    bar->show();
     ShowCategory(kDesk);
     ArrangeBanner();
-    FormCreate();
 }
 
 void TMainFrm::buildBanner(QWidget *parent)
@@ -390,16 +397,32 @@ void TMainFrm::showEvent(QShowEvent *event)
 
 void TMainFrm::FormShow()
 {
-    ShowCategory(kDesk);
+    // Contents from an earlier show go back to the empty desk; contents made later start there.
+    if (contentsMade_) {
+        ShowCategory(kDesk);
+        lst_xfxx->clear();
+    }
     // The login must follow whatever the database says, so a failure here is reported and passed.
     guarded([this] { DeskPasswordOn = ReadUsePsw(); });
-    lst_xfxx->clear();
     if (TxtdlFrm *login = screens().xtdlFrm) {
+        // The operator waits for the login alone: the window fills in behind it once it is painted.
+        if (!contentsMade_) {
+            loginWatched_ = login;
+            login->installEventFilter(this);
+        }
         showModal(*login);
+        stopWatchingLogin();
         if (login->LoggedIn)
             setOperatorName(dm().operatorName());
     }
     guarded([this] { ApplyFeatureSwitch(); });
+}
+
+void TMainFrm::stopWatchingLogin()
+{
+    if (loginWatched_)
+        loginWatched_->removeEventFilter(this);
+    loginWatched_ = nullptr;
 }
 
 void TMainFrm::resizeEvent(QResizeEvent *event)
@@ -413,6 +436,13 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
     // The work area gets its size from the layout after the window's own resize.
     if (watched == pal_xcrk && event->type() == QEvent::Resize)
         ArrangeBanner();
+    // Made when the login's loop next turns to wait for the operator, after its first picture is
+    // out and whatever came with it is handled.
+    if (watched == loginWatched_ && event->type() == QEvent::Paint) {
+        stopWatchingLogin();
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { buildContents(); }, Qt::SingleShotConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -420,6 +450,8 @@ void TMainFrm::FormResize() { ArrangeBanner(); }
 
 void TMainFrm::ArrangeBanner()
 {
+    if (!pg_all)
+        return;
     const int w = width();
     img_left->setGeometry(0, 0, 747, 96);
     img_mid->setGeometry(747, 0, qMax(0, w - 747 - 269), 96);
@@ -432,7 +464,7 @@ void TMainFrm::ArrangeBanner()
 
 void TMainFrm::ShowCategory(const QString &caption)
 {
-    pg_all->tabBar()->hide();
+    buildContents();
     for (int i = 0; i < pg_all->count(); ++i)
         if (pg_all->tabText(i) == caption)
             pg_all->setCurrentIndex(i);
@@ -449,8 +481,17 @@ void TMainFrm::btn_clrkClick(QAbstractButton *button) { ShowCategory(button->tex
 
 bool TMainFrm::ReadUsePsw() { return FrontDesk::deskPasswordOn(dm().db()); }
 
-void TMainFrm::setOperatorName(const QString &name) { panelOperator_->setText(name); }
-QString TMainFrm::operatorPanelText() const { return panelCaption_->text() + panelOperator_->text(); }
+void TMainFrm::setOperatorName(const QString &name)
+{
+    buildContents();
+    panelOperator_->setText(name);
+}
+
+QString TMainFrm::operatorPanelText()
+{
+    buildContents();
+    return panelCaption_->text() + panelOperator_->text();
+}
 
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
@@ -482,6 +523,7 @@ void TMainFrm::btn_45Click()
 
 void TMainFrm::ApplyFeatureSwitch()
 {
+    buildContents();
     const bool on = Settings::showAllFeatures();
     for (QToolButton *entry : std::as_const(hiddenEntries_))
         entry->setVisible(on);
@@ -541,6 +583,7 @@ void TMainFrm::Label3Click()
 
 void TMainFrm::edt_khKeyPress()
 {
+    buildContents();
     const QString cardNo = trimText(edt_kh->text());
     if (cardNo.isEmpty())
         return;
@@ -583,6 +626,7 @@ void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 
 void TMainFrm::showLines(const QStringList &lines)
 {
+    buildContents();
     // Through the document: the edit's own setPlainText also resets its cursor and scroll bars,
     // which costs as much as the swipe's statements and shows nothing more in a read-only memo.
     lst_xfxx->document()->setPlainText(lines.join(u'\n'));
@@ -590,6 +634,7 @@ void TMainFrm::showLines(const QStringList &lines)
 
 bool TMainFrm::DeductVisit(const QString &cardNo)
 {
+    buildContents();
     const QDateTime visitTime = Clock::now();
     const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), cardNo, visitTime);
     switch (d.outcome) {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class ClickLabel;
+class PageStack;
 class QAbstractButton;
 class QButtonGroup;
 class QDialog;
@@ -10,7 +11,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTabWidget;
 class QToolButton;
 class QWidget;
 
@@ -25,7 +25,7 @@ public:
 
     // The logged-in operator, shown in status panel 1.
     void setOperatorName(const QString &name);
-    QString operatorPanelText() const;
+    QString operatorPanelText();
 
     // Whether the desk asks for the card password: the first xtcs row's usepsw, true without a row.
     bool ReadUsePsw();
@@ -73,9 +73,12 @@ public:
     void Label7Click();
     void edt_khKeyPress();
 
+    // The window's contents, made once the login dialog shown over the window has been painted,
+    // or at once by the first call that needs them; until then these are null.
+    void buildContents();
     QLineEdit *edt_kh = nullptr;
     QPlainTextEdit *lst_xfxx = nullptr;
-    QTabWidget *pg_all = nullptr;
+    PageStack *pg_all = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,6 +90,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormResize();
+    void stopWatchingLogin();
     void buildBanner(QWidget *parent);
     void buildCategories(QWidget *parent);
     QWidget *buildDesk();
@@ -112,6 +116,8 @@ private:
     QLabel *panelCaption_ = nullptr;
     QLabel *panelOperator_ = nullptr;
     QList<QToolButton *> hiddenEntries_;
+    bool contentsMade_ = false;
+    QWidget *loginWatched_ = nullptr;
     class TczrzFrm *czrzFrm_ = nullptr;
     class TyytjFrm *yytjFrm_ = nullptr;
     class TyfyeFrm *yfyeFrm_ = nullptr;
