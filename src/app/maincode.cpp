@@ -46,9 +46,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kDesk = QStringLiteral("营业录入");
@@ -332,6 +337,8 @@ QWidget *TMainFrm::buildDesk()
     lst_xfxx->setObjectName(QStringLiteral("lst_xfxx"));
     lst_xfxx->setAccessibleName(QStringLiteral("消费信息："));
     lst_xfxx->setReadOnly(true);
+    // Lines are replaced in place at every swipe; an undo history would only grow.
+    lst_xfxx->setUndoRedoEnabled(false);
     lst_xfxx->setFocusPolicy(Qt::NoFocus);
     lst_xfxx->setFrameShape(QFrame::NoFrame);
     lst_xfxx->setStyleSheet(
@@ -587,9 +594,12 @@ void TMainFrm::edt_khKeyPress()
     const QString cardNo = trimText(edt_kh->text());
     if (cardNo.isEmpty())
         return;
-    DeskPasswordOn = ReadUsePsw();
+    const FrontDesk::Lookup found = FrontDesk::lookUp(dm().db(), cardNo);
+    const DeskSettings &settings = found.settings;
+    DeskPasswordOn = settings.askPassword;
     std::optional<FrontDesk::Card> card;
     if (DeskPasswordOn) {
+        // The card is read again once the password is typed, as it stands then.
         TinputFrm *prompt = screens().inputFrm;
         if (!prompt || showModal(*prompt) != QDialog::Accepted)
             return;
@@ -601,7 +611,7 @@ void TMainFrm::edt_khKeyPress()
             return;
         }
     } else {
-        card = FrontDesk::findCard(dm().db(), cardNo);
+        card = found.card;
         if (!card) {
             Prompt::error(QStringLiteral("会员不存在或密码不正确！"));
             edt_kh->clear();
@@ -615,7 +625,7 @@ void TMainFrm::edt_khKeyPress()
         return;
     }
     if (Prompt::ask(QStringLiteral("确定要进行刷卡吗？")))
-        DeductVisit(cardNo);
+        DeductVisit(cardNo, settings.receipt);
 }
 
 void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
@@ -627,12 +637,33 @@ void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 void TMainFrm::showLines(const QStringList &lines)
 {
     buildContents();
-    // Through the document: the edit's own setPlainText also resets its cursor and scroll bars,
-    // which costs as much as the swipe's statements and shows nothing more in a read-only memo.
-    lst_xfxx->document()->setPlainText(lines.join(u'\n'));
+    // Line by line when the memo holds as many: a swipe's preview and receipt share lines, and
+    // setting the whole text anew lays out every line again. Through the document either way:
+    // the edit's own setPlainText also resets its cursor and scroll bars.
+    QTextDocument *memo = lst_xfxx->document();
+    const auto breaksLine = [](const QString &line) {
+        return std::any_of(line.cbegin(), line.cend(),
+            [](QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator; });
+    };
+    if (memo->blockCount() != lines.size() || std::any_of(lines.cbegin(), lines.cend(), breaksLine)) {
+        memo->setPlainText(lines.join(u'\n'));
+        return;
+    }
+    QTextCursor cursor(memo);
+    cursor.beginEditBlock();
+    QTextBlock block = memo->firstBlock();
+    for (const QString &line : lines) {
+        if (block.text() != line) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(line);
+        }
+        block = block.next();
+    }
+    cursor.endEditBlock();
 }
 
-bool TMainFrm::DeductVisit(const QString &cardNo)
+bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt)
 {
     buildContents();
     const QDateTime visitTime = Clock::now();
@@ -645,14 +676,13 @@ bool TMainFrm::DeductVisit(const QString &cardNo)
         edt_kh->clear();
         return false;
     case FrontDesk::Outcome::Taken: {
-        const QStringList receipt { QStringLiteral("会员卡号：") + cardNo,
-            QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
-            QStringLiteral("登记时间：") + DbTime::format(visitTime),
+        const QStringList lines { QStringLiteral("会员卡号：") + cardNo,
+            QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm), QStringLiteral("登记时间：") + d.time,
             QStringLiteral("可用次数：") + QString::number(d.visitsLeft) };
-        showLines(receipt);
+        showLines(lines);
         edt_kh->clear();
         // The visit is committed: the paper can only fail to come out, never undo it.
-        printAfterSale({ QStringLiteral("会员消费小票"), receipt }, QStringLiteral("消费已记录"));
+        printAfterSale({ QStringLiteral("会员消费小票"), lines }, QStringLiteral("消费已记录"), receipt);
         return true;
     }
     }

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 class QWidget;
+struct ReceiptSettings;
 
 namespace FrontDesk {
 struct Card;
@@ -36,8 +37,9 @@ public:
     // Keeps the banner pictures, the link panel and the page control fitted to the window.
     void ArrangeBanner();
 
-    // Takes one visit off the card and writes the receipt; false when no visit was left.
-    bool DeductVisit(const QString &cardNo);
+    // Takes one visit off the card and writes the receipt, printed as the settings read at the
+    // swipe say; false when no visit was left.
+    bool DeductVisit(const QString &cardNo, const ReceiptSettings &receipt);
     // The four preview lines of a card found at the desk.
     void showLines(const QStringList &lines); // the memo lst_xfxx, one text a line
     void showPreview(const QString &cardNo, const FrontDesk::Card &card);
