@@ -100,11 +100,12 @@ ReceiptSettings receipt() { return desk(dm().db()).receipt; }
 
 const QString &deskSettingsTable()
 {
-    // No xtcs row reads as NULL, an empty usepsw as 0.
-    static const QString table = QStringLiteral("select (select ifnull(usepsw, 0) from xtcs limit 1), "
-                                                "max(case when csm='%1' then csz end), max(case when csm='%2' then "
-                                                "csz end), max(case when csm='%3' then csz end) from xtsz")
-                                     .arg(kPrintReceipt, kPrinter, kPaperWidth);
+    // No xtcs row reads as NULL, an empty usepsw as 0. Plain SQL, the same on a server.
+    static const QString table
+        = QStringLiteral("select (select coalesce(usepsw, 0) from xtcs limit 1) as usepsw, "
+                         "max(case when csm='%1' then csz end) as %1, max(case when csm='%2' then csz end) as %2, "
+                         "max(case when csm='%3' then csz end) as %3 from xtsz")
+              .arg(kPrintReceipt, kPrinter, kPaperWidth);
     return table;
 }
 
