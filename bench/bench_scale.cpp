@@ -1,6 +1,7 @@
 // What the operator meets in a large shop, each step against its floor in the same run:
 // - start-up until the login dialog 系统登陆 is mapped, against an empty Qt dialog, each a fresh
-//   process of this program (same libraries), in the shop's folder and in an empty shop;
+//   process of this program (same libraries), in the shop's folder and in an empty shop; and, apart,
+//   until the main window behind the login, made once the login is painted, is filled in;
 // - one keystroke in the member browser: how long the GUI thread is held, and how long until the
 //   rows and the footer are on screen, against the same list statement's first page and footer
 //   aggregate on the raw SQLite C API;
@@ -9,6 +10,7 @@
 // - the three record queries over one month, as the keystroke.
 // usage: bench_scale SHOP_FOLDER [--cold]   (a folder made by scripts/make-bench-shop.py;
 //        --cold empties the page cache before each start-up, as root)
+#include "app/maincode.h"
 #include "app/startup.h"
 #include "core/gridmodel.h"
 #include "data/clock.h"
@@ -23,8 +25,10 @@
 #include "ui/debouncer.h"
 #include "ui/footergrid.h"
 #include "ui/maskeddateedit.h"
+#include "ui/screens.h"
 #include "ui/seams.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -71,22 +75,48 @@ double residentMb()
     return 0;
 }
 
-// A child's last act: the moment its window is mapped, on the clock all processes share.
+// A child's last act: this moment, on the clock all processes share.
+[[noreturn]] void reportNow()
+{
+    std::printf("%lld\n", static_cast<long long>(Steady::now().time_since_epoch().count()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The moment its window is mapped.
 [[noreturn]] void reportMapped(QWidget &w)
 {
     w.show();
     while (!w.windowHandle() || !w.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
-    std::printf("%lld\n", static_cast<long long>(Steady::now().time_since_epoch().count()));
-    std::fflush(stdout);
-    std::_Exit(0);
+    reportNow();
 }
 
 int programChild(int argc, char **argv)
 {
     CarwashApp app(argc, argv);
     setShowModalHook([](QDialog &d) -> int { reportMapped(d); });
+    return runProgram(app);
+}
+
+// The same start-up, on past the login's mapping until the main window behind it is filled in and
+// painted: the work the login no longer waits for, timed apart.
+int programFilledChild(int argc, char **argv)
+{
+    CarwashApp app(argc, argv);
+    setShowModalHook([](QDialog &d) -> int {
+        d.show();
+        QEventLoop loop; // the login's own loop, which turns to wait between events
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+            [&loop] {
+                if (screens().MainFrm->pg_all)
+                    loop.quit();
+            });
+        loop.exec();
+        screens().MainFrm->repaint();
+        reportNow();
+    });
     return runProgram(app);
 }
 
@@ -175,6 +205,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (argc > 1 && qstrcmp(argv[1], "--program-child") == 0)
         return programChild(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--program-filled-child") == 0)
+        return programFilledChild(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--dialog-child") == 0)
         return dialogChild(argc, argv, false);
     if (argc > 1 && qstrcmp(argv[1], "--text-dialog-child") == 0)
@@ -199,19 +231,22 @@ int main(int argc, char **argv)
     {
         QTemporaryDir empty;
         Schema::createFile(QDir(empty.path()).filePath(QStringLiteral("Database/data.mdb")));
-        std::vector<double> inShop, inEmpty, dialog, textDialog;
+        std::vector<double> inShop, inEmpty, dialog, textDialog, filled;
         for (int round = 0; round < (cold ? 3 : 9); ++round) {
             inShop.push_back(startChild(QStringLiteral("--program-child"), shop, cold));
             dialog.push_back(startChild(QStringLiteral("--dialog-child"), shop, cold));
             inEmpty.push_back(startChild(QStringLiteral("--program-child"), empty.path(), cold));
             textDialog.push_back(startChild(QStringLiteral("--text-dialog-child"), shop, cold));
+            filled.push_back(startChild(QStringLiteral("--program-filled-child"), shop, cold));
         }
         const QString how = cold ? QStringLiteral("cold") : QStringLiteral("warm");
         rows.push_back({ QStringLiteral("start-up to 系统登陆, %1").arg(how), median(inShop), median(inShop),
             median(dialog),
-            QStringLiteral("floor: empty dialog; empty shop %1 ms; dialog with one Chinese label %2 ms")
+            QStringLiteral("floor: empty dialog; empty shop %1 ms; dialog with one Chinese label %2 ms; "
+                           "main window behind the login filled in at %3 ms")
                 .arg(median(inEmpty), 0, 'f', 1)
-                .arg(median(textDialog), 0, 'f', 1) });
+                .arg(median(textDialog), 0, 'f', 1)
+                .arg(median(filled), 0, 'f', 1) });
     }
     out << "start-up measured\n";
     out.flush();

@@ -235,6 +235,7 @@ int main(int argc, char **argv)
     // The main window opens Database/data.mdb under the working folder, as at start-up.
     QDir::setCurrent(shop);
     TMainFrm desk;
+    desk.buildContents(); // as once the login is on screen
     if (!dm().isOpen())
         return 1;
     AnswerOk answers;

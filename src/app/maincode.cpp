@@ -29,11 +29,13 @@
 #include "ui/application.h"
 #include "ui/banner.h"
 #include "ui/handler.h"
+#include "ui/pagestack.h"
 #include "ui/prompt.h"
 #include "ui/receipt.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
 
+#include <QAbstractEventDispatcher>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -44,11 +46,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kDesk = QStringLiteral("营业录入");
@@ -89,7 +94,14 @@ TMainFrm::TMainFrm(QWidget *parent)
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("朔岚洗车会员计次系统"));
     resize(1041, 770);
+    FormCreate();
+}
 
+void TMainFrm::buildContents()
+{
+    if (contentsMade_)
+        return;
+    contentsMade_ = true;
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,10 +128,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     pal_xcrk->installEventFilter(this);
     img_work_ = picture(QStringLiteral(":/img/main_work_top.svg"), pal_xcrk);
     img_work_->setObjectName(QStringLiteral("img_work"));
-    pg_all = new QTabWidget(pal_xcrk);
+    pg_all = new PageStack(pal_xcrk);
     pg_all->setObjectName(QStringLiteral("pg_all"));
-    pg_all->tabBar()->hide();
-    pg_all->setStyleSheet(QStringLiteral("QTabWidget::pane{border:0;}"));
     auto *basic = buildPage("TabSheet4", QStringLiteral("main_page_basic.svg"));
     addEntry(basic, "sSpeedButton1", QStringLiteral("车型资料"), 60, 60, &TMainFrm::sSpeedButton1Click);
     addEntry(basic, "btn_45", QStringLiteral("系统参数设置"), 200, 60, &TMainFrm::btn_45Click);
@@ -172,9 +182,11 @@ TMainFrm::TMainFrm(QWidget *parent)
 
     for (QToolButton *entry : std::as_const(hiddenEntries_))
         entry->hide();
+    // Added to a window on screen, they would show only at the loop's next turn.
+    central->show();
+    bar->show();
     ShowCategory(kDesk);
     ArrangeBanner();
-    FormCreate();
 }
 
 void TMainFrm::buildBanner(QWidget *parent)
@@ -325,6 +337,8 @@ QWidget *TMainFrm::buildDesk()
     lst_xfxx->setObjectName(QStringLiteral("lst_xfxx"));
     lst_xfxx->setAccessibleName(QStringLiteral("消费信息："));
     lst_xfxx->setReadOnly(true);
+    // Lines are replaced in place at every swipe; an undo history would only grow.
+    lst_xfxx->setUndoRedoEnabled(false);
     lst_xfxx->setFocusPolicy(Qt::NoFocus);
     lst_xfxx->setFrameShape(QFrame::NoFrame);
     lst_xfxx->setStyleSheet(
@@ -390,16 +404,32 @@ void TMainFrm::showEvent(QShowEvent *event)
 
 void TMainFrm::FormShow()
 {
-    ShowCategory(kDesk);
+    // Contents from an earlier show go back to the empty desk; contents made later start there.
+    if (contentsMade_) {
+        ShowCategory(kDesk);
+        lst_xfxx->clear();
+    }
     // The login must follow whatever the database says, so a failure here is reported and passed.
     guarded([this] { DeskPasswordOn = ReadUsePsw(); });
-    lst_xfxx->clear();
     if (TxtdlFrm *login = screens().xtdlFrm) {
+        // The operator waits for the login alone: the window fills in behind it once it is painted.
+        if (!contentsMade_) {
+            loginWatched_ = login;
+            login->installEventFilter(this);
+        }
         showModal(*login);
+        stopWatchingLogin();
         if (login->LoggedIn)
             setOperatorName(dm().operatorName());
     }
     guarded([this] { ApplyFeatureSwitch(); });
+}
+
+void TMainFrm::stopWatchingLogin()
+{
+    if (loginWatched_)
+        loginWatched_->removeEventFilter(this);
+    loginWatched_ = nullptr;
 }
 
 void TMainFrm::resizeEvent(QResizeEvent *event)
@@ -413,6 +443,13 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
     // The work area gets its size from the layout after the window's own resize.
     if (watched == pal_xcrk && event->type() == QEvent::Resize)
         ArrangeBanner();
+    // Made when the login's loop next turns to wait for the operator, after its first picture is
+    // out and whatever came with it is handled.
+    if (watched == loginWatched_ && event->type() == QEvent::Paint) {
+        stopWatchingLogin();
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { buildContents(); }, Qt::SingleShotConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -420,6 +457,8 @@ void TMainFrm::FormResize() { ArrangeBanner(); }
 
 void TMainFrm::ArrangeBanner()
 {
+    if (!pg_all)
+        return;
     const int w = width();
     img_left->setGeometry(0, 0, 747, 96);
     img_mid->setGeometry(747, 0, qMax(0, w - 747 - 269), 96);
@@ -432,7 +471,7 @@ void TMainFrm::ArrangeBanner()
 
 void TMainFrm::ShowCategory(const QString &caption)
 {
-    pg_all->tabBar()->hide();
+    buildContents();
     for (int i = 0; i < pg_all->count(); ++i)
         if (pg_all->tabText(i) == caption)
             pg_all->setCurrentIndex(i);
@@ -449,8 +488,17 @@ void TMainFrm::btn_clrkClick(QAbstractButton *button) { ShowCategory(button->tex
 
 bool TMainFrm::ReadUsePsw() { return FrontDesk::deskPasswordOn(dm().db()); }
 
-void TMainFrm::setOperatorName(const QString &name) { panelOperator_->setText(name); }
-QString TMainFrm::operatorPanelText() const { return panelCaption_->text() + panelOperator_->text(); }
+void TMainFrm::setOperatorName(const QString &name)
+{
+    buildContents();
+    panelOperator_->setText(name);
+}
+
+QString TMainFrm::operatorPanelText()
+{
+    buildContents();
+    return panelCaption_->text() + panelOperator_->text();
+}
 
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
@@ -482,6 +530,7 @@ void TMainFrm::btn_45Click()
 
 void TMainFrm::ApplyFeatureSwitch()
 {
+    buildContents();
     const bool on = Settings::showAllFeatures();
     for (QToolButton *entry : std::as_const(hiddenEntries_))
         entry->setVisible(on);
@@ -541,12 +590,16 @@ void TMainFrm::Label3Click()
 
 void TMainFrm::edt_khKeyPress()
 {
+    buildContents();
     const QString cardNo = trimText(edt_kh->text());
     if (cardNo.isEmpty())
         return;
-    DeskPasswordOn = ReadUsePsw();
+    const FrontDesk::Lookup found = FrontDesk::lookUp(dm().db(), cardNo);
+    const DeskSettings &settings = found.settings;
+    DeskPasswordOn = settings.askPassword;
     std::optional<FrontDesk::Card> card;
     if (DeskPasswordOn) {
+        // The card is read again once the password is typed, as it stands then.
         TinputFrm *prompt = screens().inputFrm;
         if (!prompt || showModal(*prompt) != QDialog::Accepted)
             return;
@@ -558,7 +611,7 @@ void TMainFrm::edt_khKeyPress()
             return;
         }
     } else {
-        card = FrontDesk::findCard(dm().db(), cardNo);
+        card = found.card;
         if (!card) {
             Prompt::error(QStringLiteral("会员不存在或密码不正确！"));
             edt_kh->clear();
@@ -572,7 +625,7 @@ void TMainFrm::edt_khKeyPress()
         return;
     }
     if (Prompt::ask(QStringLiteral("确定要进行刷卡吗？")))
-        DeductVisit(cardNo);
+        DeductVisit(cardNo, settings.receipt);
 }
 
 void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
@@ -583,13 +636,36 @@ void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 
 void TMainFrm::showLines(const QStringList &lines)
 {
-    // Through the document: the edit's own setPlainText also resets its cursor and scroll bars,
-    // which costs as much as the swipe's statements and shows nothing more in a read-only memo.
-    lst_xfxx->document()->setPlainText(lines.join(u'\n'));
+    buildContents();
+    // Line by line when the memo holds as many: a swipe's preview and receipt share lines, and
+    // setting the whole text anew lays out every line again. Through the document either way:
+    // the edit's own setPlainText also resets its cursor and scroll bars.
+    QTextDocument *memo = lst_xfxx->document();
+    const auto breaksLine = [](const QString &line) {
+        return std::any_of(line.cbegin(), line.cend(),
+            [](QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator; });
+    };
+    if (memo->blockCount() != lines.size() || std::any_of(lines.cbegin(), lines.cend(), breaksLine)) {
+        memo->setPlainText(lines.join(u'\n'));
+        return;
+    }
+    QTextCursor cursor(memo);
+    cursor.beginEditBlock();
+    QTextBlock block = memo->firstBlock();
+    for (const QString &line : lines) {
+        if (block.text() != line) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(line);
+        }
+        block = block.next();
+    }
+    cursor.endEditBlock();
 }
 
-bool TMainFrm::DeductVisit(const QString &cardNo)
+bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt)
 {
+    buildContents();
     const QDateTime visitTime = Clock::now();
     const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), cardNo, visitTime);
     switch (d.outcome) {
@@ -600,14 +676,13 @@ bool TMainFrm::DeductVisit(const QString &cardNo)
         edt_kh->clear();
         return false;
     case FrontDesk::Outcome::Taken: {
-        const QStringList receipt { QStringLiteral("会员卡号：") + cardNo,
-            QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm),
-            QStringLiteral("登记时间：") + DbTime::format(visitTime),
+        const QStringList lines { QStringLiteral("会员卡号：") + cardNo,
+            QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm), QStringLiteral("登记时间：") + d.time,
             QStringLiteral("可用次数：") + QString::number(d.visitsLeft) };
-        showLines(receipt);
+        showLines(lines);
         edt_kh->clear();
         // The visit is committed: the paper can only fail to come out, never undo it.
-        printAfterSale({ QStringLiteral("会员消费小票"), receipt }, QStringLiteral("消费已记录"));
+        printAfterSale({ QStringLiteral("会员消费小票"), lines }, QStringLiteral("消费已记录"), receipt);
         return true;
     }
     }

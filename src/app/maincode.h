@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class ClickLabel;
+class PageStack;
 class QAbstractButton;
 class QButtonGroup;
 class QDialog;
@@ -10,9 +11,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTabWidget;
 class QToolButton;
 class QWidget;
+struct ReceiptSettings;
 
 namespace FrontDesk {
 struct Card;
@@ -25,7 +26,7 @@ public:
 
     // The logged-in operator, shown in status panel 1.
     void setOperatorName(const QString &name);
-    QString operatorPanelText() const;
+    QString operatorPanelText();
 
     // Whether the desk asks for the card password: the first xtcs row's usepsw, true without a row.
     bool ReadUsePsw();
@@ -36,8 +37,9 @@ public:
     // Keeps the banner pictures, the link panel and the page control fitted to the window.
     void ArrangeBanner();
 
-    // Takes one visit off the card and writes the receipt; false when no visit was left.
-    bool DeductVisit(const QString &cardNo);
+    // Takes one visit off the card and writes the receipt, printed as the settings read at the
+    // swipe say; false when no visit was left.
+    bool DeductVisit(const QString &cardNo, const ReceiptSettings &receipt);
     // The four preview lines of a card found at the desk.
     void showLines(const QStringList &lines); // the memo lst_xfxx, one text a line
     void showPreview(const QString &cardNo, const FrontDesk::Card &card);
@@ -73,9 +75,12 @@ public:
     void Label7Click();
     void edt_khKeyPress();
 
+    // The window's contents, made once the login dialog shown over the window has been painted,
+    // or at once by the first call that needs them; until then these are null.
+    void buildContents();
     QLineEdit *edt_kh = nullptr;
     QPlainTextEdit *lst_xfxx = nullptr;
-    QTabWidget *pg_all = nullptr;
+    PageStack *pg_all = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,6 +92,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormResize();
+    void stopWatchingLogin();
     void buildBanner(QWidget *parent);
     void buildCategories(QWidget *parent);
     QWidget *buildDesk();
@@ -112,6 +118,8 @@ private:
     QLabel *panelCaption_ = nullptr;
     QLabel *panelOperator_ = nullptr;
     QList<QToolButton *> hiddenEntries_;
+    bool contentsMade_ = false;
+    QWidget *loginWatched_ = nullptr;
     class TczrzFrm *czrzFrm_ = nullptr;
     class TyytjFrm *yytjFrm_ = nullptr;
     class TyfyeFrm *yfyeFrm_ = nullptr;

@@ -20,20 +20,36 @@ QString join(const QStringList &pieces) { return pieces.join(QStringLiteral("；
 
 QString describe(const CardState &s)
 {
-    return join(
-        { QStringLiteral("可用次数:") + QString::number(s.visits), QStringLiteral("余额:") + s.balance.toPlainString(),
-            QStringLiteral("积分:") + s.points.toPlainString(), QStringLiteral("状态:") + s.status });
+    // Appended in place, as join() would put them: a swipe describes its card twice.
+    QString out;
+    out.reserve(40 + s.status.size());
+    out += QStringLiteral("可用次数:");
+    out += QString::number(s.visits);
+    out += QStringLiteral("；余额:");
+    out += s.balance.toPlainString();
+    out += QStringLiteral("；积分:");
+    out += s.points.toPlainString();
+    out += QStringLiteral("；状态:");
+    out += s.status;
+    return out;
 }
 
 QString describe(const std::optional<CardState> &state) { return state ? describe(*state) : QStringLiteral(""); }
 
-void record(
-    const QSqlDatabase &db, const QString &action, const QString &cardNo, const QString &before, const QString &after)
+void recordAt(const QSqlDatabase &db, const QString &rq, const QString &action, const QString &cardNo,
+    const QString &before, const QString &after)
 {
     const auto text = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
     Sql::run(db, QStringLiteral("insert into czrz(rq,czy,dz,hykh,xgq,xgh) values(:rq,:czy,:dz,:hykh,:xgq,:xgh)"),
-        { { "rq", DbTime::format(Clock::now()) }, { "czy", text(dm().operatorName()) }, { "dz", action },
-            { "hykh", text(cardNo) }, { "xgq", text(before) }, { "xgh", text(after) } });
+        { { QStringLiteral("rq"), rq }, { QStringLiteral("czy"), text(dm().operatorName()) },
+            { QStringLiteral("dz"), action }, { QStringLiteral("hykh"), text(cardNo) },
+            { QStringLiteral("xgq"), text(before) }, { QStringLiteral("xgh"), text(after) } });
+}
+
+void record(
+    const QSqlDatabase &db, const QString &action, const QString &cardNo, const QString &before, const QString &after)
+{
+    recordAt(db, DbTime::format(Clock::now()), action, cardNo, before, after);
 }
 
 void record(const QString &action, const QString &cardNo, const QString &before, const QString &after)

@@ -31,6 +31,9 @@ void record(const QString &action, const QString &cardNo, const QString &before,
 // The same on a given connection, with the statement kept prepared (the swipe's path).
 void record(
     const QSqlDatabase &db, const QString &action, const QString &cardNo, const QString &before, const QString &after);
+// The same at `rq`, a time as stored: the swipe's own, so its record and its trail row agree.
+void recordAt(const QSqlDatabase &db, const QString &rq, const QString &action, const QString &cardNo,
+    const QString &before, const QString &after);
 
 // Joins "key:value" pieces the way the trail writes them.
 QString join(const QStringList &pieces);

@@ -1,6 +1,7 @@
 #include "core/frontdesk.h"
 
 #include "core/audit.h"
+#include "core/settings.h"
 
 #include "data/clock.h"
 #include "data/dberror.h"
@@ -12,30 +13,39 @@
 namespace FrontDesk {
 
 namespace {
-Card readCard(const QSqlQuery &q)
+// The card from the columns from `at` on.
+Card readCard(const QSqlQuery &q, int at)
 {
     Card c;
-    c.id = q.value(0).toLongLong();
-    c.hykh = q.value(1).toString();
-    c.xm = q.value(2).toString();
-    c.sj = q.value(3).toString();
-    c.zt = q.value(4).toString();
-    c.xfmm = q.value(5).toString();
-    c.sycs = q.value(6).toInt();
+    c.id = q.value(at).toLongLong();
+    c.hykh = q.value(at + 1).toString();
+    c.xm = q.value(at + 2).toString();
+    c.sj = q.value(at + 3).toString();
+    c.zt = q.value(at + 4).toString();
+    c.xfmm = q.value(at + 5).toString();
+    c.sycs = q.value(at + 6).toInt();
     return c;
 }
 } // namespace
 
-std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo)
+Lookup lookUp(const QSqlDatabase &db, const QString &cardNo)
 {
-    std::optional<Card> card;
-    Sql::run(db, QStringLiteral("select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=:hykh"),
-        { { "hykh", cardNo } }, [&](QSqlQuery &q) {
-            if (q.next())
-                card = readCard(q);
-        });
-    return card;
+    // One read where there were two: a read of its own costs a swipe more than the columns do.
+    static const QString sql = QStringLiteral("select s.*, h.id, h.hykh, h.xm, h.sj, h.zt, h.xfmm, h.sycs from (")
+        + Settings::deskSettingsTable()
+        + QStringLiteral(") s left join hyda h on h.id=(select id from hyda where hykh=:hykh order by id limit 1)");
+    Lookup found;
+    Sql::run(db, sql, { { QStringLiteral("hykh"), cardNo } }, [&](QSqlQuery &q) {
+        if (!q.next())
+            return;
+        found.settings = Settings::deskSettingsFrom(q);
+        if (!q.value(4).isNull())
+            found.card = readCard(q, 4);
+    });
+    return found;
 }
+
+std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo) { return lookUp(db, cardNo).card; }
 
 std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo, const QString &typedPassword)
 {
@@ -45,16 +55,8 @@ std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo, cons
     return card;
 }
 
-bool deskPasswordOn(const QSqlDatabase &db)
-{
-    bool on = true;
-    // Read at every swipe: another desk may have changed it.
-    Sql::run(db, QStringLiteral("select usepsw from xtcs"), {}, [&](QSqlQuery &q) {
-        if (q.next())
-            on = q.value(0).toInt() != 0;
-    });
-    return on;
-}
+// Read at every swipe: another desk may have changed it.
+bool deskPasswordOn(const QSqlDatabase &db) { return Settings::desk(db).askPassword; }
 
 Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime)
 {
@@ -69,7 +71,7 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
         QStringLiteral(
             "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
             "and sycs>0 returning id, sycs, xm, ye, jf, zt"),
-        { { "hykh", cardNo } }, [&](QSqlQuery &q) {
+        { { QStringLiteral("hykh"), cardNo } }, [&](QSqlQuery &q) {
             if (!q.next())
                 return;
             taken = true;
@@ -83,14 +85,16 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
         result.outcome = findCard(db, cardNo) ? Outcome::NoVisits : Outcome::NoCard;
         return result;
     }
+    result.time = DbTime::format(visitTime);
     // Name and mobile are copied inside the database, byte for byte as the card holds them.
     Sql::run(db,
         QStringLiteral(
             "insert into hyxfjl(rq, hykh, xm, sj, kycs) select :rq, :hykh, xm, sj, sycs from hyda where id=:id"),
-        { { "rq", DbTime::format(visitTime) }, { "hykh", cardNo }, { "id", id } });
+        { { QStringLiteral("rq"), result.time }, { QStringLiteral("hykh"), cardNo }, { QStringLiteral("id"), id } });
     Audit::CardState before = after;
     ++before.visits;
-    Audit::record(db, QStringLiteral("刷卡消费"), cardNo, Audit::describe(before), Audit::describe(after));
+    Audit::recordAt(
+        db, result.time, QStringLiteral("刷卡消费"), cardNo, Audit::describe(before), Audit::describe(after));
     tx.commit();
     result.outcome = Outcome::Taken;
     return result;

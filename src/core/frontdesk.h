@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -18,6 +20,14 @@ struct Card {
     int sycs = 0;
 };
 
+// What a swipe reads before it asks anything, in one statement: the desk's settings and the
+// first hyda row with that card number.
+struct Lookup {
+    DeskSettings settings;
+    std::optional<Card> card;
+};
+Lookup lookUp(const QSqlDatabase &db, const QString &cardNo);
+
 // The first hyda row with that card number.
 std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo);
 // The same card, only when the typed password (as typed) matches its stored hash.
@@ -32,6 +42,7 @@ struct Deduction {
     Outcome outcome = Outcome::NoCard;
     QString xm;
     int visitsLeft = 0; // after this visit
+    QString time; // the visit's time as recorded
 };
 
 // Takes one visit off the card and records it at `visitTime`, in one transaction. The decrement

@@ -5,6 +5,7 @@
 #include "data/dmcode.h"
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace {
@@ -34,14 +35,19 @@ QHash<QString, QString> ownValues()
     return values;
 }
 
-ReceiptSettings receiptFrom(const QHash<QString, QString> &values)
+ReceiptSettings receiptFrom(const QString &print, const QString &printer, const QString &paperWidth)
 {
     ReceiptSettings r;
-    r.print = values.value(kPrintReceipt) == QLatin1String("1");
-    r.printer = values.value(kPrinter);
+    r.print = print == QLatin1String("1");
+    r.printer = printer;
     // Anything but 80 is the narrow roll, the one every receipt printer takes.
-    r.paperWidth = values.value(kPaperWidth) == QLatin1String("80") ? 80 : 58;
+    r.paperWidth = paperWidth == QLatin1String("80") ? 80 : 58;
     return r;
+}
+
+ReceiptSettings receiptFrom(const QHash<QString, QString> &values)
+{
+    return receiptFrom(values.value(kPrintReceipt), values.value(kPrinter), values.value(kPaperWidth));
 }
 
 void putOwnValue(const QString &name, const QString &value)
@@ -90,7 +96,37 @@ namespace Settings {
 // Off unless ticked and saved: the shipped look.
 bool showAllFeatures() { return ownValues().value(kShowAll) == QLatin1String("1"); }
 
-ReceiptSettings receipt() { return receiptFrom(ownValues()); }
+ReceiptSettings receipt() { return desk(dm().db()).receipt; }
+
+const QString &deskSettingsTable()
+{
+    // No xtcs row reads as NULL, an empty usepsw as 0. Plain SQL, the same on a server.
+    static const QString table
+        = QStringLiteral("select (select coalesce(usepsw, 0) from xtcs limit 1) as usepsw, "
+                         "max(case when csm='%1' then csz end) as %1, max(case when csm='%2' then csz end) as %2, "
+                         "max(case when csm='%3' then csz end) as %3 from xtsz")
+              .arg(kPrintReceipt, kPrinter, kPaperWidth);
+    return table;
+}
+
+DeskSettings deskSettingsFrom(const QSqlQuery &q)
+{
+    DeskSettings d;
+    d.askPassword = q.value(0).isNull() || q.value(0).toInt() != 0;
+    d.receipt = receiptFrom(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    return d;
+}
+
+DeskSettings desk(const QSqlDatabase &db)
+{
+    // Both tables in one read, where the desk once read each at every swipe.
+    DeskSettings d;
+    Sql::run(db, deskSettingsTable(), {}, [&](QSqlQuery &q) {
+        if (q.next())
+            d = deskSettingsFrom(q);
+    });
+    return d;
+}
 
 SystemSettings read()
 {

@@ -2,14 +2,23 @@
 
 #include "data/money.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+
+class QSqlQuery;
 
 // Receipts on paper. Not in xtcs: kept in xtsz by name.
 struct ReceiptSettings {
     bool print = false; // printreceipt
     QString printer; // printer: the print queue; empty for the system's default
     int paperWidth = 58; // paperwidth, in millimetres: 58 or 80
+};
+
+// What the desk reads at every swipe.
+struct DeskSettings {
+    bool askPassword = true; // the first xtcs row's usepsw; on without a row
+    ReceiptSettings receipt;
 };
 
 // The system parameters: the single xtcs row.
@@ -41,4 +50,10 @@ void write(const SystemSettings &settings);
 bool showAllFeatures();
 // The receipt settings alone (nothing printed in a database made before them).
 ReceiptSettings receipt();
+// The desk's settings on that connection, in one statement kept prepared.
+DeskSettings desk(const QSqlDatabase &db);
+// The same read as a table of one row and four columns, for a statement that reads it with more,
+// and the settings from the first four columns of that statement's row.
+const QString &deskSettingsTable();
+DeskSettings deskSettingsFrom(const QSqlQuery &q);
 } // namespace Settings

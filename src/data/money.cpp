@@ -90,12 +90,29 @@ QString Money::format00() const { return formatDecimals(2); }
 
 QString Money::toPlainString() const
 {
-    QString s = formatDecimals(4);
-    while (s.endsWith(u'0'))
-        s.chop(1);
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+    // Written from the end in one buffer: the trail writes four amounts at every swipe.
+    const bool negative = raw_ < 0;
+    const quint64 mag = negative ? quint64(0) - quint64(raw_) : quint64(raw_);
+    quint64 fraction = mag % Scale;
+    quint64 whole = mag / Scale;
+    int decimals = 4;
+    while (decimals > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    char16_t text[32];
+    int at = 32;
+    for (int k = 0; k < decimals; ++k, fraction /= 10)
+        text[--at] = char16_t(u'0' + fraction % 10);
+    if (decimals > 0)
+        text[--at] = u'.';
+    do {
+        text[--at] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (negative)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(text + at), 32 - at);
 }
 
 Money Money::times(Money factor) const

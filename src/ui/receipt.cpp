@@ -130,21 +130,39 @@ QString printReceipt(const Receipt &receipt, const ReceiptSettings &settings)
     return {};
 }
 
-void printAfterSale(const Receipt &receipt, const QString &done)
+namespace {
+void warnNotPrinted(const QString &done, QString why)
 {
-    QString why;
-    try {
-        const ReceiptSettings settings = Settings::receipt();
-        if (!settings.print)
-            return;
-        why = printReceipt(receipt, settings);
-    } catch (const AppError &e) {
-        why = e.text();
-    }
     if (why.endsWith(u'。'))
         why.chop(1);
     if (!why.isEmpty())
         Prompt::warn(done + QStringLiteral("，但小票未能打印：") + why + u'。');
+}
+} // namespace
+
+void printAfterSale(const Receipt &receipt, const QString &done, const ReceiptSettings &settings)
+{
+    if (!settings.print)
+        return;
+    QString why;
+    try {
+        why = printReceipt(receipt, settings);
+    } catch (const AppError &e) {
+        why = e.text();
+    }
+    warnNotPrinted(done, why);
+}
+
+void printAfterSale(const Receipt &receipt, const QString &done)
+{
+    ReceiptSettings settings;
+    try {
+        settings = Settings::receipt();
+    } catch (const AppError &e) {
+        warnNotPrinted(done, e.text());
+        return;
+    }
+    printAfterSale(receipt, done, settings);
 }
 
 void setReceiptPrinterHook(std::function<void(QPrinter &)> hook) { g_printerHook = std::move(hook); }

@@ -22,6 +22,8 @@ QString printReceipt(const Receipt &receipt, const ReceiptSettings &settings);
 // After a sale is committed: prints when the settings say so. A failure is only reported, as a
 // warning that starts with what was done (`done`, e.g. "消费已记录"); the sale stands.
 void printAfterSale(const Receipt &receipt, const QString &done);
+// The same with the settings already read: the desk reads them with its own at the swipe's start.
+void printAfterSale(const Receipt &receipt, const QString &done, const ReceiptSettings &settings);
 
 // Tests point the printer elsewhere (a PDF file, a place it fails) in place of the chosen one;
 // an empty hook restores the real printers.

@@ -1,6 +1,7 @@
 #include "app/inputpsw.h"
 #include "app/maincode.h"
 #include "app/xtdlcode.h"
+#include "ui/pagestack.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
@@ -9,7 +10,6 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QTest>
 #include <memory>
 
@@ -60,6 +60,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, page);
         TMainFrm *main = screens().MainFrm;
+        main->buildContents(); // as once the login is on screen
         auto *b = main->findChild<QAbstractButton *>(button);
         QVERIFY(b);
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);

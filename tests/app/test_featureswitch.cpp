@@ -11,7 +11,9 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -80,6 +82,7 @@ private slots:
         fx_ = std::make_unique<ScreenFixture>();
         opened_.clear();
         dm().setOperatorName(QStringLiteral("管理员"));
+        main()->buildContents(); // as once the login is on screen
         screens().hydaFrm->show();
     }
     void cleanup() { fx_.reset(); }
@@ -129,8 +132,28 @@ private slots:
         setSwitch(true);
         destroyScreens();
         createScreens();
-        QCOMPARE(shown(), QList<bool>(7, false)); // before the login
+        // The login on screen, in its own loop until the window behind it is filled in.
+        QList<bool> duringLogin;
+        fx_->onModal([&](QDialog &d) {
+            if (d.objectName() != QLatin1String("xtdlFrm"))
+                return 0;
+            d.show();
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (main()->pg_all)
+                    loop.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (main()->pg_all)
+                duringLogin = shown();
+            d.hide();
+            return 0;
+        });
         main()->show();
+        QTRY_COMPARE(duringLogin, QList<bool>(7, false));
         QTRY_COMPARE(shown(), QList<bool>(7, true));
         Schema::clearGroup(dm().db(), Schema::Group::Parameters);
         main()->ApplyFeatureSwitch();

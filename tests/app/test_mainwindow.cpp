@@ -1,18 +1,22 @@
 #include "app/maincode.h"
+#include "app/startup.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
+#include "ui/pagestack.h"
 #include "ui/screens.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 class MainWindowTest : public QObject {
@@ -37,6 +41,12 @@ class MainWindowTest : public QObject {
             if (main()->pg_all->widget(i)->isVisible())
                 out << main()->pg_all->widget(i)->objectName();
         return out;
+    }
+    // Pages switch by the category buttons alone: no tab strip anywhere on the window.
+    bool tabStripShown() const
+    {
+        const QList<QTabBar *> bars = main()->findChildren<QTabBar *>();
+        return std::any_of(bars.cbegin(), bars.cend(), [](const QTabBar *bar) { return bar->isVisible(); });
     }
     QStringList pressedCategories() const
     {
@@ -79,11 +89,48 @@ private slots:
     {
         QCOMPARE(visiblePages(), QStringList { QStringLiteral("ts2") });
         QCOMPARE(pressedCategories(), QStringList { QStringLiteral("sSpeedButton4") });
-        QVERIFY(!main()->pg_all->tabBar()->isVisible());
+        QVERIFY(!tabStripShown());
         QCOMPARE(main()->edt_kh->text(), QString());
         QVERIFY(main()->edt_kh->hasFocus());
         QCOMPARE(main()->lst_xfxx->toPlainText(), QString());
         QCOMPARE(main()->windowTitle(), QStringLiteral("朔岚洗车会员计次系统"));
+    }
+
+    // The login comes up first; the window behind it fills in while it waits for the operator,
+    // at the front desk as after the login.
+    void windowFillsInBehindTheLogin()
+    {
+        destroyScreens();
+        createScreens();
+        QStringList pages;
+        QStringList pressed;
+        bool loginOpen = false;
+        fx_->onModal([&](QDialog &d) {
+            if (d.objectName() != QLatin1String("xtdlFrm"))
+                return 0;
+            d.show();
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (main()->pg_all)
+                    loop.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (main()->pg_all) {
+                pages = visiblePages();
+                pressed = pressedCategories();
+                loginOpen = d.isVisible();
+            }
+            d.hide();
+            return 0;
+        });
+        main()->show();
+        QTRY_VERIFY(loginOpen);
+        QCOMPARE(pages, QStringList { QStringLiteral("ts2") });
+        QCOMPARE(pressed, QStringList { QStringLiteral("sSpeedButton4") });
+        QVERIFY(!tabStripShown());
     }
 
     void showCategory_data()
@@ -123,7 +170,7 @@ private slots:
 
         QCOMPARE(visiblePages(), QStringList { page });
         QCOMPARE(pressedCategories(), QStringList { button });
-        QVERIFY(!main()->pg_all->tabBar()->isVisible());
+        QVERIFY(!tabStripShown());
         if (caption == QStringLiteral("营业录入")) {
             QCOMPARE(main()->edt_kh->text(), QString());
             QVERIFY(main()->edt_kh->hasFocus());

@@ -39,6 +39,7 @@ private slots:
             seen << d.objectName();
             return 0;
         });
+        screens().MainFrm->buildContents(); // as once the login is on screen
         auto *entry = screens().MainFrm->findChild<QToolButton *>(QStringLiteral("btn_czrz"));
         QVERIFY(entry && !entry->isHidden());
         QCOMPARE(entry->text(), QStringLiteral("操作日志"));

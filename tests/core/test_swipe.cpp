@@ -124,6 +124,24 @@ private slots:
             QCOMPARE(card->id, first);
     }
 
+    // The desk's settings come with the card, and without it when no card has that number.
+    void lookUpReadsTheSettingsWithOrWithoutTheCard()
+    {
+        dm().exec(QStringLiteral("update xtcs set usepsw=0"));
+        dm().exec(QStringLiteral("delete from xtsz where csm in ('printreceipt','printer','paperwidth')"));
+        dm().exec(QStringLiteral("insert into xtsz(csm,csz) values('printreceipt','1'),('printer','前台小票机'),"
+                                 "('paperwidth','80')"));
+        const qint64 id = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("张三"), .sycs = 5 });
+        for (const QString &cardNo : { QStringLiteral("A1001"), QStringLiteral("B2002") }) {
+            const FrontDesk::Lookup found = FrontDesk::lookUp(db(), cardNo);
+            QCOMPARE(found.card ? found.card->id : 0, cardNo == QLatin1String("A1001") ? id : 0);
+            QVERIFY(!found.settings.askPassword);
+            QVERIFY(found.settings.receipt.print);
+            QCOMPARE(found.settings.receipt.printer, QStringLiteral("前台小票机"));
+            QCOMPARE(found.settings.receipt.paperWidth, 80);
+        }
+    }
+
     void deskPasswordOn_data()
     {
         QTest::addColumn<QList<int>>("rows"); // usepsw of each xtcs row

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class MoneyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -70,6 +72,17 @@ private slots:
         QCOMPARE(m.format00(), twoPlaces);
         QCOMPARE(m.toPlainString(), plain);
         QCOMPARE(Money::parse(plain)->raw(), raw); // what an edit box shows reads back the same
+    }
+
+    // The widest amounts a column holds, both signs, written out in full.
+    void plainTextAtTheLimits()
+    {
+        QCOMPARE(Money::fromRaw(std::numeric_limits<qint64>::max()).toPlainString(),
+            QStringLiteral("922337203685477.5807"));
+        QCOMPARE(Money::fromRaw(std::numeric_limits<qint64>::min()).toPlainString(),
+            QStringLiteral("-922337203685477.5808"));
+        QCOMPARE(Money::fromRaw(-10000).toPlainString(), QStringLiteral("-1"));
+        QCOMPARE(Money::fromRaw(100010).toPlainString(), QStringLiteral("10.001"));
     }
 
     void timesRoundsHalvesAway()

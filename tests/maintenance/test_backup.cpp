@@ -84,9 +84,10 @@ class TestBackupRestore : public QObject {
     TMainFrm &main() { return *screens().MainFrm; }
     QString outFile(const QString &name) const { return out_->filePath(name); }
 
-    // Runs a handler as its button does.
+    // Runs a handler as its button does, on the window as once the login is on screen.
     void click(const char *button)
     {
+        main().buildContents();
         auto *b = main().findChild<QAbstractButton *>(QString::fromLatin1(button));
         QVERIFY(b);
         b->click();

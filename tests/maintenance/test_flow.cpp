@@ -48,6 +48,7 @@ private slots:
         {
             ScriptedPrompt prompt;
             chosen = out.filePath(QStringLiteral("shop.bak"));
+            screens().MainFrm->buildContents(); // as once the login is on screen
             click(screens().MainFrm, "btn_9");
             QCOMPARE(prompt.texts(), QStringList { "备份成功！" });
             QVERIFY(quitRequested());
@@ -65,6 +66,7 @@ private slots:
         {
             ScriptedPrompt prompt;
             prompt.answer(true);
+            screens().MainFrm->buildContents(); // as once the login is on screen
             click(screens().MainFrm, "btn_154");
             QCOMPARE(prompt.texts(), (QStringList { "确定要进行恢复操作吗？", "恢复数据成功，请重启软件！" }));
             QVERIFY(quitRequested());

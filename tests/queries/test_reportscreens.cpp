@@ -24,7 +24,12 @@
 
 namespace {
 
-QToolButton *entry(const char *name) { return screens().MainFrm->findChild<QToolButton *>(QString::fromLatin1(name)); }
+// An entry of the main window, as the operator finds it once the login is on screen.
+QToolButton *entry(const char *name)
+{
+    screens().MainFrm->buildContents();
+    return screens().MainFrm->findChild<QToolButton *>(QString::fromLatin1(name));
+}
 
 // The bars of a chart as the numbers they stand for.
 QStringList bars(QChartView *view)
