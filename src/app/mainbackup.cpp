@@ -7,8 +7,9 @@
 #include "ui/prompt.h"
 #include "ui/seams.h"
 
-// Backup and restore act on the database file opened at start-up. Both end the program when they
-// succeed, so the next start opens the database afresh.
+// Backup and restore act on the shop opened at start-up, its file or its server. Both end the
+// program when they succeed, so the next start opens the database afresh. A missing server tool or
+// the backup tool's own complaint is told in its words; every other failure in the general message.
 
 void TMainFrm::btn_9Click()
 {
@@ -18,10 +19,13 @@ void TMainFrm::btn_9Click()
     const QString target = FileChooser::saveReplacing(this, QString(), QString());
     if (target.isEmpty())
         return;
-    // The online backup reads one consistent state while the connection stays open, so the
-    // connection need not be closed and a failed copy leaves the program as it was.
+    // The online backup (and pg_dump's snapshot) reads one consistent state while the connection
+    // stays open, so the connection need not be closed and a failed copy leaves the program as it was.
     try {
         Backup::save(dm().path(), target);
+    } catch (const Backup::ToolError &e) {
+        Prompt::warn(e.text());
+        return;
     } catch (const AppError &) {
         Prompt::warn(QStringLiteral("备份过程发现异常！"));
         return;
@@ -43,8 +47,12 @@ void TMainFrm::btn_154Click()
         return;
     }
     // A refused or failed restore changes nothing; the connection opens again at its next use.
+    // The program's connection, closed above, holds no lock that pg_restore's drops would wait for.
     try {
         Backup::restore(dm().path(), source);
+    } catch (const Backup::ToolError &e) {
+        Prompt::warn(e.text());
+        return;
     } catch (const AppError &) {
         Prompt::warn(QStringLiteral("恢复过程发现异常！"));
         return;

@@ -1,6 +1,7 @@
 #include "core/backup.h"
 
 #include "data/dberror.h"
+#include "data/engine.h"
 #include "data/files.h"
 #include "data/schema.h"
 
@@ -8,10 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVersionNumber>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -147,6 +154,11 @@ public:
     void moveTo(const QString &target)
     {
         removeSideFiles(target);
+        replace(target);
+    }
+    // Puts the file in place of target atomically, as it is.
+    void replace(const QString &target)
+    {
         if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) != 0)
             fail(QStringLiteral("cannot replace ") + target);
         kept_ = true;
@@ -263,7 +275,209 @@ bool sameFile(const QString &a, const QString &b)
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
+// --- A shop on a server: PostgreSQL's own tools, run as programs of their own.
+
+QString &toolsRoot()
+{
+    static QString root = QStringLiteral("/usr/lib/postgresql");
+    return root;
+}
+
+// A tool that ran and failed; the text is the first line of its complaint.
+class ToolFailed : public AppError {
+public:
+    using AppError::AppError;
+};
+
+QString requireTool(const QString &name)
+{
+    const QString path = Backup::serverTool(name);
+    if (path.isEmpty())
+        throw Backup::ToolError(QStringLiteral("未找到 %1，请安装 postgresql-client 软件包。").arg(name));
+    return path;
+}
+
+struct ServerLogin {
+    QString conninfo; // for --dbname
+    QString password; // for the tool's environment; empty without one
+};
+
+// The shop's connection string for a tool. A password that server.conf holds after all goes to the
+// tool's environment instead, where other users' process lists do not show it.
+ServerLogin serverLogin(const QString &conninfo)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        const QString text = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(error);
+        fail(QStringLiteral("server.conf: ") + text);
+    }
+    ServerLogin out;
+    // The program's defaults come first, so the shop's own values win, as for its connections.
+    QStringList parts = { QStringLiteral("connect_timeout=5"), QStringLiteral("application_name=carwash") };
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QString key = QString::fromUtf8(o->keyword);
+        QString value = QString::fromUtf8(o->val);
+        if (key == QLatin1String("password")) {
+            out.password = value;
+            continue;
+        }
+        value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        parts << key + QStringLiteral("='") + value + u'\'';
+    }
+    PQconninfoFree(options);
+    out.conninfo = parts.join(u' ');
+    return out;
+}
+
+// The line of a tool's complaint that says what went wrong: the first error, else its first line.
+QString complaint(const QByteArray &stderrBytes)
+{
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(stderrBytes).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    for (const QString &line : lines)
+        if (line.contains(QLatin1String("error"), Qt::CaseInsensitive) || line.contains(QStringLiteral("错误")))
+            return line;
+    return lines.value(0);
+}
+
+// Runs a tool to its end, with no input, and returns what it wrote to its standard output.
+QByteArray runTool(const QString &program, const QStringList &arguments, const ServerLogin &login = {})
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!login.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), login.password);
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(-1))
+        throw ToolFailed(program + QStringLiteral(": ") + p.errorString());
+    p.waitForFinished(-1);
+    const QByteArray out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString line = complaint(p.readAllStandardError());
+        throw ToolFailed(
+            line.isEmpty() ? QFileInfo(program).fileName() + QStringLiteral(" exit %1").arg(p.exitCode()) : line);
+    }
+    return out;
+}
+
+// A custom-format dump of the connected database into a private file beside target, put in its
+// place when whole.
+void dumpTo(const QString &pgDump, const ServerLogin &login, const QString &database, const QString &target)
+{
+    TempFile temp(target, markerFolder(database));
+    // A desk clearing data holds its tables briefly; a wait past that is reported, not endless.
+    runTool(pgDump,
+        { QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+            QStringLiteral("--lock-wait-timeout=5000"), QStringLiteral("--file=") + temp.path(),
+            QStringLiteral("--dbname=") + login.conninfo },
+        login);
+    step("saved");
+    temp.replace(target);
+}
+
+// A custom-format archive holding every table of the program with its rows.
+void checkDump(const QString &pgRestore, const QString &path, const QString &source)
+{
+    const QString list = QString::fromUtf8(runTool(pgRestore, { QStringLiteral("--list"), path }));
+    static const QRegularExpression format(
+        QStringLiteral("^;\\s+Format: CUSTOM$"), QRegularExpression::MultilineOption);
+    if (!format.match(list).hasMatch())
+        fail(source + QStringLiteral(" is not a custom-format dump"));
+    static const QRegularExpression entry(
+        QStringLiteral("^\\d+; \\d+ \\d+ (TABLE DATA|TABLE) \\S+ (\\S+)"), QRegularExpression::MultilineOption);
+    QSet<QString> tables;
+    QSet<QString> rows;
+    for (auto it = entry.globalMatch(list); it.hasNext();) {
+        const auto m = it.next();
+        (m.captured(1) == QLatin1String("TABLE") ? tables : rows).insert(m.captured(2));
+    }
+    for (const QString &table : Schema::tableNames())
+        if (!tables.contains(table) || !rows.contains(table))
+            fail(source + QStringLiteral(" has no table ") + table);
+}
+
+bool sameAsOwnFile(const QString &database, const QString &target)
+{
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" })
+        if (sameFile(database + QLatin1String(suffix), target))
+            return true;
+    return false;
+}
+
+void saveFromServer(const QString &database, const QString &conninfo, const QString &target)
+{
+    // Neither over the data file (a shop's earlier data may still be in it) nor over server.conf.
+    if (sameAsOwnFile(database, target)
+        || sameFile(QFileInfo(database).absolutePath() + QStringLiteral("/server.conf"), target))
+        fail(QStringLiteral("the backup cannot replace the shop's own files"));
+    const QString pgDump = requireTool(QStringLiteral("pg_dump"));
+    const ServerLogin login = serverLogin(conninfo);
+    try {
+        dumpTo(pgDump, login, database, QFileInfo(target).absoluteFilePath());
+    } catch (const ToolFailed &e) {
+        // An older pg_dump than the server, a refused login: the operator can act on the tool's words.
+        throw Backup::ToolError(QStringLiteral("备份失败：") + e.text());
+    }
+}
+
+void restoreToServer(const QString &database, const QString &conninfo, const QString &source)
+{
+    if (!QFileInfo(source).isFile())
+        fail(QStringLiteral("no file at ") + source);
+    const QString pgRestore = requireTool(QStringLiteral("pg_restore"));
+    const QString pgDump = requireTool(QStringLiteral("pg_dump"));
+    const ServerLogin login = serverLogin(conninfo);
+
+    // A private copy, so the chosen file is only read and the file checked is the file restored.
+    TempFile incoming(database, markerFolder(database));
+    copyBytes(source, incoming.path());
+    step("incoming");
+    checkDump(pgRestore, incoming.path(), source);
+
+    // The contents being replaced stay beside the data file, so a wrong choice can be undone.
+    dumpTo(pgDump, login, database, database + QStringLiteral(".bak"));
+
+    // One transaction: a failure leaves the database as it was. Objects belong to the login that
+    // restores, whoever made the dump.
+    runTool(pgRestore,
+        { QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+            QStringLiteral("--no-owner"), QStringLiteral("--no-password"), QStringLiteral("--dbname=") + login.conninfo,
+            incoming.path() },
+        login);
+}
+
 } // namespace
+
+void Backup::setServerToolsRoot(const QString &folder) { toolsRoot() = folder; }
+
+QString Backup::serverTool(const QString &name)
+{
+    // Debian's versioned tools first, the newest: the wrapper on PATH runs the version of a local
+    // cluster, which may be older than the shop's server, and a pg_dump older than its server fails.
+    const QDir root(toolsRoot());
+    QVersionNumber newest;
+    QString found;
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        qsizetype end = 0;
+        const QVersionNumber version = QVersionNumber::fromString(folder, &end);
+        const QFileInfo tool(root.filePath(folder + QStringLiteral("/bin/") + name));
+        if (!version.isNull() && end == folder.size() && version > newest && tool.isFile() && tool.isExecutable()) {
+            newest = version;
+            found = tool.absoluteFilePath();
+        }
+    }
+    return found.isEmpty() ? QStandardPaths::findExecutable(name) : found;
+}
 
 void Backup::setStepHook(std::function<void(const char *)> hook) { stepHook() = std::move(hook); }
 
@@ -284,6 +498,8 @@ void Backup::removeLeftovers(const QString &databaseFolder)
 
 void Backup::save(const QString &database, const QString &target)
 {
+    if (const QString conninfo = Engines::serverConf(database); !conninfo.isEmpty())
+        return saveFromServer(database, conninfo, target);
     // Never over the database nor its side files: the log holds committed rows not yet in the file.
     for (const char *suffix : { "", "-wal", "-shm", "-journal" })
         if (sameFile(database + QLatin1String(suffix), target))
@@ -300,6 +516,8 @@ void Backup::save(const QString &database, const QString &target)
 
 void Backup::restore(const QString &database, const QString &source)
 {
+    if (const QString conninfo = Engines::serverConf(database); !conninfo.isEmpty())
+        return restoreToServer(database, conninfo, source);
     if (!QFileInfo(source).isFile())
         fail(QStringLiteral("no file at ") + source);
     if (!QFileInfo(database).isFile())

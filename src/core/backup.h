@@ -1,15 +1,28 @@
 #pragma once
 
+#include "data/dberror.h"
+
 #include <QString>
 #include <functional>
 
-// Whole-database copies for backup and restore, through SQLite's online backup, so a copy is
-// consistent while the companion program writes. Both throw AppError when they fail.
+// Whole-database copies for backup and restore. Both throw AppError when they fail.
+//
+// A shop on a file: copies through SQLite's online backup, so a copy is consistent while the
+// companion program writes. A shop on a server (Database/server.conf): PostgreSQL's own tools,
+// pg_dump's custom format written and pg_restore's read back in one transaction.
 namespace Backup {
-// Writes a single-file copy of the database to target (replacing it), readable by the owner only.
+// A failure the operator can act on, told in its own words rather than the general message: a
+// server tool that is not installed, or the backup tool's own complaint.
+class ToolError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Writes a copy of the database to target (replacing it), readable by the owner only. A failed
+// copy leaves nothing and an existing target as it was.
 void save(const QString &database, const QString &target);
 
-// Checks that source is a database holding the program's tables, keeps the current contents as
+// Checks that source is a backup holding the program's tables, keeps the current contents as
 // database + ".bak", then puts source's contents into the database. When it fails nothing changed.
 void restore(const QString &database, const QString &source);
 
@@ -18,4 +31,10 @@ void removeLeftovers(const QString &databaseFolder);
 
 // Tests stop a copy at a named step ("saved", "incoming") as a kill would.
 void setStepHook(std::function<void(const char *step)> hook);
+
+// The path of a PostgreSQL client tool (pg_dump, pg_restore), empty when it is not installed.
+QString serverTool(const QString &name);
+// The folder whose <version>/bin folders hold the server tools (Debian's /usr/lib/postgresql);
+// tests point it elsewhere.
+void setServerToolsRoot(const QString &folder);
 } // namespace Backup

@@ -1,5 +1,8 @@
 #include "app/maincode.h"
+#include "core/backup.h"
 #include "data/dmcode.h"
+#include "data/engine.h"
+#include "data/schema.h"
 #include "data/sql.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
@@ -8,11 +11,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +78,97 @@ QByteArray headerVersions(const QString &path)
     return f.read(20).mid(18, 2);
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The cards a backup holds: read from the file itself, or, for a server's dump, from a scratch
+// database on the test cluster that pg_restore fills.
+QStringList cardsInBackup(const QString &path)
+{
+    if (!testOnServer()) {
+        Inspect in(path);
+        if (!in.ok())
+            return { QStringLiteral("<unreadable>") };
+        return cards(in.db());
+    }
+    const QString scratch = QStringLiteral("t_%1_inspect").arg(QCoreApplication::applicationPid());
+    const QString scratchConninfo = testServerConninfo() + QStringLiteral(" dbname=") + scratch;
+    QStringList out { QStringLiteral("<unreadable>") };
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("inspect-admin"));
+        if (Engines::openServer(admin, testServerConninfo())) {
+            Sql::exec(admin, QStringLiteral("drop database if exists ") + scratch);
+            Sql::exec(admin, QStringLiteral("create database ") + scratch);
+            QProcess restore;
+            restore.start(Backup::serverTool(QStringLiteral("pg_restore")),
+                { QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"),
+                    QStringLiteral("--dbname=") + scratchConninfo, path });
+            if (restore.waitForFinished(-1) && restore.exitStatus() == QProcess::NormalExit
+                && restore.exitCode() == 0) {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("inspect"));
+                if (Engines::openServer(db, scratchConninfo))
+                    out = cards(db);
+                db.close();
+            } else {
+                qWarning("%s", restore.readAllStandardError().constData());
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+            Sql::exec(admin, QStringLiteral("drop database ") + scratch);
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect-admin"));
+    return out;
+}
+
+// Counts and sums of the rows a restore must bring back exactly.
+QStringList figures()
+{
+    QStringList out;
+    for (const char *sql : {
+             "select count(*),sum(sycs),sum(ye),sum(jf) from hyda",
+             "select count(*),sum(xfje),sum(jf),sum(kycs) from hyxfjl",
+             "select count(*),sum(czje),sum(scje),sum(kycs) from hyczjl",
+             "select count(*),min(cx),max(cx) from cxda",
+             "select count(*),min(username) from userk",
+             "select jfl,xfmsg from xtcs",
+         }) {
+        QSqlQuery q = dm().exec(QString::fromLatin1(sql));
+        QStringList cells;
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+// A shell script standing in for a tool, executable by the owner.
+bool writeScript(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && f.open(QIODevice::WriteOnly)
+        && f.write("#!/bin/sh\n" + body) > 0
+        && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A PATH without the tools, put back when the object goes.
+class NoToolsOnPath {
+public:
+    NoToolsOnPath()
+        : path_(qgetenv("PATH"))
+    {
+        qputenv("PATH", "");
+    }
+    ~NoToolsOnPath() { qputenv("PATH", path_); }
+
+private:
+    QByteArray path_;
+};
+
 } // namespace
 
 class TestBackupRestore : public QObject {
@@ -122,6 +220,7 @@ private slots:
     }
     void cleanup()
     {
+        Backup::setServerToolsRoot(QStringLiteral("/usr/lib/postgresql"));
         fx_.reset();
         out_.reset();
     }
@@ -131,7 +230,7 @@ private slots:
         const QString writer = fx_->db().openSecondConnection(QStringLiteral("writer"));
         {
             QSqlDatabase w = QSqlDatabase::database(writer);
-            Sql::exec(w, QStringLiteral("begin immediate"));
+            Sql::exec(w, testOnServer() ? QStringLiteral("begin") : QStringLiteral("begin immediate"));
             // Kept raw: the seeding helper writes only through the program's own connection.
             Sql::exec(w, QStringLiteral("insert into hyda(hykh) values('UNCOMMITTED')"));
 
@@ -148,9 +247,12 @@ private slots:
 
         const QString copy = outFile(QStringLiteral("copy.bak"));
         QCOMPARE(mode(copy), 0600);
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "copy.bak" });
+        QCOMPARE(cardsInBackup(copy), (QStringList { "A001", "A002" }));
+        if (testOnServer())
+            return;
         QCOMPARE(headerVersions(copy), QByteArray("\x01\x01", 2)); // stands alone, not WAL
         QVERIFY(!QFile::exists(copy + QStringLiteral("-wal")));
-        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "copy.bak" });
         Inspect in(copy);
         QVERIFY(in.ok());
         QCOMPARE(cards(in.db()), (QStringList { "A001", "A002" }));
@@ -171,9 +273,7 @@ private slots:
         f.write("an older file that is not a database");
         f.close();
         makeBackup(target);
-        Inspect in(target);
-        QVERIFY(in.ok());
-        QCOMPARE(cards(in.db()), (QStringList { "A001", "A002" }));
+        QCOMPARE(cardsInBackup(target), (QStringList { "A001", "A002" }));
     }
 
     // Through the real save dialog: an existing file is chosen without being asked about.
@@ -209,9 +309,7 @@ private slots:
         QVERIFY(dialogSeen);
         QCOMPARE(asked, QStringList());
         QCOMPARE(prompt.texts(), QStringList { "备份成功！" });
-        Inspect in(target);
-        QVERIFY(in.ok());
-        QCOMPARE(cards(in.db()), (QStringList { "A001", "A002" }));
+        QCOMPARE(cardsInBackup(target), (QStringList { "A001", "A002" }));
     }
 
     void backupCancelledOrFailing_data()
@@ -224,6 +322,10 @@ private slots:
         // Its write-ahead log holds committed rows not yet in the file.
         QTest::newRow("onto the database's log") << "Database/data.mdb-wal" << QStringList { "备份过程发现异常！" };
         QTest::newRow("onto the database's index") << "Database/data.mdb-shm" << QStringList { "备份过程发现异常！" };
+        // It names the server; a dump over it would cut the shop off.
+        if (testOnServer())
+            QTest::newRow("onto the server's settings")
+                << "Database/server.conf" << QStringList { "备份过程发现异常！" };
     }
 
     void backupCancelledOrFailing()
@@ -232,7 +334,8 @@ private slots:
         QFETCH(QStringList, texts);
         chosen_ = target.startsWith(u'D') ? QDir::current().filePath(target) : target;
         // A row committed to the log only, as the companion program may leave it.
-        dm().exec(QStringLiteral("pragma wal_autocheckpoint=0"));
+        if (!testOnServer())
+            dm().exec(QStringLiteral("pragma wal_autocheckpoint=0"));
         seedCard({ .hykh = QStringLiteral("A003") });
         ScriptedPrompt prompt;
         click("btn_9");
@@ -309,13 +412,22 @@ private slots:
         QTest::newRow("empty file") << "empty";
         QTest::newRow("database missing a table") << "missing table";
         QTest::newRow("file not there") << "absent";
+        // A shop that moved to a server still has its file engine's backups.
+        if (testOnServer())
+            QTest::newRow("backup of a file shop") << "file backup";
     }
 
     void restoreRefusesWhatIsNotABackup()
     {
         QFETCH(QString, kind);
         const QString source = outFile(QStringLiteral("chosen"));
-        if (kind == QLatin1String("missing table")) {
+        if (kind == QLatin1String("missing table") && testOnServer()) {
+            dm().exec(QStringLiteral("alter table dxfsjl rename to dxfsjl_old"));
+            makeBackup(source);
+            dm().exec(QStringLiteral("alter table dxfsjl_old rename to dxfsjl"));
+        } else if (kind == QLatin1String("file backup")) {
+            Schema::createFile(source);
+        } else if (kind == QLatin1String("missing table")) {
             makeBackup(source);
             QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
             d.setDatabaseName(source);
@@ -343,6 +455,7 @@ private slots:
         QVERIFY(!quitRequested());
         // Nothing changed, nothing left behind, and the connection opens again by itself.
         QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
+        QVERIFY(Schema::hasTable(dm().db(), QStringLiteral("dxfsjl")));
         QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
             QStringList());
     }
@@ -359,6 +472,8 @@ private slots:
 
     void restoreBringsBackTheBackup()
     {
+        if (testOnServer())
+            QSKIP("the database file's header, side files and copies made by hand belong to the file engine");
         QFETCH(int, how);
         QFETCH(QStringList, restored);
         const QString source = outFile(QStringLiteral("saved.bak"));
@@ -440,6 +555,199 @@ private slots:
             o.close();
         }
         QSqlDatabase::removeDatabase(other);
+    }
+
+    // Every row comes back with its figures; the replaced contents, kept beside, undo the restore.
+    void restoreBringsBackEveryRowAndSum()
+    {
+        dm().exec(QStringLiteral("insert into cxda(cx) values('轿车'),('越野车')"));
+        dm().exec(QStringLiteral("update hyda set ye=1234500,jf=70000 where hykh='A001'"));
+        dm().exec(QStringLiteral("insert into hyczjl(hykh,czje,scje,kycs) values('A001',1000000,50000,10),"
+                                 "('A002',300000,0,3)"));
+        dm().exec(QStringLiteral("insert into hyxfjl(hykh,xfje,jf,kycs) values('A001',250000,25000,4)"));
+        const QStringList saved = figures();
+        const QString source = outFile(QStringLiteral("saved.bak"));
+        makeBackup(source);
+        const QByteArray sourceBytes = bytesOf(source);
+
+        seedCard({ .hykh = QStringLiteral("A003"), .sycs = 9, .ye = 990000 });
+        dm().exec(QStringLiteral("delete from hyda where hykh='A001'"));
+        dm().exec(QStringLiteral("update hyda set sycs=sycs-1,ye=1 where hykh='A002'"));
+        dm().exec(QStringLiteral("insert into hyczjl(hykh,czje,kycs) values('A003',990000,9)"));
+        dm().exec(QStringLiteral("delete from hyxfjl"));
+        dm().exec(QStringLiteral("delete from cxda where cx='轿车'"));
+        dm().exec(QStringLiteral("update xtcs set jfl=30000,xfmsg='改过'"));
+        const QStringList changed = figures();
+        QVERIFY(changed != saved);
+
+        const auto restore = [&](const QString &file) {
+            chosen_ = file;
+            ScriptedPrompt prompt;
+            prompt.answer(true);
+            click("btn_154");
+            QCOMPARE(prompt.texts(), (QStringList { "确定要进行恢复操作吗？", "恢复数据成功，请重启软件！" }));
+            resetQuitRequest();
+        };
+        restore(source);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(figures(), saved);
+        QCOMPARE(cards(), (QStringList { "A001", "A002" }));
+        // New rows number on from the restored ones, as they did when the backup was made.
+        qint64 next = 0;
+        QCOMPARE(refusalOf([&] { next = seedCard({ .hykh = QStringLiteral("A004") }); }), QString());
+        QCOMPARE(next, qint64(3));
+        dm().exec(QStringLiteral("delete from hyda where hykh='A004'"));
+        // The chosen file is only read.
+        QVERIFY(bytesOf(source) == sourceBytes);
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "saved.bak" });
+
+        const QString kept = fx_->db().file() + QStringLiteral(".bak");
+        QCOMPARE(mode(kept), 0600);
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            QStringList { "data.mdb.bak" });
+        restore(kept);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(figures(), changed);
+    }
+
+    void missingServerToolIsNamed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("backup") << "btn_9" << QStringList { "未找到 pg_dump，请安装 postgresql-client 软件包。" };
+        QTest::newRow("restore") << "btn_154"
+                                 << QStringList { "确定要进行恢复操作吗？",
+                                        "未找到 pg_restore，请安装 postgresql-client 软件包。" };
+    }
+
+    void missingServerToolIsNamed()
+    {
+        if (!testOnServer())
+            QSKIP("a file shop needs no server tools");
+        QFETCH(QString, button);
+        QFETCH(QStringList, texts);
+        const QString saved = outFile(QStringLiteral("saved.bak"));
+        makeBackup(saved);
+        seedCard({ .hykh = QStringLiteral("A003") });
+        QTemporaryDir emptyRoot;
+        Backup::setServerToolsRoot(emptyRoot.path());
+        NoToolsOnPath noPath;
+
+        const bool restore = button == QLatin1String("btn_154");
+        chosen_ = restore ? saved : outFile(QStringLiteral("new.bak"));
+        ScriptedPrompt prompt;
+        if (restore)
+            prompt.answer(true);
+        click(button.toLatin1().constData());
+        QCOMPARE(prompt.texts(), texts);
+        QVERIFY(!quitRequested());
+        QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "saved.bak" });
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            QStringList());
+    }
+
+    void failingDumpIsToldAndLeavesTheTargetAlone_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("told"); // a pattern
+        // Several versioned tools, each failing in its own words: the newest is the one that ran.
+        QTest::newRow("the newest tool fails")
+            << "versions"
+            << "^备份失败：pg_dump: error: aborting because of server version mismatch \\(16\\)$";
+        QTest::newRow("the server refuses the database")
+            << "no database"
+            << "^备份失败：pg_dump: error: .*carwash_no_such_db.* does not exist$";
+    }
+
+    // The tool's own first error line is told; the file already at the target stays, and the
+    // tool's half-written output goes.
+    void failingDumpIsToldAndLeavesTheTargetAlone()
+    {
+        if (!testOnServer())
+            QSKIP("a file shop needs no server tools");
+        QFETCH(QString, cause);
+        QFETCH(QString, told);
+        QTemporaryDir root;
+        if (cause == QLatin1String("versions")) {
+            for (const char *version : { "9.6", "16", "13", "common" })
+                QVERIFY(writeScript(root.filePath(QString::fromLatin1(version) + QStringLiteral("/bin/pg_dump")),
+                    QByteArray("for a; do case \"$a\" in --file=*) echo partial >\"${a#--file=}\";; esac; done\n"
+                               "echo 'Warning: no default cluster' >&2\n"
+                               "echo 'pg_dump: error: aborting because of server version mismatch (")
+                        + version + ")' >&2\necho 'pg_dump: detail: more' >&2\nexit 1\n"));
+            Backup::setServerToolsRoot(root.path());
+        } else {
+            QFile conf(QFileInfo(fx_->db().file()).absolutePath() + QStringLiteral("/server.conf"));
+            QVERIFY(conf.open(QIODevice::Append));
+            conf.write("dbname=carwash_no_such_db\n");
+        }
+        const QString target = outFile(QStringLiteral("old.bak"));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an earlier backup");
+        f.close();
+
+        chosen_ = target;
+        ScriptedPrompt prompt;
+        click("btn_9");
+        QCOMPARE(prompt.shown().size(), 1);
+        QCOMPARE(prompt.shown().first().kind, Prompt::Kind::Warn);
+        QVERIFY2(QRegularExpression(told).match(prompt.texts().first()).hasMatch(), qPrintable(prompt.texts().first()));
+        QVERIFY(!quitRequested());
+        QCOMPARE(bytesOf(target), QByteArray("an earlier backup"));
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList { "old.bak" });
+    }
+
+    // A password that server.conf holds after all reaches the tool through its environment, never
+    // its arguments, which every user's process list shows.
+    void passwordStaysOffTheCommandLine()
+    {
+        if (!testOnServer())
+            QSKIP("a file shop needs no server tools");
+        QTemporaryDir root;
+        const QString tool = root.filePath(QStringLiteral("15/bin/pg_dump"));
+        QVERIFY(writeScript(
+            tool, "printf '%s\\n' \"$@\" >\"$0.args\"\nprintf '%s' \"$PGPASSWORD\" >\"$0.password\"\nexit 1\n"));
+        Backup::setServerToolsRoot(root.path());
+        QFile conf(QFileInfo(fx_->db().file()).absolutePath() + QStringLiteral("/server.conf"));
+        QVERIFY(conf.open(QIODevice::Append));
+        conf.write("password='s3 cret'\n");
+        conf.close();
+
+        chosen_ = outFile(QStringLiteral("x.bak"));
+        ScriptedPrompt prompt;
+        click("btn_9");
+        const QStringList args = QString::fromUtf8(bytesOf(tool + QStringLiteral(".args"))).split(u'\n');
+        QVERIFY2(!args.join(u' ').contains(QStringLiteral("cret")), qPrintable(args.join(u' ')));
+        QCOMPARE(bytesOf(tool + QStringLiteral(".password")), QByteArray("s3 cret"));
+        // The rest of the shop's connection string goes as one argument.
+        QCOMPARE(args.filter(QRegularExpression(QStringLiteral("^--dbname=.*\\bdbname='t_\\d+'"))).size(), 1);
+    }
+
+    // A restore that fails half-way is undone whole: another object still needs a table it drops.
+    void failedRestoreChangesNothing()
+    {
+        if (!testOnServer())
+            QSKIP("the file engine copies pages, with nothing on the way to fail");
+        const QString source = outFile(QStringLiteral("saved.bak"));
+        makeBackup(source);
+        seedCard({ .hykh = QStringLiteral("A003"), .sycs = 7 });
+        dm().exec(QStringLiteral("insert into hyczjl(hykh,czje,kycs) values('A003',700000,7)"));
+        dm().exec(QStringLiteral("update xtcs set jfl=30000"));
+        dm().exec(QStringLiteral("create view hyda_view as select * from hyda"));
+        const QStringList before = figures();
+
+        chosen_ = source;
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        click("btn_154");
+        QCOMPARE(prompt.texts(), (QStringList { "确定要进行恢复操作吗？", "恢复过程发现异常！" }));
+        QVERIFY(!quitRequested());
+        QCOMPARE(figures(), before);
+        dm().exec(QStringLiteral("drop view hyda_view"));
     }
 };
 

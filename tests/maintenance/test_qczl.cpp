@@ -28,20 +28,55 @@ const QStringList kRights
           "删除会员", "充值", "积分兑换", "清除所有会员积分", "清除当前会员积分", "消费查询", "充值查询",
           "营业信息查询", "备份数据", "恢复数据", "增加操作员", "修改密码", "删除操作员", "权限设置", "清除资料" };
 
-QString columns(const QString &table)
+QStringList firstColumn(const QString &sql, const Params &params = {})
 {
     QStringList out;
-    QSqlQuery q = dm().exec(QStringLiteral("pragma table_info(") + table + u')');
+    QSqlQuery q = dm().exec(sql, params);
     while (q.next())
-        out << q.value(QStringLiteral("name")).toString();
-    return out.join(u',');
+        out << q.value(0).toString();
+    return out;
 }
 
-// Every row of a table as text, for "unchanged" comparisons.
+QString columns(const QString &table)
+{
+    if (!testOnServer()) {
+        QStringList out;
+        QSqlQuery q = dm().exec(QStringLiteral("pragma table_info(") + table + u')');
+        while (q.next())
+            out << q.value(QStringLiteral("name")).toString();
+        return out.join(u',');
+    }
+    // A server gives a table without an id the file's hidden rowid as a column; left out as the
+    // file leaves it out.
+    return firstColumn(QStringLiteral("select column_name from information_schema.columns where "
+                                      "table_schema=current_schema() and table_name=:t and column_name<>'rowid' "
+                                      "order by ordinal_position"),
+        { { "t", table } })
+        .join(u',');
+}
+
+// The lookup indexes of a table by name (a server's primary key index is the file's rowid).
+QStringList indexes(const QString &table)
+{
+    if (!testOnServer())
+        return firstColumn(
+            QStringLiteral("select name from sqlite_master where type='index' and tbl_name=:t order by name"),
+            { { "t", table } });
+    return firstColumn(QStringLiteral("select c.relname from pg_index i join pg_class c on c.oid=i.indexrelid "
+                                      "join pg_class t on t.oid=i.indrelid where t.relname=:t "
+                                      "and t.relnamespace=current_schema()::regnamespace and not i.indisprimary "
+                                      "order by 1"),
+        { { "t", table } });
+}
+
+// Every row of a table as text, for "unchanged" comparisons; in the file's rowid order, which a
+// server's table keeps as its id or its rowid column.
 QString dump(const QString &table)
 {
     QStringList rows;
-    QSqlQuery q = dm().exec(QStringLiteral("select * from ") + table + QStringLiteral(" order by rowid"));
+    const QString order = testOnServer() && columns(table).startsWith(QLatin1String("id,")) ? QStringLiteral("id")
+                                                                                            : QStringLiteral("rowid");
+    QSqlQuery q = dm().exec(QStringLiteral("select * from ") + table + QStringLiteral(" order by ") + order);
     while (q.next()) {
         QStringList cells;
         for (int i = 0; i < q.record().count(); ++i)
@@ -49,6 +84,21 @@ QString dump(const QString &table)
         rows << cells.join(u'|');
     }
     return rows.join(u'\n');
+}
+
+// Every table, column and index of the database as text.
+QString schemaText()
+{
+    if (!testOnServer())
+        return dump(QStringLiteral("sqlite_master"));
+    return firstColumn(QStringLiteral("select table_name||'.'||column_name||' '||data_type||' '||"
+                                      "coalesce(collation_name,'')||' '||is_identity from information_schema.columns "
+                                      "where table_schema=current_schema() order by table_name,ordinal_position"))
+               .join(u'\n')
+        + u'\n'
+        + firstColumn(QStringLiteral("select indexdef from pg_indexes where schemaname=current_schema() "
+                                     "order by indexname"))
+              .join(u'\n');
 }
 
 // Rows beyond the starting ones in every table the dialog clears.
@@ -92,15 +142,15 @@ class TestClearData : public QObject {
             break;
         case 1:
             QCOMPARE(columns("hyda"), QStringLiteral("id,hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm"));
-            QCOMPARE(rowCount("sqlite_master", "type='index' and tbl_name='hyda'"), 2);
+            QCOMPARE(indexes("hyda"), (QStringList { "ix_hyda_hykh", "ix_hyda_sj" }));
             break;
         case 2:
             QCOMPARE(columns("hyxfjl"), QStringLiteral("id,rq,hykh,klx,xm,sj,cx,yybh,xfje,jf,kycs"));
-            QCOMPARE(rowCount("sqlite_master", "type='index' and tbl_name='hyxfjl'"), 2);
+            QCOMPARE(indexes("hyxfjl"), (QStringList { "ix_hyxfjl_hykh", "ix_hyxfjl_rq" }));
             break;
         case 3:
             QCOMPARE(columns("hyczjl"), QStringLiteral("id,rq,hykh,klx,xm,lsye,czje,ye,scje,kycs"));
-            QCOMPARE(rowCount("sqlite_master", "type='index' and tbl_name='hyczjl'"), 2);
+            QCOMPARE(indexes("hyczjl"), (QStringList { "ix_hyczjl_hykh", "ix_hyczjl_rq" }));
             break;
         case 4: {
             QCOMPARE(columns("userk"), QStringLiteral("id,username,pwd,bz"));
@@ -234,13 +284,13 @@ private slots:
         QStringList once;
         for (const char *t : { "cxda", "hyda", "hyxfjl", "hyczjl", "userk", "rootk", "xtcs" })
             once << columns(t) + u'\n' + dump(t).replace(QRegularExpression("\\$argon2[^|]*"), "<hash>");
-        const QString schemaOnce = dump("sqlite_master");
+        const QString schemaOnce = schemaText();
         clearConfirmed(prompt);
         QStringList twice;
         for (const char *t : { "cxda", "hyda", "hyxfjl", "hyczjl", "userk", "rootk", "xtcs" })
             twice << columns(t) + u'\n' + dump(t).replace(QRegularExpression("\\$argon2[^|]*"), "<hash>");
         QCOMPARE(twice, once);
-        QCOMPARE(dump("sqlite_master"), schemaOnce);
+        QCOMPARE(schemaText(), schemaOnce);
         for (int i = 0; i < 6; ++i)
             verifyAtStart(i);
     }
