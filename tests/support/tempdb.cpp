@@ -52,12 +52,17 @@ QSqlDatabase setupConnection()
 
 QString testServerConninfo() { return clusterConninfo() + QStringLiteral(" dbname=") + databaseName(); }
 
-void resetServerDatabase()
+void emptyServerDatabase()
 {
     QSqlDatabase db = setupConnection();
     Sql::exec(db, QStringLiteral("drop schema if exists public cascade"));
     Sql::exec(db, QStringLiteral("create schema public"));
-    Schema::createAll(db);
+}
+
+void resetServerDatabase()
+{
+    emptyServerDatabase();
+    Schema::createAll(setupConnection());
 }
 
 TempDb::TempDb()

@@ -31,6 +31,8 @@ bool testOnServer();
 QString testServerConninfo();
 // Empties the test database on the server and creates every table anew.
 void resetServerDatabase();
+// Empties the test database on the server, leaving no table.
+void emptyServerDatabase();
 
 // Counts rows: count(tbl where condition).
 int rowCount(const QString &table, const QString &where = {});
