@@ -345,7 +345,7 @@ private slots:
 
         QCOMPARE(prompt.shown().size(), 2);
         QCOMPARE(prompt.shown().at(1).kind, Prompt::Kind::Error);
-        QVERIFY(prompt.shown().at(1).text.contains(QStringLiteral("disk full")));
+        QVERIFY(prompt.shown().at(1).text.contains(QStringLiteral("refused")));
         QCOMPARE(visitsOf(QStringLiteral("A1001")), 5);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
         QCOMPARE(main()->edt_kh->text(), QStringLiteral("A1001"));

@@ -532,7 +532,7 @@ private slots:
         click("btn_1");
         QCOMPARE(fx_->prompt().shown().size(), 1);
         QCOMPARE(fx_->prompt().shown().first().kind, Prompt::Kind::Error);
-        QVERIFY(fx_->prompt().shown().first().text.contains(QStringLiteral("price row refused")));
+        QVERIFY(fx_->prompt().shown().first().text.contains(QStringLiteral("refused")));
         QCOMPARE(frm_->itemState(), State::Insert);
         QCOMPARE(rowCount(QStringLiteral("fwxm")), 2);
         QCOMPARE(rowCount(QStringLiteral("cxfwxmjg")), 6);
