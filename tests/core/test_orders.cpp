@@ -269,7 +269,7 @@ private slots:
     {
         const Orders::Stored s = Orders::addOrder(orderAt(kMorning, QStringLiteral("20240305001")));
         addLine(s.yybh, QStringLiteral("洗车"), "20");
-        failOn("before delete", "yydj", QStringLiteral("1"));
+        failOn("before delete", "yydj", QString());
         QVERIFY_THROWS_EXCEPTION(DbError, Orders::voidOrder(s.id, s.yybh));
         QCOMPARE(rowCount("yyxd"), 1);
         QCOMPARE(rowCount("yydj"), 1);

@@ -90,6 +90,8 @@ private slots:
     void recordTablesReadByTheirDateIndex()
     {
         const QStringList statements = Reports::businessStatements();
+        if (testOnServer())
+            QSKIP("the file's query plans; a server's planner picks by its own statistics");
         const char *const indexes[] = { "ix_hyxfjl_rq", "ix_hyczjl_rq", "ix_hyxfjl_rq" };
         for (int i = 0; i < 3; ++i) {
             QSqlQuery plan = dm().exec(

@@ -49,13 +49,13 @@ qint64 seedOperator(const QString &name, const QString &password, const QStringL
 
 QStringList grantedRights(const QString &name)
 {
-    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:n"), { { "n", name } });
+    QSqlQuery q = dm().exec(QStringLiteral("select * from rootk where username=:n order by rowid"), { { "n", name } });
     QStringList out;
     if (!q.next())
         return out;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
-        if (rec.fieldName(i) != QStringLiteral("username") && q.value(i).toInt() != 0)
+        if (Tdm::permissionNames().contains(rec.fieldName(i)) && q.value(i).toInt() != 0)
             out << rec.fieldName(i);
     return out;
 }

@@ -6,6 +6,7 @@
 #include "operators/czyglcode.h"
 #include "operators/zjyhcode.h"
 #include "support/seed.h"
+#include "support/tempdb.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
 
@@ -126,8 +127,9 @@ void AddOperatorTest::addsTrimmedNameHashedPasswordAndNoRights()
     QSqlQuery rights = dm().exec(QStringLiteral("select * from rootk where username='王五'"));
     QVERIFY(rights.next());
     const QSqlRecord rec = rights.record();
-    QCOMPARE(rec.count(), 24);
-    for (int i = 1; i < rec.count(); ++i) {
+    // A server's rootk also carries its rowid, last.
+    QCOMPARE(rec.count(), testOnServer() ? 25 : 24);
+    for (int i = 1; i < 24; ++i) {
         QVERIFY2(!rights.value(i).isNull() && rights.value(i).toInt() == 0, qPrintable(rec.fieldName(i)));
     }
     QVERIFY(!rights.next());

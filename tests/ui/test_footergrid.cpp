@@ -132,8 +132,8 @@ private slots:
         FooterGrid grid;
         grid.setColumns({ { "xm", "姓名" }, { "n", "人数" }, { "s", "次数" } });
         grid.setFooters({ { "n", GridFooter::Carried, "zn" }, { "s", GridFooter::Carried, "zs" } });
-        grid.open("select xm,count(*) as n,sum(sycs) as s,sum(count(*)) over () as zn,sum(sum(sycs)) over () as zs "
-                  "from hyda where xm like :xm group by xm",
+        grid.open("select xm,count(*) as n,sum(sycs) as s,sum(count(*)) over () as zn,sum(sum(sycs)) over () as zs,"
+                  "min(id) as id from hyda where xm like :xm group by xm",
             { { "xm", pattern } });
         QCOMPARE(grid.footerText("n"), count);
         QCOMPARE(grid.footerText("s"), sum);
