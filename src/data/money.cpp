@@ -90,12 +90,18 @@ QString Money::format00() const { return formatDecimals(2); }
 
 QString Money::toPlainString() const
 {
-    QString s = formatDecimals(4);
-    while (s.endsWith(u'0'))
-        s.chop(1);
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+    // Straight from the digits: the trail writes two of these at every swipe.
+    const quint64 mag = raw_ < 0 ? quint64(0) - quint64(raw_) : quint64(raw_);
+    QString s = raw_ < 0 ? QStringLiteral("-") : QString();
+    s += QString::number(mag / quint64(Scale));
+    quint64 fraction = mag % quint64(Scale);
+    if (fraction != 0) {
+        int digits = 4;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --digits;
+        s += u'.' + QString::number(fraction).rightJustified(digits, u'0');
+    }
+    return s;
 }
 
 Money Money::times(Money factor) const
