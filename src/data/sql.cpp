@@ -81,6 +81,17 @@ QVariant Sql::insert(const QSqlDatabase &db, const QString &sql, const Params &p
 }
 
 namespace {
+// What a server can keep prepared: reads and writes of rows (its lock included), not BEGIN or COMMIT.
+bool rowStatement(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    for (const QLatin1String word : { QLatin1String("select"), QLatin1String("insert"), QLatin1String("update"),
+             QLatin1String("delete"), QLatin1String("with") })
+        if (s.startsWith(word, Qt::CaseInsensitive) && (s.size() == word.size() || !s[word.size()].isLetterOrNumber()))
+            return true;
+    return false;
+}
+
 QHash<QString, QHash<QString, QSqlQuery>> &prepared()
 {
     static QHash<QString, QHash<QString, QSqlQuery>> p;
@@ -92,12 +103,7 @@ void Sql::run(
     const QSqlDatabase &db, const QString &text, const Params &params, const std::function<void(QSqlQuery &)> &read)
 {
     const QString sql = forEngine(db, text);
-    if (params.isEmpty() && Engines::of(db) == Engine::Server) {
-        QSqlQuery q = exec(db, sql);
-        if (read)
-            read(q);
-        return;
-    }
+    const bool server = Engines::of(db) == Engine::Server;
     QHash<QString, QSqlQuery> &kept = prepared()[db.connectionName()];
     auto it = kept.find(sql);
     // A connection of that name may have been removed and made anew since.
@@ -105,9 +111,17 @@ void Sql::run(
         kept.erase(it);
         it = kept.end();
     }
+    if (it == kept.end() && server && !rowStatement(sql)) {
+        QSqlQuery q = exec(db, sql);
+        if (read)
+            read(q);
+        return;
+    }
     if (it == kept.end()) {
         QSqlQuery q(db);
-        q.setForwardOnly(Engines::of(db) == Engine::File);
+        // A kept statement hands back a row or a few: a server's driver then takes them in one
+        // result rather than copying its description into a result per row.
+        q.setForwardOnly(!server);
         if (!q.prepare(sql))
             fail(db, q.lastError(), sql);
         it = kept.insert(sql, q);
@@ -163,7 +177,8 @@ Transaction::Transaction(const QSqlDatabase &db)
                 if (server) {
                     Sql::run(db_, QStringLiteral("begin"));
                     try {
-                        Sql::run(db_, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kServerWriteLock));
+                        static const QString lock = QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kServerWriteLock);
+                        Sql::run(db_, lock);
                     } catch (...) {
                         QSqlQuery(db_).exec(QStringLiteral("rollback"));
                         throw;

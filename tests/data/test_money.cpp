@@ -60,6 +60,12 @@ private slots:
         QTest::newRow("negative half away") << qint64(-315000) << "-32" << "-31.50" << "-31.5";
         QTest::newRow("negative cents") << qint64(-50) << "0" << "-0.01" << "-0.005";
         QTest::newRow("zero") << qint64(0) << "0" << "0.00" << "0";
+        QTest::newRow("one ten-thousandth") << qint64(1) << "0" << "0.00" << "0.0001";
+        QTest::newRow("trailing zeros inside") << qint64(10500) << "1" << "1.05" << "1.05";
+        QTest::newRow("large") << qint64(12345678901234567) << "1234567890123" << "1234567890123.46"
+                               << "1234567890123.4567";
+        QTest::newRow("large negative") << qint64(-12345678901234567) << "-1234567890123" << "-1234567890123.46"
+                                        << "-1234567890123.4567";
     }
     void format()
     {
