@@ -120,9 +120,9 @@ QString tableOf(const QString &createStatement)
 void addCreate(QList<Schema::Statement> &out, const char *create, Engine engine)
 {
     const QString sql = QString::fromUtf8(create);
-    out.push_back({ Schema::dialect(sql, engine), {}, false });
+    out.push_back({ Schema::dialect(sql, engine), {} });
     for (const QString &ix : indexesFor(tableOf(sql)))
-        out.push_back({ Schema::dialect(ix, engine), {}, false });
+        out.push_back({ Schema::dialect(ix, engine), {} });
 }
 
 // Creates a table of the program's own unless it is there, keeping its rows.
@@ -131,15 +131,15 @@ void addKeep(QList<Schema::Statement> &out, const char *create, Engine engine)
     const QString sql = QString::fromUtf8(create);
     out.push_back(
         { Schema::dialect(sql, engine).replace(QStringLiteral("create table "), QStringLiteral("create table if not exists ")),
-            {}, false });
+            {} });
     for (const QString &ix : indexesFor(tableOf(sql), true))
-        out.push_back({ Schema::dialect(ix, engine), {}, false });
+        out.push_back({ Schema::dialect(ix, engine), {} });
 }
 
 void addDropCreate(QList<Schema::Statement> &out, const char *table, const char *create, Engine engine)
 {
-    // "if exists": a failed statement would end a server's transaction.
-    out.push_back({ QStringLiteral("drop table if exists ") + QLatin1String(table), {}, true });
+    // "if exists": the table may not be there, and a failed statement would end a server's transaction.
+    out.push_back({ QStringLiteral("drop table if exists ") + QLatin1String(table), {} });
     addCreate(out, create, engine);
 }
 
@@ -321,14 +321,8 @@ void Schema::clearGroup(const QSqlDatabase &db, Group group)
 {
     const QList<Statement> statements = groupStatements(group, Engines::of(db));
     Transaction tx(db);
-    for (const Statement &st : statements) {
-        if (st.mayFail) {
-            QSqlQuery q(db);
-            q.exec(st.sql); // the table may not be there
-            continue;
-        }
+    for (const Statement &st : statements)
         Sql::exec(db, st.sql, st.params);
-    }
     tx.commit();
 }
 

@@ -37,7 +37,6 @@ bool hasTable(const QSqlDatabase &db, const QString &table);
 struct Statement {
     QString sql; // already translated
     Params params;
-    bool mayFail = false; // a drop of a table that is not there
 };
 
 // Drop, create (with its indexes) and starting rows of one group.

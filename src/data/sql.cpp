@@ -36,7 +36,8 @@ QString forEngine(const QSqlDatabase &db, const QString &sql)
 {
     if (Engines::of(db) == Engine::File)
         return sql;
-    static QHash<QString, QString> done;
+    // Per thread: the grid loader runs statements on a thread of its own.
+    thread_local QHash<QString, QString> done;
     auto it = done.constFind(sql);
     if (it != done.cend())
         return *it;
@@ -150,7 +151,6 @@ QString Sql::ident(const QString &name)
 
 namespace {
 constexpr int kBeginAttempts = 4;
-
 
 // Open guards per connection, so an inner guard becomes a savepoint.
 QHash<QString, int> &depths()
