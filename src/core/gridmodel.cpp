@@ -128,6 +128,9 @@ QString gridPageStatement(const GridQuery &q, const GridRow *after, int limit, P
             where = Sql::ident(order[0].field) + (order[0].descending ? QStringLiteral(" <= ") : QStringLiteral(" >= "))
                 + bind(after->first()) + QStringLiteral(" and ") + where;
     }
+    // No limit is said by leaving the clause out: a server refuses SQLite's "limit -1".
+    if (limit < 0)
+        return wrapped(q, where, keysOnly) + orderClause(order);
     params.insert(QStringLiteral("grid_limit"), limit);
     return wrapped(q, where, keysOnly) + orderClause(order) + QStringLiteral(" limit :grid_limit");
 }

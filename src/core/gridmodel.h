@@ -22,8 +22,9 @@ struct SortKey {
 };
 using SortOrder = QList<SortKey>;
 
-// A list: its statement (no order clause) and its order. The order is made total by `id`,
-// appended when it is not there, so a page can continue after the last row's key.
+// A list: its statement (no order clause, and an `id` among its columns) and its order. The order
+// is made total by `id`, appended when it is not there, so a page can continue after the last
+// row's key.
 struct GridQuery {
     QString sql;
     Params params;
@@ -45,7 +46,7 @@ struct GridPage {
 // The whole list in one statement, in the grid's order (an export reads it to its end).
 QString gridListStatement(const GridQuery &q);
 // The statement of the page after the row whose key values are `after` (null: the first page).
-// `params` receives the query's own values, the key values and the limit.
+// `params` receives the query's own values, the key values and the limit; a negative limit reads every row.
 // With `keysOnly` the statement selects the order's columns alone.
 QString gridPageStatement(
     const GridQuery &q, const GridRow *after, int limit, Params &params, bool keysOnly = false);
@@ -85,6 +86,7 @@ public:
     QVariant rawValue(int row, int column) const;
     int rowsHeld() const; // rows in memory
     GridRow keyAt(int row) const; // the row's values of the total order; empty when it is gone
+    GridRow keyOf(const GridRow &row) const; // the same, of a row read by the model's query
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -103,7 +105,6 @@ private:
         quint64 used = 0;
     };
     void reset(const GridQuery &q, const GridPage &first);
-    GridRow keyOf(const GridRow &row) const;
     // Files rows read from block `first` on into blocks, notes their anchors and trims the window.
     void store(int first, QVector<GridRow> rows) const;
     void noteAnchor(int block, const GridRow &after) const;

@@ -102,7 +102,7 @@ const QString &deskSettingsTable()
 {
     // No xtcs row reads as NULL, an empty usepsw as 0. Plain SQL, the same on a server.
     static const QString table
-        = QStringLiteral("select (select coalesce(usepsw, 0) from xtcs limit 1) as usepsw, "
+        = QStringLiteral("select (select coalesce(usepsw, 0) from xtcs order by id limit 1) as usepsw, "
                          "max(case when csm='%1' then csz end) as %1, max(case when csm='%2' then csz end) as %2, "
                          "max(case when csm='%3' then csz end) as %3 from xtsz")
               .arg(kPrintReceipt, kPrinter, kPaperWidth);
@@ -134,7 +134,7 @@ SystemSettings read()
     const QHash<QString, QString> own = ownValues();
     s.showAllFeatures = own.value(kShowAll) == QLatin1String("1");
     s.receipt = receiptFrom(own);
-    QSqlQuery q = dm().exec(QStringLiteral("select * from xtcs"));
+    QSqlQuery q = dm().exec(QStringLiteral("select * from xtcs order by id limit 1"));
     if (!q.next())
         return s;
     const auto value = [&](const char *field) { return q.value(QString::fromLatin1(field)); };

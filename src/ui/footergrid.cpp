@@ -584,18 +584,25 @@ int FooterGrid::findNext(const QString &text, const QString &field, int after) c
     }
     if (searched.isEmpty())
         return -1;
-    // One statement from the key of the row searched after, read only as far as the match.
-    const int start = qMax(after + 1, 0);
-    const GridRow key = start > 0 ? model_->keyAt(start - 1) : GridRow();
-    if (start > 0 && key.isEmpty())
+    // Pages from the key of the row searched after, read only as far as the match: memory stays
+    // flat on a long list, on a server too, which reads each statement whole.
+    constexpr int kFindRows = 4096;
+    int row = qMax(after + 1, 0);
+    GridRow key = row > 0 ? model_->keyAt(row - 1) : GridRow();
+    if (row > 0 && key.isEmpty())
         return -1;
-    Params p;
-    QSqlQuery q = dm().exec(gridPageStatement(query_, start > 0 ? &key : nullptr, -1, p), p);
-    for (int row = start; q.next(); ++row)
-        for (const auto &[col, display] : searched)
-            if (formatGridValue(q.value(col), display).contains(text, Qt::CaseInsensitive))
-                return row;
-    return -1;
+    for (;;) {
+        const GridPage page = readGridPage(dm().db(), query_, key.isEmpty() ? nullptr : &key, kFindRows);
+        for (const GridRow &r : page.rows) {
+            for (const auto &[col, display] : searched)
+                if (formatGridValue(r.value(col), display).contains(text, Qt::CaseInsensitive))
+                    return row;
+            ++row;
+        }
+        if (page.rows.size() < kFindRows)
+            return -1;
+        key = model_->keyOf(page.rows.last());
+    }
 }
 
 bool FooterGrid::selectWhere(const QString &field, const QVariant &value, int maxRows)

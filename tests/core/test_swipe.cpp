@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
 
         // No transaction was left open.
-        dm().exec(QStringLiteral("drop trigger refuse"));
+        allowWrites(QStringLiteral("refuse"), QStringLiteral("hyxfjl"));
         QCOMPARE(FrontDesk::deductVisit(db(), QStringLiteral("A1001"), kVisit).visitsLeft, 4);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1);
     }

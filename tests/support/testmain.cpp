@@ -43,12 +43,17 @@ int main(int argc, char **argv)
         ++argv;
         --argc;
     }
+    // Without Qt's crash handler: each qExec installs one over the last, and an escaped exception
+    // then loops in them until CTest's timeout instead of failing at once.
+    std::vector<char *> args(argv, argv + argc);
+    char noCrashHandler[] = "-nocrashhandler";
+    args.insert(args.begin() + 1, noCrashHandler);
     int failures = 0;
     for (auto &[name, make] : registry()) {
         if (only && qstrcmp(only, name) != 0)
             continue;
         std::unique_ptr<QObject> test(make());
-        failures += QTest::qExec(test.get(), argc, argv);
+        failures += QTest::qExec(test.get(), int(args.size()), args.data());
     }
     return failures == 0 ? 0 : 1;
 }

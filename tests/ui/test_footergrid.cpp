@@ -161,13 +161,14 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(int, display);
         QFETCH(QString, shown);
-        dm().exec("insert into hyczjl(rq,hykh,czje) values('2024-03-05 18:30:00','1',:v)", { { "v", stored } });
-        FooterGrid grid;
         const GridDisplay d = GridDisplay(display);
         const bool money = d == GridDisplay::Money0 || d == GridDisplay::Money00;
         const QString field = money ? "czje" : d == GridDisplay::Integer ? "kycs" : "rq";
-        if (d == GridDisplay::Integer)
-            dm().exec("update hyczjl set kycs=:v", { { "v", stored } });
+        // Each value goes into a column of its own type: a server refuses a date in a money column.
+        dm().exec("insert into hyczjl(rq,hykh,czje,kycs) values(:rq,'1',:czje,:kycs)",
+            { { "rq", field == "rq" ? stored : QVariant("2024-03-05 18:30:00") },
+                { "czje", money ? stored : QVariant(0) }, { "kycs", field == "kycs" ? stored : QVariant(0) } });
+        FooterGrid grid;
         grid.setColumns({ { field, "列", 100, d } });
         grid.open("select * from hyczjl");
         QCOMPARE(grid.displayText(0, field), shown);
@@ -233,7 +234,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::newRow("table order") << "select * from hyda";
         QTest::newRow("reversed") << "select cphm, sycs, xm, hykh, id from hyda";
-        QTest::newRow("mixed, extra columns") << "select sj, sycs, klx, hykh, cx, xm, cphm from hyda";
+        QTest::newRow("mixed, extra columns") << "select sj, sycs, klx, id, hykh, cx, xm, cphm from hyda";
     }
     void columnsAreFoundByNameWhateverTheSelectOrder()
     {

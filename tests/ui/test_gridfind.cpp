@@ -95,17 +95,21 @@ private slots:
     {
         {
             Transaction tx(dm().db());
-            for (int i = 0; i < 600; ++i)
+            // More rows than the find reads at once (4096), so it goes on from page to page.
+            for (int i = 0; i < 9000; ++i)
                 recharge(QDateTime(QDate(2024, 2, 1), QTime(0, 0)).addSecs(i).toString("yyyy-MM-dd HH:mm:ss"),
                     QString::number(5000 + i), "客户", 10000);
             tx.commit();
         }
         FooterGrid grid;
         openList(grid);
-        QVERIFY(grid.rowCount() < 600);
-        // The oldest comes last, after the four newer records and the other 599.
+        QVERIFY(grid.rowCount() < 9000);
+        // Row 4 + k holds card 5000 + 8999 - k: row 4096, the first of the second page, is 9907.
+        QCOMPARE(grid.findNext("9907", "hykh", 0), 4096);
+        QCOMPARE(grid.findNext("9907", "hykh", 4096), -1);
+        // The oldest comes last, after the four newer records and the other 8999.
         const int row = grid.findNext("5000", "hykh", 0);
-        QCOMPARE(row, 603);
+        QCOMPARE(row, 9003);
         grid.setCurrentRow(row);
         QCOMPARE(grid.value("hykh").toString(), QString("5000"));
     }
