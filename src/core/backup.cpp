@@ -5,6 +5,7 @@
 #include "data/files.h"
 #include "data/schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -347,7 +348,9 @@ QString complaint(const QByteArray &stderrBytes)
 }
 
 // Runs a tool to its end, with no input, and returns what it wrote to its standard output.
-QByteArray runTool(const QString &program, const QStringList &arguments, const ServerLogin &login = {})
+// `watch`, when given, is called every quarter second while the tool runs.
+QByteArray runTool(const QString &program, const QStringList &arguments, const ServerLogin &login = {},
+    const std::function<void()> &watch = {})
 {
     QProcess p;
     p.setProgram(program);
@@ -360,7 +363,8 @@ QByteArray runTool(const QString &program, const QStringList &arguments, const S
     p.start();
     if (!p.waitForStarted(-1))
         throw ToolFailed(program + QStringLiteral(": ") + p.errorString());
-    p.waitForFinished(-1);
+    while (!p.waitForFinished(watch ? 250 : -1) && p.state() != QProcess::NotRunning)
+        watch();
     const QByteArray out = p.readAllStandardOutput();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString line = complaint(p.readAllStandardError());
@@ -430,6 +434,42 @@ void saveFromServer(const QString &database, const QString &conninfo, const QStr
     }
 }
 
+// A desk in the middle of a transaction holds the tables a restore replaces. The dump sets
+// lock_timeout to 0 for itself, so the restore would wait on it without end; instead it is
+// cancelled once it has waited for a lock as long as a desk would, and fails as a whole.
+class LockWatch {
+public:
+    LockWatch(const QString &database, const QString &application)
+        : name_(QStringLiteral("carwash-restore-watch"))
+        , application_(application)
+    {
+        open_ = Engines::connect(name_, database);
+    }
+    ~LockWatch()
+    {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    void check()
+    {
+        if (!open_)
+            return;
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        q.prepare(QStringLiteral("select pg_cancel_backend(l.pid) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                                 "where not l.granted and a.application_name = :app "
+                                 "and l.waitstart < now() - make_interval(secs => :secs)"));
+        q.bindValue(QStringLiteral(":app"), application_);
+        q.bindValue(QStringLiteral(":secs"), Engines::kServerLockTimeoutMs / 1000.0);
+        // A server that cannot say (too old for waitstart, gone) is no longer watched.
+        open_ = q.exec();
+    }
+
+private:
+    QString name_;
+    QString application_;
+    bool open_ = false;
+};
+
 void restoreToServer(const QString &database, const QString &conninfo, const QString &source)
 {
     if (!QFileInfo(source).isFile())
@@ -449,11 +489,14 @@ void restoreToServer(const QString &database, const QString &conninfo, const QSt
 
     // One transaction: a failure leaves the database as it was. Objects belong to the login that
     // restores, whoever made the dump.
+    const QString app = QStringLiteral("carwash-restore-%1").arg(QCoreApplication::applicationPid());
+    LockWatch watch(database, app);
     runTool(pgRestore,
         { QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-            QStringLiteral("--no-owner"), QStringLiteral("--no-password"), QStringLiteral("--dbname=") + login.conninfo,
+            QStringLiteral("--no-owner"), QStringLiteral("--no-password"),
+            QStringLiteral("--dbname=") + login.conninfo + QStringLiteral(" application_name='") + app + u'\'',
             incoming.path() },
-        login);
+        login, [&] { watch.check(); });
 }
 
 } // namespace

@@ -39,7 +39,7 @@ bool Engines::openServer(QSqlDatabase &db, const QString &conninfo)
     QSqlQuery q(db);
     // A desk that waits longer than this for another desk's write is told the database is busy,
     // as on the file engine. Date-times are text, so the session's time zone changes nothing.
-    if (!q.exec(QStringLiteral("set lock_timeout = 5000")) || !q.exec(QStringLiteral("set client_min_messages = warning"))) {
+    if (!q.exec(QStringLiteral("set lock_timeout = %1").arg(kServerLockTimeoutMs)) || !q.exec(QStringLiteral("set client_min_messages = warning"))) {
         db.close();
         return false;
     }

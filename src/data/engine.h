@@ -19,6 +19,10 @@ QString serverConf(const QString &dataFile);
 // cannot be reached or the file is missing or unusable; never creates a file.
 bool connect(const QString &name, const QString &dataFile);
 
+// How long a desk waits for another desk's lock on the server before it is told the database is
+// busy, as the file engine's busy timeout.
+inline constexpr int kServerLockTimeoutMs = 5000;
+
 // Opens a QPSQL connection (already added) with the program's session settings.
 bool openServer(QSqlDatabase &db, const QString &conninfo);
 } // namespace Engines

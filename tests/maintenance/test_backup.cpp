@@ -749,6 +749,37 @@ private slots:
         QCOMPARE(figures(), before);
         dm().exec(QStringLiteral("drop view hyda_view"));
     }
+
+    // Another desk in the middle of a transaction holds a table the restore replaces: the restore
+    // gives up after a desk's own lock wait instead of freezing the screen, and changes nothing.
+    void restoreGivesUpOnADeskHoldingATable()
+    {
+        if (!testOnServer())
+            QSKIP("the file engine's restore waits through its busy timeout");
+        const QString source = outFile(QStringLiteral("saved.bak"));
+        makeBackup(source);
+        seedCard({ .hykh = QStringLiteral("A004"), .sycs = 3 });
+        const QStringList before = figures();
+        {
+            QSqlDatabase desk = QSqlDatabase::database(fx_->db().openSecondConnection(QStringLiteral("holder")));
+            // Should the restore wait on regardless, the server ends this desk's hold after 30 s
+            // and the restore then goes through, which the prompts below tell apart.
+            Sql::exec(desk, QStringLiteral("set idle_in_transaction_session_timeout = 30000"));
+            Sql::exec(desk, QStringLiteral("begin"));
+            Sql::exec(desk, QStringLiteral("select count(*) from hyda"));
+
+            chosen_ = source;
+            ScriptedPrompt prompt;
+            prompt.answer(true);
+            click("btn_154");
+            QCOMPARE(prompt.texts(), (QStringList { "确定要进行恢复操作吗？", "恢复过程发现异常！" }));
+            Sql::exec(desk, QStringLiteral("rollback"));
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY(!quitRequested());
+        QCOMPARE(figures(), before);
+    }
 };
 
 CARWASH_TEST(TestBackupRestore)
