@@ -4,6 +4,7 @@
 #include "data/dmcode.h"
 #include "data/engine.h"
 #include "data/money.h"
+#include "data/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -318,7 +319,8 @@ qint64 write(const Job &job)
         out->titles(job.columns);
         QSqlQuery q(connection.db());
         q.setForwardOnly(true);
-        if (!q.prepare(job.sql))
+        // The grid's statement in the engine's words, so the file lists the rows the grid does.
+        if (!q.prepare(Schema::runtimeDialect(job.sql, Engines::of(connection.db()))))
             throw DbError(q.lastError().text(), job.sql);
         for (auto it = job.params.begin(); it != job.params.end(); ++it)
             q.bindValue(u':' + it.key(), it.value());

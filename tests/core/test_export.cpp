@@ -148,6 +148,19 @@ private slots:
         QCOMPARE(leftovers(), QStringList { "records.csv" });
     }
 
+    // The export lists what the grid lists: its pattern ignores the case of ASCII letters on
+    // both engines, as the grid's does.
+    void patternMatchesAsTheGridDoes()
+    {
+        for (const char *card : { "Ka1", "kB2", "xk3" })
+            dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,xm) values('2025-02-01 00:00:00',:hykh,'甲')"),
+                { { "hykh", QString::fromLatin1(card) } });
+        Export::Job j = job(target("k.csv"));
+        j.params = { { "hykh", QStringLiteral("k%") } };
+        QCOMPARE(rowCount(QStringLiteral("hyxfjl"), QStringLiteral("hykh like 'k%'")), 2);
+        QCOMPARE(Export::write(j), 2);
+    }
+
     void xlsxRoundTrip()
     {
         QCOMPARE(Export::write(job(target("records.xlsx"))), 4);
