@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the program, creates Database/data.mdb here on first run, and starts it from here.
+# Builds the program, creates Database/data.mdb here on first run (unless Database/server.conf
+# names a server), and starts it from here.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" --target carwash carwash-initdb
-if [ ! -f Database/data.mdb ]; then
+# A desk of a server shop (Database/server.conf) needs no file of its own.
+if [ ! -f Database/data.mdb ] && [ ! -f Database/server.conf ]; then
   "$root/build/bin/carwash-initdb" "$PWD"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
