@@ -158,7 +158,7 @@ struct Row {
     double program = 0; // until the rows and footer are on screen
     double gui = 0; // of which the GUI thread was held
     double floor = 0;
-    QString note;
+    QString note {};
 };
 
 // The floor of a grid step: the same statement the grid reads first, stepped on the raw API.

@@ -99,9 +99,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QStringList texts;
         collectTexts(QAccessible::queryAccessibleInterface(&grid), texts);
-        for (const QString &expected : { "会员数：", "3", "6", "会员卡号", "姓名", "使用次数", "张1" })
-            QVERIFY2(texts.contains(expected), qPrintable(expected + " missing from " + texts.join(u'|')));
-        for (const QString &hidden : { "id", "xfmm", "ye", "jf", "klx", "secret-hash" })
+        for (const char *expected : { "会员数：", "3", "6", "会员卡号", "姓名", "使用次数", "张1" })
+            QVERIFY2(texts.contains(expected), qPrintable(QString(expected) + " missing from " + texts.join(u'|')));
+        for (const char *hidden : { "id", "xfmm", "ye", "jf", "klx", "secret-hash" })
             QVERIFY2(!texts.contains(hidden), qPrintable(hidden));
         QCOMPARE(grid.model()->columnCount(), 3);
         // The hidden fields are still there for the screens that read them.
