@@ -30,6 +30,29 @@ namespace {
     throw DbError(error.text(), sql);
 }
 
+// Open guards per connection, so an inner guard becomes a savepoint. Per thread, as connections
+// are: a statement failing on the grid loader's thread asks here too.
+QHash<QString, int> &depths()
+{
+    thread_local QHash<QString, int> d;
+    return d;
+}
+
+// Statements that failed inside a server transaction, per connection. The server frees a prepared
+// statement only outside an aborted transaction, so they are let go after the rollback.
+QHash<QString, QList<QSqlQuery>> &failedInTransaction()
+{
+    thread_local QHash<QString, QList<QSqlQuery>> f;
+    return f;
+}
+
+[[noreturn]] void failStatement(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql)
+{
+    if (Engines::of(db) == Engine::Server && depths().value(db.connectionName()) > 0)
+        failedInTransaction()[db.connectionName()].append(q);
+    fail(db, q.lastError(), sql);
+}
+
 // The few words the engines spell differently in a statement the program runs; outside input
 // is always bound, so a statement holds only the program's own text.
 QString forEngine(const QSqlDatabase &db, const QString &sql)
@@ -61,11 +84,11 @@ QSqlQuery Sql::exec(const QSqlDatabase &db, const QString &text, const Params &p
         return q;
     }
     if (!q.prepare(sql))
-        fail(db, q.lastError(), sql);
+        failStatement(db, q, sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(u':' + it.key(), it.value());
     if (!q.exec())
-        fail(db, q.lastError(), sql);
+        failStatement(db, q, sql);
     return q;
 }
 
@@ -151,13 +174,6 @@ QString Sql::ident(const QString &name)
 
 namespace {
 constexpr int kBeginAttempts = 4;
-
-// Open guards per connection, so an inner guard becomes a savepoint.
-QHash<QString, int> &depths()
-{
-    static QHash<QString, int> d;
-    return d;
-}
 } // namespace
 
 Transaction::Transaction(const QSqlDatabase &db)
@@ -212,6 +228,7 @@ Transaction::~Transaction()
         q.exec(QStringLiteral("rollback to ") + savepoint_);
         q.exec(QStringLiteral("release ") + savepoint_);
     }
+    failedInTransaction().remove(db_.connectionName());
 }
 
 void Transaction::commit()

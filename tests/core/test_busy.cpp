@@ -11,6 +11,7 @@
 #include <QTest>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <thread>
@@ -100,6 +101,26 @@ private slots:
         releaser.join();
         QCOMPARE(d.outcome, FrontDesk::Outcome::Taken);
         QCOMPARE(d.visitsLeft, 2);
+    }
+
+    // A statement that fails inside a transaction, at its top or in a savepoint, is not left
+    // prepared on the server for as long as the desk stays connected.
+    void aFailedStatementIsFreedAfterTheRollback()
+    {
+        if (!testOnServer())
+            QSKIP("the file keeps no prepared statement outside the program");
+        const auto held = [] { return dm().scalar(QStringLiteral("select count(*) from pg_prepared_statements")).toInt(); };
+        // The write lock's own statement stays prepared from the first transaction on.
+        Transaction(dm().db()).commit();
+        const int before = held();
+        for (int depth : { 1, 2 }) {
+            Transaction outer(dm().db());
+            std::optional<Transaction> inner;
+            if (depth == 2)
+                inner.emplace(dm().db());
+            QVERIFY_THROWS_EXCEPTION(DbError, dm().exec(QStringLiteral("select 1/:z"), { { "z", 0 } }));
+        }
+        QCOMPARE(held(), before);
     }
 };
 
