@@ -3,8 +3,8 @@
 // 1. The swipe on PostgreSQL against its floor: the program's card lookup and FrontDesk's deduction
 //    over QPSQL, and the same statements on raw libpq, prepared once (PQprepare/PQexecPrepared), with
 //    the same transaction boundaries: lookup; begin; the write lock; the guarded update; the
-//    consumption record; the trail row; commit. Interleaved in one run on 100,000 cards and
-//    1,000,000 consumption records.
+//    consumption record; the trail row; commit. Interleaved in one run on 100,000 cards
+//    (CARWASH_BENCH_CARDS=1000000 for a chain) and 1,000,000 consumption records.
 // 2. Swipes per second of 1, 2 and 4 desks, each its own process (this program in desk mode), on
 //    random cards of one shop: a file (WAL, synchronous=FULL, the program's settings) and a server.
 //
@@ -44,7 +44,16 @@
 #include <vector>
 
 namespace {
-constexpr int kCards = 100000;
+// Cards in the shop: 100,000, or CARWASH_BENCH_CARDS (a chain: 1000000); the desk processes
+// inherit it.
+int cards()
+{
+    static const int n = [] {
+        const int env = qEnvironmentVariableIntValue("CARWASH_BENCH_CARDS");
+        return env > 0 ? env : 100000;
+    }();
+    return n;
+}
 constexpr int kRecords = 1000000;
 constexpr int kFirstCard = 880000000;
 constexpr int kSwipes = 2000; // per side
@@ -135,20 +144,20 @@ QString makeServerShop(const QString &cluster, const QString &name, QTextStream 
                          "select (" + QByteArray::number(kFirstCard) + " + i)::text, '', "
                          "(array['张三','李四','王五','赵六','孙七','周八'])[i % 6 + 1], (13900000000 + i)::text, '轿车', "
                          "0, 0, '2024-01-01 09:00:00', '正常', '', 1000000, '晋A00000' "
-                         "from generate_series(0, " + QByteArray::number(kCards - 1) + ") i")
+                         "from generate_series(0, " + QByteArray::number(cards() - 1) + ") i")
                   .constData());
     pgExec(c, "select setseed(0.7)");
     pgExec(c, QByteArray("insert into hyxfjl(rq, hykh, xm, sj, kycs) "
                          "select to_char(timestamp '2024-01-01 08:00:00' + (i * 31) * interval '1 second', "
                          "'YYYY-MM-DD HH24:MI:SS'), h.hykh, h.xm, h.sj, 999999 "
-                         "from (select i, floor(random() * " + QByteArray::number(kCards) + ")::int + 1 as c "
+                         "from (select i, floor(random() * " + QByteArray::number(cards()) + ")::int + 1 as c "
                          "from generate_series(0, " + QByteArray::number(kRecords - 1) + ") i) r "
                          "join hyda h on h.id = r.c")
                   .constData());
     pgExec(c, "commit");
     pgExec(c, "vacuum analyze");
     PQfinish(c);
-    out << "server fixture: " << kCards << " cards and " << kRecords << " consumption records in "
+    out << "server fixture: " << cards() << " cards and " << kRecords << " consumption records in "
         << QString::number(seconds(Steady::now() - t0), 'f', 1) << " s\n";
     out.flush();
     return conninfo;
@@ -175,7 +184,7 @@ void makeFileShop(const QString &shop, QTextStream &out)
     sqlite3_stmt *card = raw::prepare(db,
         "insert into hyda(hykh, klx, xm, sj, cx, ye, jf, bkrq, zt, xfmm, sycs, cphm) "
         "values(?, '', '张三', ?, '轿车', 0, 0, '2024-01-01 09:00:00', '正常', '', 1000000, '晋A00000')");
-    for (int i = 0; i < kCards; ++i) {
+    for (int i = 0; i < cards(); ++i) {
         raw::bindText(card, 1, cardNo(i));
         raw::bindText(card, 2, QByteArray::number(13900000000LL + i));
         raw::check(sqlite3_step(card), db, "insert hyda");
@@ -186,7 +195,7 @@ void makeFileShop(const QString &shop, QTextStream &out)
         "insert into hyxfjl(rq, hykh, xm, sj, kycs) values(?, ?, '张三', ?, 999999)");
     QRandomGenerator rng(7);
     for (int i = 0; i < kRecords; ++i) {
-        const int c = int(rng.bounded(kCards));
+        const int c = int(rng.bounded(cards()));
         char rq[32];
         std::snprintf(rq, sizeof rq, "2024-%02d-%02d %02d:%02d:%02d", 1 + (i / 90000) % 12, 1 + (i / 3000) % 28,
             8 + (i / 60) % 12, (i / 7) % 60, i % 60);
@@ -201,7 +210,7 @@ void makeFileShop(const QString &shop, QTextStream &out)
     raw::exec(db, "analyze");
     raw::exec(db, "pragma wal_checkpoint(truncate)");
     sqlite3_close(db);
-    out << "file fixture: " << kCards << " cards and " << kRecords << " consumption records in "
+    out << "file fixture: " << cards() << " cards and " << kRecords << " consumption records in "
         << QString::number(seconds(Steady::now() - t0), 'f', 1) << " s\n";
     out.flush();
 }
@@ -303,7 +312,7 @@ int runDesk(const QString &shop, int count, quint32 seed)
     Clock::set([] { return kVisit; });
     QRandomGenerator rng(seed);
     for (int i = 0; i < 20; ++i)
-        programSwipe(int(rng.bounded(kCards)));
+        programSwipe(int(rng.bounded(cards())));
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
@@ -311,7 +320,7 @@ int runDesk(const QString &shop, int count, quint32 seed)
     QString firstFailure;
     for (int i = 0; i < count; ++i) {
         try {
-            if (programSwipe(int(rng.bounded(kCards))))
+            if (programSwipe(int(rng.bounded(cards()))))
                 ++taken;
             else
                 ++failed;
@@ -425,13 +434,13 @@ int main(int argc, char **argv)
             side.cpu += cpuSeconds() - c0;
         };
         for (int i = 0; i < kWarmUp; ++i) {
-            ours(int(rng.bounded(kCards)));
-            floorSwipe(int(rng.bounded(kCards)));
+            ours(int(rng.bounded(cards())));
+            floorSwipe(int(rng.bounded(cards())));
         }
         // One swipe each in turn, the first alternating, so both meet the same server and disk.
         Side program, fl;
         for (int i = 0; i < kSwipes; ++i) {
-            const int c = int(rng.bounded(kCards));
+            const int c = int(rng.bounded(cards()));
             if (i % 2 == 0) {
                 timed(program, ours, c);
                 timed(fl, floorSwipe, c);

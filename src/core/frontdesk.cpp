@@ -14,7 +14,7 @@ namespace FrontDesk {
 
 namespace {
 // The card from the columns from `at` on.
-Card readCard(const QSqlQuery &q, int at)
+Card readCard(const Rows &q, int at)
 {
     Card c;
     c.id = q.value(at).toLongLong();
@@ -35,7 +35,7 @@ Lookup lookUp(const QSqlDatabase &db, const QString &cardNo)
         + Settings::deskSettingsTable()
         + QStringLiteral(") s left join hyda h on h.id=(select id from hyda where hykh=:hykh order by id limit 1)");
     Lookup found;
-    Sql::run(db, sql, { { QStringLiteral("hykh"), cardNo } }, [&](QSqlQuery &q) {
+    Sql::run(db, sql, { { QStringLiteral("hykh"), cardNo } }, [&](Rows &q) {
         if (!q.next())
             return;
         found.settings = Settings::deskSettingsFrom(q);
@@ -71,7 +71,7 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
         QStringLiteral(
             "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
             "and sycs>0 returning id, sycs, xm, ye, jf, zt"),
-        { { QStringLiteral("hykh"), cardNo } }, [&](QSqlQuery &q) {
+        { { QStringLiteral("hykh"), cardNo } }, [&](Rows &q) {
             if (!q.next())
                 return;
             taken = true;

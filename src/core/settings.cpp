@@ -28,7 +28,7 @@ QHash<QString, QString> ownValues()
 {
     // Read at every swipe (the receipt switch): the statement stays prepared.
     QHash<QString, QString> values;
-    Sql::run(dm().db(), QStringLiteral("select csm,csz from xtsz"), {}, [&](QSqlQuery &q) {
+    Sql::run(dm().db(), QStringLiteral("select csm,csz from xtsz"), {}, [&](Rows &q) {
         while (q.next())
             values.insert(q.value(0).toString(), q.value(1).toString());
     });
@@ -109,7 +109,7 @@ const QString &deskSettingsTable()
     return table;
 }
 
-DeskSettings deskSettingsFrom(const QSqlQuery &q)
+DeskSettings deskSettingsFrom(const Rows &q)
 {
     DeskSettings d;
     d.askPassword = q.value(0).isNull() || q.value(0).toInt() != 0;
@@ -121,7 +121,7 @@ DeskSettings desk(const QSqlDatabase &db)
 {
     // Both tables in one read, where the desk once read each at every swipe.
     DeskSettings d;
-    Sql::run(db, deskSettingsTable(), {}, [&](QSqlQuery &q) {
+    Sql::run(db, deskSettingsTable(), {}, [&](Rows &q) {
         if (q.next())
             d = deskSettingsFrom(q);
     });

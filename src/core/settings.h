@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/money.h"
+#include "data/sql.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -55,5 +56,5 @@ DeskSettings desk(const QSqlDatabase &db);
 // The same read as a table of one row and four columns, for a statement that reads it with more,
 // and the settings from the first four columns of that statement's row.
 const QString &deskSettingsTable();
-DeskSettings deskSettingsFrom(const QSqlQuery &q);
+DeskSettings deskSettingsFrom(const Rows &q);
 } // namespace Settings

@@ -6,8 +6,12 @@
 
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
+#include <QVarLengthArray>
+
+#include <libpq-fe.h>
 
 namespace {
 // Busy and locked (SQLite's codes, extended forms included; PostgreSQL's lock timeout,
@@ -123,23 +127,268 @@ QHash<QString, QHash<QString, QSqlQuery>> &prepared()
 }
 } // namespace
 
+namespace {
+class QueryRows : public Rows {
+public:
+    explicit QueryRows(QSqlQuery &q)
+        : q_(q)
+    {
+    }
+    bool next() override { return q_.next(); }
+    QVariant value(int column) const override { return q_.value(column); }
+
+private:
+    QSqlQuery &q_;
+};
+
+// A server's kept statements, straight on libpq. QPSQL would run each as a text
+// EXECUTE name ('value', ...), which the server parses anew at every call.
+struct PgStatement {
+    QByteArray name;
+    QStringList params; // the names bound to $1, $2, ...
+};
+struct PgKept {
+    PGconn *conn = nullptr;
+    int backend = 0; // the session's server process: a connection made anew may reuse the address
+    int serial = 0;
+    QHash<QString, PgStatement> statements;
+};
+QHash<QString, PgKept> &pgKept()
+{
+    static QHash<QString, PgKept> k;
+    return k;
+}
+
+PGconn *pgConnOf(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the handle's type by libpq's struct tag.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+// ":name" becomes "$n", a name used twice the same n; quoted texts and "::" casts are left alone.
+QByteArray positional(const QString &sql, QStringList &names)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        const bool starts = c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')
+            && (i == 0 || sql[i - 1] != u':');
+        if (!starts) {
+            out += c;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+            ++j;
+        const QString name = sql.mid(i + 1, j - i - 1);
+        qsizetype at = names.indexOf(name);
+        if (at < 0) {
+            names << name;
+            at = names.size() - 1;
+        }
+        out += u'$' + QString::number(at + 1);
+        i = j - 1;
+    }
+    return out.toUtf8();
+}
+
+// Only values whose text form is plain go this way; anything else keeps QPSQL's own formatting.
+bool plainValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray textOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    return v.toString().toUtf8();
+}
+
+class PgRows : public Rows {
+public:
+    explicit PgRows(PGresult *r)
+        : r_(r)
+        , rows_(PQntuples(r))
+    {
+    }
+    bool next() override { return ++row_ < rows_; }
+    QVariant value(int column) const override
+    {
+        if (row_ < 0 || row_ >= rows_ || column < 0 || column >= PQnfields(r_))
+            return QVariant();
+        const Oid type = PQftype(r_, column);
+        if (PQgetisnull(r_, row_, column))
+            return QVariant(QMetaType(metaTypeOf(type)));
+        const char *text = PQgetvalue(r_, row_, column);
+        switch (metaTypeOf(type)) {
+        case QMetaType::Int:
+            return QByteArray::fromRawData(text, PQgetlength(r_, row_, column)).toInt();
+        case QMetaType::LongLong:
+            return QByteArray::fromRawData(text, PQgetlength(r_, row_, column)).toLongLong();
+        case QMetaType::Bool:
+            return text[0] == 't';
+        default:
+            return QString::fromUtf8(text, PQgetlength(r_, row_, column));
+        }
+    }
+
+private:
+    // The types the program's tables use; as QPSQL reads them.
+    static int metaTypeOf(Oid type)
+    {
+        switch (type) {
+        case 16: // bool
+            return QMetaType::Bool;
+        case 21: // int2
+        case 23: // int4
+        case 26: // oid
+            return QMetaType::Int;
+        case 20: // int8
+            return QMetaType::LongLong;
+        default:
+            return QMetaType::QString;
+        }
+    }
+    PGresult *r_;
+    int rows_;
+    int row_ = -1;
+};
+
+struct PgResult {
+    PGresult *r;
+    ~PgResult() { PQclear(r); }
+};
+
+[[noreturn]] void failPg(const QSqlDatabase &db, PGconn *conn, const PGresult *r, const QString &sql)
+{
+    QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    if (code.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
+        code = QStringLiteral("08006");
+    const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    fail(db, QSqlError(QStringLiteral("QPSQL"), message, QSqlError::StatementError, code), sql);
+}
+
+// Runs a kept statement through libpq; false when it cannot go this way (QPSQL runs it instead).
+bool runOnServer(const QSqlDatabase &db, const QString &sql, const Params &params,
+    const std::function<void(Rows &)> &read)
+{
+    for (auto p = params.cbegin(); p != params.cend(); ++p)
+        if (!plainValue(p.value()))
+            return false;
+    PGconn *conn = pgConnOf(db);
+    if (!conn)
+        return false;
+    PgKept &kept = pgKept()[db.connectionName()];
+    if (kept.conn != conn || kept.backend != PQbackendPID(conn))
+        kept = PgKept { conn, PQbackendPID(conn), 0, {} }; // a new session: its statements are gone
+    for (int attempt = 0;; ++attempt) {
+        auto it = kept.statements.find(sql);
+        if (it == kept.statements.end()) {
+            PgStatement st;
+            const QByteArray text = positional(sql, st.params);
+            st.name = "carwash_" + QByteArray::number(++kept.serial);
+            PgResult prepared { PQprepare(conn, st.name.constData(), text.constData(), int(st.params.size()), nullptr) };
+            if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK)
+                failPg(db, conn, prepared.r, sql);
+            it = kept.statements.insert(sql, st);
+        }
+        QList<QByteArray> texts;
+        QVarLengthArray<const char *, 8> values;
+        texts.reserve(it->params.size());
+        for (const QString &name : it->params) {
+            const QVariant v = params.value(name);
+            // A null text is NULL, as both of Qt's drivers bind it.
+            if (v.isNull() || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isNull())) {
+                texts << QByteArray();
+                values.append(nullptr);
+            } else {
+                texts << textOf(v);
+                values.append(texts.last().constData());
+            }
+        }
+        PgResult result { PQexecPrepared(conn, it->name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) };
+        const ExecStatusType status = PQresultStatus(result.r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (read) {
+                PgRows rows(result.r);
+                read(rows);
+            }
+            return true;
+        }
+        // A statement the server no longer knows: prepared again, once, unless the failure has
+        // already ended the transaction it was in.
+        if (attempt == 0 && qstrcmp(PQresultErrorField(result.r, PG_DIAG_SQLSTATE), "26000") == 0
+            && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            kept.statements.erase(it);
+            continue;
+        }
+        failPg(db, conn, result.r, sql);
+    }
+}
+} // namespace
+
 void Sql::run(
-    const QSqlDatabase &db, const QString &text, const Params &params, const std::function<void(QSqlQuery &)> &read)
+    const QSqlDatabase &db, const QString &text, const Params &params, const std::function<void(Rows &)> &read)
 {
     const QString sql = forEngine(db, text);
     const bool server = Engines::of(db) == Engine::Server;
+    if (server && !rowStatement(sql)) {
+        // BEGIN, COMMIT and the like: nothing to prepare, one round trip.
+        if (PGconn *conn = params.isEmpty() ? pgConnOf(db) : nullptr) {
+            PgResult result { PQexec(conn, sql.toUtf8().constData()) };
+            const ExecStatusType status = PQresultStatus(result.r);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+                failPg(db, conn, result.r, sql);
+            if (read) {
+                PgRows rows(result.r);
+                read(rows);
+            }
+            return;
+        }
+        QSqlQuery q = exec(db, sql);
+        if (read) {
+            QueryRows rows(q);
+            read(rows);
+        }
+        return;
+    }
+    if (server && runOnServer(db, sql, params, read))
+        return;
     QHash<QString, QSqlQuery> &kept = prepared()[db.connectionName()];
     auto it = kept.find(sql);
     // A connection of that name may have been removed and made anew since.
     if (it != kept.end() && it->driver() != db.driver()) {
         kept.erase(it);
         it = kept.end();
-    }
-    if (it == kept.end() && server && !rowStatement(sql)) {
-        QSqlQuery q = exec(db, sql);
-        if (read)
-            read(q);
-        return;
     }
     if (it == kept.end()) {
         QSqlQuery q(db);
@@ -159,11 +408,17 @@ void Sql::run(
         q.bindValue(u':' + p.key(), p.value());
     if (!q.exec())
         fail(db, q.lastError(), sql);
-    if (read)
-        read(q);
+    if (read) {
+        QueryRows rows(q);
+        read(rows);
+    }
 }
 
-void Sql::forgetPrepared(const QString &connectionName) { prepared().remove(connectionName); }
+void Sql::forgetPrepared(const QString &connectionName)
+{
+    prepared().remove(connectionName);
+    pgKept().remove(connectionName);
+}
 
 QString Sql::ident(const QString &name)
 {

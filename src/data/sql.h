@@ -8,6 +8,14 @@
 // Parameters by name, without the colon: {{"hykh", cardNo}}.
 using Params = QVariantMap;
 
+// The rows a kept statement hands back, read forward once.
+class Rows {
+public:
+    virtual ~Rows() = default;
+    virtual bool next() = 0;
+    virtual QVariant value(int column) const = 0;
+};
+
 namespace Sql {
 // Prepares, binds and runs one statement; throws DbError on failure.
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const Params &params = {});
@@ -17,9 +25,10 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const Params &params
 QVariant insert(const QSqlDatabase &db, const QString &sql, const Params &params = {});
 // Runs a statement that is prepared once per connection and kept: for the few statements that
 // run at every swipe. `read` sees the rows; the statement is finished before this returns, so
-// nothing stays open on the connection.
+// nothing stays open on the connection. On a server the statement goes straight through libpq,
+// prepared by the protocol and run with its values apart from its text, in one round trip.
 void run(const QSqlDatabase &db, const QString &sql, const Params &params = {},
-         const std::function<void(QSqlQuery &)> &read = {});
+         const std::function<void(Rows &)> &read = {});
 // Drops the kept statements of a connection; before it closes.
 void forgetPrepared(const QString &connectionName);
 // Quotes an identifier for SQLite.
