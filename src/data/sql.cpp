@@ -155,7 +155,7 @@ struct PgKept {
 };
 QHash<QString, PgKept> &pgKept()
 {
-    static QHash<QString, PgKept> k;
+    thread_local QHash<QString, PgKept> k; // connections, by name, belong to a thread
     return k;
 }
 
