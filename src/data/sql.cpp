@@ -4,6 +4,7 @@
 #include "data/engine.h"
 #include "data/schema.h"
 
+#include <QDate>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSqlDriver>
@@ -168,7 +169,8 @@ PGconn *pgConnOf(const QSqlDatabase &db)
     return *static_cast<PGconn *const *>(h.constData());
 }
 
-// ":name" becomes "$n", a name used twice the same n; quoted texts and "::" casts are left alone.
+// Each ":name" becomes the next "$n", as Qt numbers them (a name used twice is bound twice, so each
+// use finds its own type); quoted texts and "::" casts are left alone.
 QByteArray positional(const QString &sql, QStringList &names)
 {
     QString out;
@@ -187,22 +189,20 @@ QByteArray positional(const QString &sql, QStringList &names)
             out += c;
             continue;
         }
-        const bool starts = c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')
-            && (i == 0 || sql[i - 1] != u':');
+        const auto word = [&](qsizetype at) {
+            const char16_t w = sql[at].unicode();
+            return (w >= u'a' && w <= u'z') || (w >= u'A' && w <= u'Z') || (w >= u'0' && w <= u'9') || w == u'_';
+        };
+        const bool starts = c == u':' && i + 1 < sql.size() && word(i + 1) && (i == 0 || sql[i - 1] != u':');
         if (!starts) {
             out += c;
             continue;
         }
         qsizetype j = i + 1;
-        while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+        while (j < sql.size() && word(j))
             ++j;
-        const QString name = sql.mid(i + 1, j - i - 1);
-        qsizetype at = names.indexOf(name);
-        if (at < 0) {
-            names << name;
-            at = names.size() - 1;
-        }
-        out += u'$' + QString::number(at + 1);
+        names << sql.mid(i + 1, j - i - 1);
+        out += u'$' + QString::number(names.size());
         i = j - 1;
     }
     return out.toUtf8();
@@ -229,15 +229,16 @@ bool plainValue(const QVariant &v)
 QByteArray textOf(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
     return v.toString().toUtf8();
 }
 
 class PgRows : public Rows {
 public:
-    explicit PgRows(PGresult *r)
+    PgRows(PGresult *r, QSql::NumericalPrecisionPolicy precision)
         : r_(r)
         , rows_(PQntuples(r))
+        , precision_(precision)
     {
     }
     bool next() override { return ++row_ < rows_; }
@@ -246,23 +247,44 @@ public:
         if (row_ < 0 || row_ >= rows_ || column < 0 || column >= PQnfields(r_))
             return QVariant();
         const Oid type = PQftype(r_, column);
+        const int meta = metaTypeOf(type);
         if (PQgetisnull(r_, row_, column))
-            return QVariant(QMetaType(metaTypeOf(type)));
-        const char *text = PQgetvalue(r_, row_, column);
-        switch (metaTypeOf(type)) {
+            return QVariant(QMetaType(meta));
+        const QByteArray text = QByteArray::fromRawData(PQgetvalue(r_, row_, column), PQgetlength(r_, row_, column));
+        switch (meta) {
         case QMetaType::Int:
-            return QByteArray::fromRawData(text, PQgetlength(r_, row_, column)).toInt();
+            return text.toInt();
         case QMetaType::LongLong:
-            return QByteArray::fromRawData(text, PQgetlength(r_, row_, column)).toLongLong();
+            return text.toLongLong();
         case QMetaType::Bool:
-            return text[0] == 't';
+            return text.startsWith('t');
+        case QMetaType::QDate:
+            return QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
+        case QMetaType::Double: {
+            const double d = text.toDouble();
+            if (type != kNumeric)
+                return d;
+            // A sum or average comes back as the connection asks, as QPSQL gives it.
+            switch (precision_) {
+            case QSql::LowPrecisionInt64:
+                return qlonglong(d);
+            case QSql::LowPrecisionInt32:
+                return int(d);
+            case QSql::LowPrecisionDouble:
+                return d;
+            case QSql::HighPrecision:
+                return QString::fromLatin1(text);
+            }
+            return d;
+        }
         default:
-            return QString::fromUtf8(text, PQgetlength(r_, row_, column));
+            return QString::fromUtf8(text);
         }
     }
 
 private:
-    // The types the program's tables use; as QPSQL reads them.
+    static constexpr Oid kNumeric = 1700;
+    // As QPSQL reads them.
     static int metaTypeOf(Oid type)
     {
         switch (type) {
@@ -274,6 +296,12 @@ private:
             return QMetaType::Int;
         case 20: // int8
             return QMetaType::LongLong;
+        case 700: // float4
+        case 701: // float8
+        case kNumeric:
+            return QMetaType::Double;
+        case 1082: // date
+            return QMetaType::QDate;
         default:
             return QMetaType::QString;
         }
@@ -281,6 +309,7 @@ private:
     PGresult *r_;
     int rows_;
     int row_ = -1;
+    QSql::NumericalPrecisionPolicy precision_;
 };
 
 struct PgResult {
@@ -294,7 +323,7 @@ struct PgResult {
     if (code.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
         code = QStringLiteral("08006");
     const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
-    fail(db, QSqlError(QStringLiteral("QPSQL"), message, QSqlError::StatementError, code), sql);
+    fail(db, QSqlError(QString(), message, QSqlError::StatementError, code), sql);
 }
 
 // Runs a kept statement through libpq; false when it cannot go this way (QPSQL runs it instead).
@@ -339,17 +368,18 @@ bool runOnServer(const QSqlDatabase &db, const QString &sql, const Params &param
         const ExecStatusType status = PQresultStatus(result.r);
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             if (read) {
-                PgRows rows(result.r);
+                PgRows rows(result.r, db.numericalPrecisionPolicy());
                 read(rows);
             }
             return true;
         }
-        // A statement the server no longer knows: prepared again, once, unless the failure has
-        // already ended the transaction it was in.
-        if (attempt == 0 && qstrcmp(PQresultErrorField(result.r, PG_DIAG_SQLSTATE), "26000") == 0
-            && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+        // A statement the server no longer knows (a pooler's DISCARD ALL): forgotten, so the next
+        // call prepares it again, and retried at once unless the failure has ended the
+        // transaction it was in.
+        if (qstrcmp(PQresultErrorField(result.r, PG_DIAG_SQLSTATE), "26000") == 0) {
             kept.statements.erase(it);
-            continue;
+            if (attempt == 0 && PQtransactionStatus(conn) == PQTRANS_IDLE)
+                continue;
         }
         failPg(db, conn, result.r, sql);
     }
@@ -369,7 +399,7 @@ void Sql::run(
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
                 failPg(db, conn, result.r, sql);
             if (read) {
-                PgRows rows(result.r);
+                PgRows rows(result.r, db.numericalPrecisionPolicy());
                 read(rows);
             }
             return;

@@ -48,6 +48,20 @@ private slots:
         QCOMPARE(again.value(2).toInt(), 0);
     }
 
+    // Each use of a name is bound on its own, so each finds its own type.
+    void eachUseOfANameIsItsOwn()
+    {
+        const QVariantList row = firstRow(
+            QStringLiteral("select cast(:k as integer) + 1, lower(:k), 0, 0"), { { "k", "5" } });
+        QCOMPARE(row.value(0).toInt(), 6);
+        QCOMPARE(row.value(1).toString(), QStringLiteral("5"));
+        // A sum of money columns is a numeric on the server, read whole as on the file.
+        dm().exec(QStringLiteral("insert into hyda(hykh,ye) values('A',40000),('B',9000000000000000)"));
+        const QVariant sum = firstRow(QStringLiteral("select sum(ye), :x from hyda"), { { "x", 1 } }).value(0);
+        QCOMPARE(sum.typeId(), int(QMetaType::LongLong));
+        QCOMPARE(sum.toLongLong(), qint64(9000000000040000));
+    }
+
     // A missing row reads as NULL, not as an empty text or a zero.
     void nullsStayNull()
     {
@@ -69,6 +83,28 @@ private slots:
         QVERIFY(dm().open(file));
         dm().exec(QStringLiteral("insert into hyda(hykh) values('A')"));
         QCOMPARE(firstRow(sql, { { "k", "A" } }).value(0).toInt(), 1);
+    }
+
+    // Statements the server has dropped (a pooler's DISCARD ALL) are prepared again: at once outside
+    // a transaction; inside one, the failed call ends it and the next call goes through.
+    void statementsTheServerDroppedArePreparedAgain()
+    {
+        if (!testOnServer())
+            QSKIP("the file keeps its statements in the program");
+        const QString sql = QStringLiteral("select count(*) from hyda where hykh=:k");
+        QCOMPARE(firstRow(sql, { { "k", "A" } }).value(0).toInt(), 0);
+        dm().exec(QStringLiteral("deallocate all"));
+        QCOMPARE(firstRow(sql, { { "k", "A" } }).value(0).toInt(), 0);
+        dm().exec(QStringLiteral("deallocate all"));
+        {
+            Transaction tx(dm().db());
+            QVERIFY_THROWS_EXCEPTION(DbError, firstRow(sql, { { "k", "A" } }));
+        }
+        for (int i = 0; i < 2; ++i) {
+            Transaction tx(dm().db());
+            QCOMPARE(firstRow(sql, { { "k", "A" } }).value(0).toInt(), 0);
+            tx.commit();
+        }
     }
 
     // A failing kept statement is told as the engine's error, and the connection goes on.
