@@ -72,9 +72,15 @@ namespace {
 QString orderClause(const SortOrder &order)
 {
     QStringList terms;
-    for (const SortKey &k : order)
-        // NULLs lowest, said outright: the engines' defaults differ.
-        terms << Sql::ident(k.field) + (k.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+    for (const SortKey &k : order) {
+        // NULLs lowest, said outright: the engines' defaults differ. `id` is never NULL (but in a
+        // list's blank new row, alone in its own group), so it goes without: a server then reads
+        // its primary key in order instead of sorting every row of the table for each page.
+        const bool id = k.field.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0;
+        terms << Sql::ident(k.field)
+                + (k.descending ? (id ? QStringLiteral(" desc") : QStringLiteral(" desc nulls last"))
+                                : (id ? QStringLiteral(" asc") : QStringLiteral(" asc nulls first")));
+    }
     return QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
 }
 

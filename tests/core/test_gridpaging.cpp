@@ -3,6 +3,7 @@
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTest>
 #include <limits>
@@ -135,6 +136,50 @@ private slots:
         QCOMPARE(idsOf(jump, all.size() - 300, all.size()), all.mid(all.size() - 300));
         QCOMPARE(idsOf(jump, 9000, 9300), all.mid(9000, 300));
         QVERIFY(jump.rowsHeld() <= GridModel::BlockRows * GridModel::WindowBlocks);
+    }
+
+    // A page of a list in id order, up or down, first or further on, reads the primary key in
+    // order: no engine sorts the whole table for it.
+    void pagesInIdOrderReadThePrimaryKey_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("further");
+        QTest::newRow("first page up") << false << false;
+        QTest::newRow("a later page up") << false << true;
+        QTest::newRow("first page down") << true << false;
+        QTest::newRow("a later page down") << true << true;
+    }
+    void pagesInIdOrderReadThePrimaryKey()
+    {
+        QFETCH(bool, descending);
+        QFETCH(bool, further);
+        const GridQuery q { "select * from hyxfjl", {}, { { "id", descending } } };
+        const GridRow after { qlonglong(700) };
+        Params p;
+        const QString page = gridPageStatement(q, further ? &after : nullptr, GridModel::BlockRows, p);
+        QStringList plan;
+        if (testOnServer()) {
+            // The table is small enough that a scan and a sort might win on cost; the question is
+            // whether the index can give the order at all.
+            // A server cannot prepare an EXPLAIN: the values (all numbers here) go in its text.
+            QString literal = page;
+            for (auto it = p.cbegin(); it != p.cend(); ++it)
+                literal.replace(QRegularExpression(":" + it.key() + "\\b"), it.value().toString());
+            const QStringList ways { "seqscan", "bitmapscan", "sort" };
+            for (const QString &way : ways)
+                dm().exec(QStringLiteral("set enable_%1 = off").arg(way));
+            QSqlQuery e = dm().exec("explain " + literal);
+            while (e.next())
+                plan << e.value(0).toString();
+            for (const QString &way : ways)
+                dm().exec(QStringLiteral("reset enable_%1").arg(way));
+        } else {
+            QSqlQuery e = dm().exec("explain query plan " + page, p);
+            while (e.next())
+                plan << e.value("detail").toString();
+        }
+        const QString text = plan.join(u'\n');
+        QVERIFY2(!text.contains("Sort") && !text.contains("TEMP B-TREE"), qPrintable(text));
     }
 };
 
