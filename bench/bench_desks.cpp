@@ -11,6 +11,7 @@
 // The server is CARWASH_BENCH_PG's (a libpq connection string), else a durable throwaway cluster
 // started here through scripts/pg-test-cluster and stopped at the end.
 #include "core/frontdesk.h"
+#include "core/gridmodel.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -380,6 +382,60 @@ double median(std::vector<double> v)
     return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// A page of the member browser's list on the server: the grid's own reading (GridModel's
+// statement through readGridPage, rows into QVariants) against the same statement on libpq,
+// parameters apart, all rows read. The first page, and a page from the middle of the list.
+void listPages(PGconn *c, QTextStream &out)
+{
+    const GridQuery q { QStringLiteral("select * from hyda"), {}, {} };
+    const GridRow middle { qlonglong(cards() / 2) };
+    out << "member list on the server, " << GridModel::BlockRows << " rows a page, median of 200:\n";
+    for (const GridRow *after : { static_cast<const GridRow *>(nullptr), &middle }) {
+        Params params;
+        QString sql = gridPageStatement(q, after, GridModel::BlockRows, params);
+        QList<QByteArray> values;
+        int n = 0;
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            const QRegularExpression name(u':' + it.key() + QStringLiteral("\\b"));
+            if (!sql.contains(name))
+                continue; // bound but not used, as the grid's key ladder leaves some
+            sql.replace(name, u'$' + QString::number(++n));
+            values << it.value().toString().toUtf8();
+        }
+        std::vector<const char *> raw;
+        for (const QByteArray &v : values)
+            raw.push_back(v.constData());
+        const QByteArray text = sql.toUtf8();
+        std::vector<double> program, fl;
+        for (int i = 0; i < 220; ++i) {
+            auto s = Steady::now();
+            const GridPage page = readGridPage(dm().db(), q, after, GridModel::BlockRows);
+            const double p = seconds(Steady::now() - s);
+            s = Steady::now();
+            PGresult *r = PQexecParams(c, text.constData(), n, nullptr, raw.data(), nullptr, nullptr, 0);
+            int cells = 0;
+            for (int row = 0; row < PQntuples(r); ++row)
+                for (int col = 0; col < PQnfields(r); ++col)
+                    cells += PQgetlength(r, row, col) > 0;
+            const double f = seconds(Steady::now() - s);
+            if (PQntuples(r) != int(page.rows.size()) || cells == 0)
+                die(QStringLiteral("the list and its floor differ: %1 rows against %2 (%3)")
+                        .arg(page.rows.size())
+                        .arg(PQntuples(r))
+                        .arg(QString::fromUtf8(PQresultErrorMessage(r))));
+            PQclear(r);
+            if (i >= 20) {
+                program.push_back(p);
+                fl.push_back(f);
+            }
+        }
+        out << (after ? "  a page from the middle: " : "  the first page:         ") << QString::number(median(program) * 1e3, 'f', 2)
+            << " ms against " << QString::number(median(fl) * 1e3, 'f', 2) << " ms, ratio "
+            << QString::number(median(program) / median(fl), 'f', 2) << "\n";
+    }
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -468,6 +524,7 @@ int main(int argc, char **argv)
             << QString::number(mean(program.wall) / mean(fl.wall), 'f', 2) << ", CPU "
             << QString::number(program.cpu / fl.cpu, 'f', 2) << " (target <= 1.5)\n";
         out.flush();
+        listPages(floor.c, out);
         dm().close();
         Clock::set({});
     }
