@@ -126,9 +126,7 @@ QHash<QString, QHash<QString, QSqlQuery>> &prepared()
     static QHash<QString, QHash<QString, QSqlQuery>> p;
     return p;
 }
-} // namespace
 
-namespace {
 class QueryRows : public Rows {
 public:
     explicit QueryRows(QSqlQuery &q)
@@ -317,6 +315,27 @@ struct PgResult {
     ~PgResult() { PQclear(r); }
 };
 
+// Hands a result that succeeded to `read`; false when it is a failure, left to the caller.
+bool readResult(const QSqlDatabase &db, const PgResult &result, const std::function<void(Rows &)> &read)
+{
+    const ExecStatusType status = PQresultStatus(result.r);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        return false;
+    if (read) {
+        PgRows rows(result.r, db.numericalPrecisionPolicy());
+        read(rows);
+    }
+    return true;
+}
+
+void readQuery(QSqlQuery &q, const std::function<void(Rows &)> &read)
+{
+    if (read) {
+        QueryRows rows(q);
+        read(rows);
+    }
+}
+
 [[noreturn]] void failPg(const QSqlDatabase &db, PGconn *conn, const PGresult *r, const QString &sql)
 {
     QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
@@ -365,14 +384,8 @@ bool runOnServer(const QSqlDatabase &db, const QString &sql, const Params &param
             }
         }
         PgResult result { PQexecPrepared(conn, it->name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) };
-        const ExecStatusType status = PQresultStatus(result.r);
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            if (read) {
-                PgRows rows(result.r, db.numericalPrecisionPolicy());
-                read(rows);
-            }
+        if (readResult(db, result, read))
             return true;
-        }
         // A statement the server no longer knows (a pooler's DISCARD ALL): forgotten, so the next
         // call prepares it again, and retried at once unless the failure has ended the
         // transaction it was in.
@@ -395,20 +408,12 @@ void Sql::run(
         // BEGIN, COMMIT and the like: nothing to prepare, one round trip.
         if (PGconn *conn = params.isEmpty() ? pgConnOf(db) : nullptr) {
             PgResult result { PQexec(conn, sql.toUtf8().constData()) };
-            const ExecStatusType status = PQresultStatus(result.r);
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            if (!readResult(db, result, read))
                 failPg(db, conn, result.r, sql);
-            if (read) {
-                PgRows rows(result.r, db.numericalPrecisionPolicy());
-                read(rows);
-            }
             return;
         }
         QSqlQuery q = exec(db, sql);
-        if (read) {
-            QueryRows rows(q);
-            read(rows);
-        }
+        readQuery(q, read);
         return;
     }
     if (server && runOnServer(db, sql, params, read))
@@ -438,10 +443,7 @@ void Sql::run(
         q.bindValue(u':' + p.key(), p.value());
     if (!q.exec())
         fail(db, q.lastError(), sql);
-    if (read) {
-        QueryRows rows(q);
-        read(rows);
-    }
+    readQuery(q, read);
 }
 
 void Sql::forgetPrepared(const QString &connectionName)
