@@ -440,34 +440,29 @@ void saveFromServer(const QString &database, const QString &conninfo, const QStr
 class LockWatch {
 public:
     LockWatch(const QString &database, const QString &application)
-        : name_(QStringLiteral("carwash-restore-watch"))
+        : own_(QStringLiteral("carwash-restore-watch"), database)
         , application_(application)
+        , watching_(own_.isOpen())
     {
-        open_ = Engines::connect(name_, database);
-    }
-    ~LockWatch()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
     }
     void check()
     {
-        if (!open_)
+        if (!watching_)
             return;
-        QSqlQuery q(QSqlDatabase::database(name_, false));
+        QSqlQuery q(own_.db());
         q.prepare(QStringLiteral("select pg_cancel_backend(l.pid) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
                                  "where not l.granted and a.application_name = :app "
                                  "and l.waitstart < now() - make_interval(secs => :secs)"));
         q.bindValue(QStringLiteral(":app"), application_);
         q.bindValue(QStringLiteral(":secs"), Engines::kServerLockTimeoutMs / 1000.0);
         // A server that cannot say (too old for waitstart, gone) is no longer watched.
-        open_ = q.exec();
+        watching_ = q.exec();
     }
 
 private:
-    QString name_;
+    Engines::OwnConnection own_;
     QString application_;
-    bool open_ = false;
+    bool watching_;
 };
 
 void restoreToServer(const QString &database, const QString &conninfo, const QString &source)

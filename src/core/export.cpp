@@ -36,20 +36,15 @@ constexpr lxw_row_t kSheetRows = 1048576; // the most rows one sheet holds
 class ExportConnection {
 public:
     ExportConnection()
-        : name_(nextConnectionName())
+        : own_(nextConnectionName(), dm().path())
     {
-        if (!Engines::connect(name_, dm().path()))
+        if (!own_.isOpen())
             throw AppError(QStringLiteral("无法打开数据库文件：") + dm().path());
     }
-    ~ExportConnection()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+    QSqlDatabase db() const { return own_.db(); }
 
 private:
-    QString name_;
+    Engines::OwnConnection own_;
 };
 
 // A cell that a spreadsheet would read as a formula is kept as text.

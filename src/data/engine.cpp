@@ -61,3 +61,15 @@ bool Engines::connect(const QString &name, const QString &dataFile)
         return Tdm::openConnection(db, dataFile);
     return openServer(db, conninfo);
 }
+
+Engines::OwnConnection::OwnConnection(const QString &name, const QString &dataFile)
+    : name_(name)
+    , open_(connect(name, dataFile))
+{
+}
+
+Engines::OwnConnection::~OwnConnection()
+{
+    QSqlDatabase::database(name_, false).close();
+    QSqlDatabase::removeDatabase(name_);
+}

@@ -19,6 +19,22 @@ QString serverConf(const QString &dataFile);
 // cannot be reached or the file is missing or unusable; never creates a file.
 bool connect(const QString &name, const QString &dataFile);
 
+// A connection of its own name for one job on the shop of `dataFile` (an export, a watch), so
+// the job never closes another's; removed when the job ends.
+class OwnConnection {
+public:
+    OwnConnection(const QString &name, const QString &dataFile);
+    ~OwnConnection();
+    OwnConnection(const OwnConnection &) = delete;
+    OwnConnection &operator=(const OwnConnection &) = delete;
+    bool isOpen() const { return open_; }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+private:
+    QString name_;
+    bool open_ = false;
+};
+
 // How long a desk waits for another desk's lock on the server before it is told the database is
 // busy, as the file engine's busy timeout.
 inline constexpr int kServerLockTimeoutMs = 5000;
