@@ -18,7 +18,7 @@
 #include "data/engine.h"
 #include "data/schema.h"
 #include "data/sql.h"
-#include "rawsqlite.h"
+#include "benchkit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,18 +64,13 @@ constexpr int kDeskSwipes = 1000; // per desk and run
 constexpr int kDeskRounds = 3;
 const int kDeskCounts[] = { 1, 2, 4 };
 
+using raw::cpuSeconds;
+using raw::mean;
 using Steady = std::chrono::steady_clock;
 
 QByteArray cardNo(int i) { return QByteArray::number(kFirstCard + i); }
 
 double seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 [[noreturn]] void die(const QString &what)
 {
@@ -505,12 +500,6 @@ int main(int argc, char **argv)
                 timed(program, ours, c);
             }
         }
-        auto mean = [](const std::vector<double> &v) {
-            double sum = 0;
-            for (double x : v)
-                sum += x;
-            return sum / double(v.size());
-        };
         auto us = [](double secs) { return QString::number(secs * 1e6, 'f', 1); };
         const auto line = [&](const char *name, const Side &side) {
             out << name << "median " << us(median(side.wall)) << " us, mean " << us(mean(side.wall)) << " us, CPU "

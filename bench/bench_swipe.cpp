@@ -10,7 +10,7 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
-#include "rawsqlite.h"
+#include "benchkit.h"
 #include "ui/application.h"
 #include "ui/prompt.h"
 
@@ -41,7 +41,9 @@ using Clock_ = std::chrono::steady_clock;
 
 using raw::bindText;
 using raw::check;
+using raw::cpuSeconds;
 using raw::exec;
+using raw::mean;
 using raw::prepare;
 sqlite3 *openRaw(const QByteArray &path) { return raw::open(path); }
 
@@ -50,13 +52,6 @@ QByteArray cardNo(int i) { return QByteArray::number(firstCard + i); }
 
 double seconds(Clock_::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// CPU time of this process: what each side costs apart from waiting for the disk.
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Indexes make a bulk load slow; the fixture drops them, loads, and creates them again.
 QList<QByteArray> dropIndexes(sqlite3 *db)
@@ -303,12 +298,6 @@ int main(int argc, char **argv)
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    };
-    auto mean = [](const std::vector<double> &v) {
-        double sum = 0;
-        for (double x : v)
-            sum += x;
-        return sum / double(v.size());
     };
     auto us = [](double secs) { return QString::number(secs * 1e6, 'f', 1); };
     const auto line = [&](const char *name, const Side &side) {
