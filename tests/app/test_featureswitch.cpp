@@ -1,5 +1,6 @@
 #include "app/maincode.h"
 #include "app/startup.h"
+#include "behindlogin.h"
 #include "catalogue/xtcscode.h"
 #include "core/operators.h"
 #include "data/dmcode.h"
@@ -11,9 +12,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -134,24 +133,7 @@ private slots:
         createScreens();
         // The login on screen, in its own loop until the window behind it is filled in.
         QList<bool> duringLogin;
-        fx_->onModal([&](QDialog &d) {
-            if (d.objectName() != QLatin1String("xtdlFrm"))
-                return 0;
-            d.show();
-            QEventLoop loop;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (main()->pg_all)
-                    loop.quit();
-            });
-            poll.start(10);
-            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-            loop.exec();
-            if (main()->pg_all)
-                duringLogin = shown();
-            d.hide();
-            return 0;
-        });
+        fx_->onModal([&](QDialog &d) { return showLoginUntilFilledIn(d, main(), [&] { duringLogin = shown(); }); });
         main()->show();
         QTRY_COMPARE(duringLogin, QList<bool>(7, false));
         QTRY_COMPARE(shown(), QList<bool>(7, true));

@@ -1,5 +1,6 @@
 #include "app/maincode.h"
 #include "app/startup.h"
+#include "behindlogin.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
 #include "support/screenfixture.h"
@@ -9,13 +10,11 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -106,25 +105,11 @@ private slots:
         QStringList pressed;
         bool loginOpen = false;
         fx_->onModal([&](QDialog &d) {
-            if (d.objectName() != QLatin1String("xtdlFrm"))
-                return 0;
-            d.show();
-            QEventLoop loop;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (main()->pg_all)
-                    loop.quit();
-            });
-            poll.start(10);
-            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-            loop.exec();
-            if (main()->pg_all) {
+            return showLoginUntilFilledIn(d, main(), [&] {
                 pages = visiblePages();
                 pressed = pressedCategories();
                 loginOpen = d.isVisible();
-            }
-            d.hide();
-            return 0;
+            });
         });
         main()->show();
         QTRY_VERIFY(loginOpen);
