@@ -675,6 +675,9 @@ bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt
         Prompt::error(QStringLiteral("此卡可用次数为0，登记失败！"));
         edt_kh->clear();
         return false;
+    case FrontDesk::Outcome::NotUsable:
+        Prompt::error(QStringLiteral("该会员卡无法使用！"));
+        return false;
     case FrontDesk::Outcome::Taken: {
         const QStringList lines { QStringLiteral("会员卡号：") + cardNo,
             QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm), QStringLiteral("登记时间：") + d.time,

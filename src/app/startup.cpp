@@ -67,11 +67,13 @@ void createScreens()
     s.zjyh_frm.make([&s] { return new Tzjyh_frm(s.MainFrm); });
     s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.MainFrm); });
     s.inputFrm = new TinputFrm(s.MainFrm);
+    s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
 }
 
 void destroyScreens()
 {
     Screens &s = screens();
+    s.openParameters = {};
     delete s.inputFrm;
     s.inputFrm = nullptr;
     s.dxfsjlFrm.reset();

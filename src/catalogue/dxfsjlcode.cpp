@@ -211,7 +211,7 @@ TdxfsjlFrm::TdxfsjlFrm(QWidget *parent)
     view->setWordWrap(false);
     view->setItemDelegate(new TwoLineDelegate(DBGridEh1));
     DBGridEh1->setColumns({
-        { QStringLiteral("rq"), QStringLiteral("日期"), 160 },
+        { QStringLiteral("rq"), QStringLiteral("日期"), 160, GridDisplay::DateTimeMinutes },
         { QStringLiteral("dxlb"), QStringLiteral("短信类别"), 110 },
         { QStringLiteral("mbsjh"), QStringLiteral("目标手机号"), 160 },
         { QStringLiteral("fszt"), QStringLiteral("发送状态"), 260, GridDisplay::Text, QColor(Qt::red) },
@@ -244,6 +244,9 @@ void TdxfsjlFrm::FormShow()
     edt_jzrq->setDate(today);
     cob_dxlb->setCurrentText(QStringLiteral("全部"));
     cob_fszt->setCurrentText(QStringLiteral("全部"));
+    // The titles show from the first show on, over no rows.
+    if (!DBGridEh1->isOpen())
+        DBGridEh1->open(QStringLiteral("select * from dxfsjl where 1=2"));
     fitRows();
 }
 

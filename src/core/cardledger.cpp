@@ -29,6 +29,11 @@ void checkEntry(const CardEntry &e)
     checkLength(e.mobile, 20, QStringLiteral("手机"));
     checkLength(e.carModel, 50, QStringLiteral("车型"));
     checkLength(e.plate, 50, QStringLiteral("车牌号码"));
+    // Typed text may carry a sign; a card holding negative visits or money is never right.
+    if (e.amount < Money())
+        throw AppError(QStringLiteral("充值金额不能为负数！"));
+    if (e.visits < 0)
+        throw AppError(QStringLiteral("充值次数不能为负数！"));
 }
 
 void RechargeCard(const CardEntry &e)

@@ -35,12 +35,21 @@ Money CardDiscount(const QString &cardType)
     return Money::fromDb(q.value(0)).value_or(Money::fromUnits(1));
 }
 
-Money pointsFor(Money amount) { return amount.times(Settings::read().pointsRate); }
+Money pointsFor(Money amount)
+{
+    const std::optional<Money> points = amount.times(Settings::read().pointsRate);
+    if (!points)
+        throw AppError(QStringLiteral("本次积分超出允许的范围，未能结帐！"));
+    return *points;
+}
 
 Settlement ChargeCard(const Charge &c)
 {
     if (c.amount < Money())
         throw AppError(QStringLiteral("折后金额不能小于零！"));
+    // A negative rate once stored would take points off the card with every checkout.
+    if (c.points < Money())
+        throw AppError(QStringLiteral("本次积分不能为负数，未能结帐！"));
     Transaction tx(dm().db());
     const SystemSettings settings = Settings::read();
 
@@ -59,6 +68,9 @@ Settlement ChargeCard(const Charge &c)
     const std::optional<Card> card = findCard(c.cardNo);
     if (!card)
         throw AppError(QStringLiteral("没有些会员卡号！"));
+    // Read inside the write lock: another desk may have marked it lost or reissued since the lookup.
+    if (card->zt != QStringLiteral("正常"))
+        throw AppError(QStringLiteral("卡号") + card->hykh + QStringLiteral("状态为") + card->zt);
     // The stored balance decides, not the whole number the screen showed.
     if (card->ye < c.amount)
         throw AppError(QStringLiteral("该会员卡余额不足！"));

@@ -231,6 +231,7 @@ private:
             check(worksheet_write_number(sheet_, next_, c, double(v.toLongLong()), nullptr));
             return;
         case GridDisplay::DateTime:
+        case GridDisplay::DateTimeMinutes:
         case GridDisplay::Date:
             if (const std::optional<lxw_datetime> dt = parse(v.toString())) {
                 lxw_datetime when = *dt;
@@ -316,11 +317,11 @@ qint64 write(const Job &job)
         q.setForwardOnly(true);
         // The grid's statement in the engine's words, so the file lists the rows the grid does.
         if (!q.prepare(Schema::runtimeDialect(job.sql, Engines::of(connection.db()))))
-            throw DbError(q.lastError().text(), job.sql);
+            Sql::fail(connection.db(), q.lastError(), job.sql);
         for (auto it = job.params.begin(); it != job.params.end(); ++it)
             q.bindValue(u':' + it.key(), it.value());
         if (!q.exec())
-            throw DbError(q.lastError().text(), job.sql);
+            Sql::fail(connection.db(), q.lastError(), job.sql);
         QList<int> at;
         for (const Column &c : job.columns)
             at << q.record().indexOf(c.field);
@@ -332,7 +333,7 @@ qint64 write(const Job &job)
             }
         }
         if (q.lastError().isValid())
-            throw DbError(q.lastError().text(), job.sql);
+            Sql::fail(connection.db(), q.lastError(), job.sql);
         q.finish();
         if (!cancelled) {
             if (!job.footer.isEmpty())

@@ -70,8 +70,8 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     Sql::run(db,
         QStringLiteral(
             "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
-            "and sycs>0 returning id, sycs, xm, ye, jf, zt"),
-        { { QStringLiteral("hykh"), cardNo } }, [&](Rows &q) {
+            "and sycs>0 and zt=:normal returning id, sycs, xm, ye, jf, zt"),
+        { { QStringLiteral("hykh"), cardNo }, { QStringLiteral("normal"), QStringLiteral("正常") } }, [&](Rows &q) {
             if (!q.next())
                 return;
             taken = true;
@@ -82,7 +82,11 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
                 q.value(5).toString() };
         });
     if (!taken) {
-        result.outcome = findCard(db, cardNo) ? Outcome::NoVisits : Outcome::NoCard;
+        // Another desk may have marked the card lost or reissued since its preview.
+        const std::optional<Card> card = findCard(db, cardNo);
+        result.outcome = !card ? Outcome::NoCard
+            : card->zt != QStringLiteral("正常") ? Outcome::NotUsable
+                                                 : Outcome::NoVisits;
         return result;
     }
     result.time = DbTime::format(visitTime);

@@ -36,7 +36,7 @@ std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo, cons
 // Whether the desk asks for the card password: the first xtcs row's usepsw, on without a row.
 bool deskPasswordOn(const QSqlDatabase &db);
 
-enum class Outcome { Taken, NoCard, NoVisits };
+enum class Outcome { Taken, NoCard, NoVisits, NotUsable };
 
 struct Deduction {
     Outcome outcome = Outcome::NoCard;
@@ -46,7 +46,8 @@ struct Deduction {
 };
 
 // Takes one visit off the card and records it at `visitTime`, in one transaction. The decrement
-// only happens while visits are left, so two desks can never take the same last visit.
+// only happens while visits are left and the card is in use (正常), so two desks can never take
+// the same last visit, nor a card that another desk has just marked lost.
 Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime);
 
 // First whole character of the name followed by "**".

@@ -23,7 +23,7 @@ QVariantList readAggregates(const QSqlDatabase &db, const QString &footerSql, co
         for (int i = 0; i < agg.record().count(); ++i)
             values << agg.value(i);
     else if (agg.lastError().isValid())
-        throw DbError(agg.lastError().text(), footerSql);
+        Sql::fail(db, agg.lastError(), footerSql);
     return values;
 }
 

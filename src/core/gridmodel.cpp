@@ -21,6 +21,8 @@ QString formatGridValue(const QVariant &value, GridDisplay display)
         return QString::number(value.toLongLong());
     case GridDisplay::Date:
         return value.toString().left(10);
+    case GridDisplay::DateTimeMinutes:
+        return value.toString().left(16);
     case GridDisplay::DateTime:
     case GridDisplay::Text:
         break;
@@ -158,7 +160,7 @@ GridPage readGridPage(const QSqlDatabase &db, const GridQuery &q, const GridRow 
         }
         // A statement stopped part-way (interrupted, busy) must not pass for a short list.
         if (query.lastError().isValid())
-            throw DbError(query.lastError().text(), query.lastQuery());
+            Sql::fail(db, query.lastError(), query.lastQuery());
     };
     Params p;
     QSqlQuery query = Sql::exec(db, gridPageStatement(q, after, limit, p, keysOnly), p);

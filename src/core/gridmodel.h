@@ -11,7 +11,7 @@
 
 // How a column shows its value.
 // Date shows the day only ("yyyy-MM-dd") of a stored date-time.
-enum class GridDisplay { Text, Integer, Money0, Money00, DateTime, Date };
+enum class GridDisplay { Text, Integer, Money0, Money00, DateTime, Date, DateTimeMinutes };
 
 // One column of a list's order. NULLs come first going up and last going down, as SQLite
 // orders them (and as the statement tells other engines).

@@ -31,12 +31,55 @@ QDate dayOf(const Order &order)
     return named.isValid() ? named : order.rq.date();
 }
 
-void writeTotal(const QString &yybh)
+// The guard every write to an order or its lines carries in its own statement: the order is
+// still unsettled. A desk holding a stale list must not rewrite what was charged.
+const QString kStillOpen = QStringLiteral("exists(select 1 from yydj where yydj.yybh=:yybh and yydj.zt=:unsettled)");
+
+// Why a guarded write found nothing to change: the order was settled or voided meanwhile.
+[[noreturn]] void refuseClosed(const QString &yybh)
 {
-    const Money sum = Money::fromDbOrZero(
-        dm().scalar(QStringLiteral("select sum(je) from yyxd where yybh=:yybh"), { { "yybh", yybh } }));
-    dm().exec(QStringLiteral("update yydj set hjje=:hjje,ssje=:ssje where yybh=:yybh"),
-        { { "hjje", sum.toDb() }, { "ssje", sum.toDb() }, { "yybh", yybh } });
+    const QVariant zt = dm().scalar(QStringLiteral("select zt from yydj where yybh=:yybh"), { { "yybh", yybh } });
+    if (!zt.isValid())
+        throw AppError(QStringLiteral("该单据已作废，不能修改！"));
+    throw AppError(QStringLiteral("该单据已结帐，不能修改！"));
+}
+
+Params open(Params p, const QString &yybh)
+{
+    p.insert(QStringLiteral("yybh"), yybh);
+    p.insert(QStringLiteral("unsettled"), unsettled());
+    return p;
+}
+
+// The lines' sum, refused in the operator's words when it passes what an amount holds (the
+// engine's own sum would fail in English, or wrap).
+Money linesTotal(const QString &yybh)
+{
+    Money sum;
+    QSqlQuery q = dm().exec(QStringLiteral("select je from yyxd where yybh=:yybh"), { { "yybh", yybh } });
+    while (q.next()) {
+        const std::optional<Money> next = Money::checkedAdd(sum, Money::fromDbOrZero(q.value(0)));
+        if (!next)
+            throw AppError(QStringLiteral("单据合计金额超出允许的范围，未能保存。"));
+        sum = *next;
+    }
+    return sum;
+}
+
+// The sum of the lines written as the unsettled order's total; false when the order is not open.
+bool writeTotal(const QString &yybh)
+{
+    const Money sum = linesTotal(yybh);
+    return dm().exec(QStringLiteral("update yydj set hjje=:hjje,ssje=:hjje where yybh=:yybh and zt=:unsettled"),
+                   open({ { "hjje", sum.toDb() } }, yybh))
+               .numRowsAffected()
+        > 0;
+}
+
+void requireTotal(const QString &yybh)
+{
+    if (!writeTotal(yybh))
+        refuseClosed(yybh);
 }
 
 } // namespace
@@ -92,20 +135,34 @@ Stored addOrder(const Order &order) { return addOrder(dm().db(), order); }
 void saveHeader(const Order &order)
 {
     checkHeader(order);
-    dm().exec(QStringLiteral("update yydj set hykh=:hykh,xm=:xm,cx=:cx,bz=:bz where id=:id"),
-        { { "hykh", order.hykh }, { "xm", order.xm }, { "cx", order.cx }, { "bz", order.bz }, { "id", order.id } });
+    Transaction tx(dm().db());
+    const QString yybh
+        = dm().scalar(QStringLiteral("select yybh from yydj where id=:id"), { { "id", order.id } }).toString();
+    if (dm().exec(QStringLiteral("update yydj set hykh=:hykh,xm=:xm,cx=:cx,bz=:bz where id=:id and zt=:unsettled"),
+              { { "hykh", order.hykh }, { "xm", order.xm }, { "cx", order.cx }, { "bz", order.bz },
+                  { "id", order.id }, { "unsettled", unsettled() } })
+            .numRowsAffected()
+        < 1)
+        refuseClosed(yybh.isEmpty() ? order.yybh : yybh);
+    tx.commit();
 }
 
 void voidOrder(const QVariant &id, const QString &yybh)
 {
     Transaction tx(dm().db());
+    // The order first, guarded: a settled order keeps its lines and its charge.
+    if (dm().exec(QStringLiteral("delete from yydj where id=:id and yybh=:yybh and zt=:unsettled"),
+              open({ { "id", id } }, yybh))
+            .numRowsAffected()
+        < 1)
+        refuseClosed(yybh);
     dm().exec(QStringLiteral("delete from yyxd where yybh=:yybh"), { { "yybh", yybh } });
-    dm().exec(QStringLiteral("delete from yydj where id=:id"), { { "id", id } });
     tx.commit();
 }
 
 void UpdateOrderTotal(const QString &yybh)
 {
+    // Also after a line dialog that stored nothing; a settled order's total stays as it was charged.
     Transaction tx(dm().db());
     writeTotal(yybh);
     tx.commit();
@@ -132,9 +189,12 @@ void repriceOrder(const QString &yybh, const QString &cx)
         lines.push_back({ q.value(0), q.value(1).toString() });
     q.finish();
     for (const auto &[id, xmmc] : lines)
-        dm().exec(QStringLiteral("update yyxd set je=:je where id=:id"),
-            { { "je", LookupServicePrice(xmmc, cx).toDb() }, { "id", id } });
-    writeTotal(yybh);
+        if (dm().exec(QStringLiteral("update yyxd set je=:je where id=:id and ") + kStillOpen,
+                  open({ { "je", LookupServicePrice(xmmc, cx).toDb() }, { "id", id } }, yybh))
+                .numRowsAffected()
+            < 1)
+            refuseClosed(yybh);
+    requireTotal(yybh);
     tx.commit();
 }
 
@@ -147,14 +207,24 @@ QVariant saveLine(const Line &line)
     Transaction tx(dm().db());
     QVariant id = line.id;
     if (id.isValid()) {
-        Params p = values;
+        Params p = open(values, line.yybh);
         p.insert("id", id);
-        dm().exec(QStringLiteral("update yyxd set yybh=:yybh,xmmc=:xmmc,cx=:cx,je=:je,ssje=:ssje where id=:id"), p);
+        if (dm().exec(QStringLiteral("update yyxd set xmmc=:xmmc,cx=:cx,je=:je,ssje=:ssje "
+                                     "where id=:id and yybh=:yybh and ")
+                          + kStillOpen,
+                  p)
+                .numRowsAffected()
+            < 1)
+            refuseClosed(line.yybh);
     } else {
-        id = Sql::insert(
-            dm().db(), QStringLiteral("insert into yyxd(yybh,xmmc,cx,je,ssje) values(:yybh,:xmmc,:cx,:je,:ssje)"), values);
+        id = Sql::scalar(dm().db(),
+            QStringLiteral("insert into yyxd(yybh,xmmc,cx,je,ssje) select :yybh,:xmmc,:cx,:je,:ssje where ") + kStillOpen
+                + QStringLiteral(" returning id"),
+            open(values, line.yybh));
+        if (!id.isValid())
+            refuseClosed(line.yybh);
     }
-    writeTotal(line.yybh);
+    requireTotal(line.yybh);
     tx.commit();
     return id;
 }
@@ -162,8 +232,11 @@ QVariant saveLine(const Line &line)
 void deleteLine(const QVariant &id, const QString &yybh)
 {
     Transaction tx(dm().db());
-    dm().exec(QStringLiteral("delete from yyxd where id=:id"), { { "id", id } });
-    writeTotal(yybh);
+    if (dm().exec(QStringLiteral("delete from yyxd where id=:id and yybh=:yybh and ") + kStillOpen, open({ { "id", id } }, yybh))
+            .numRowsAffected()
+        < 1)
+        refuseClosed(yybh);
+    requireTotal(yybh);
     tx.commit();
 }
 

@@ -162,6 +162,9 @@ void write(const SystemSettings &s)
         { "xfmsg", text(s.consumeTemplate) }, { "dhjfsendmsg", s.redeemSms ? 1 : 0 },
         { "dhjfmsg", text(s.redeemTemplate) }, { "dxzhanghao", text(s.smsAccount) }, { "dxmm", text(s.smsPassword) },
         { "usepsw", s.usePassword ? 1 : 0 } };
+    // A negative rate would take points off a card at every checkout; past 100 it is a typing slip.
+    if (s.pointsRate < Money() || s.pointsRate > Money::fromUnits(100))
+        throw AppError(QStringLiteral("积分率只能在0到100之间，参数未保存。"));
     if (s.receipt.paperWidth != 58 && s.receipt.paperWidth != 80)
         throw AppError(QStringLiteral("小票纸宽只能是58毫米或80毫米，参数未保存。"));
     Transaction tx(dm().db());

@@ -5,7 +5,12 @@
 #include "data/schema.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 const QString kConnection = QStringLiteral("carwash");
@@ -16,6 +21,22 @@ Tdm &Tdm::instance()
     static Tdm dm;
     return dm;
 }
+
+namespace {
+// SQLite's own wait sleeps up to 100 ms between looks, so a desk that keeps meeting other desks'
+// short writes can miss the lock for seconds; short pauses with a little jitter share it fairly.
+int shortPauses(void *, int count)
+{
+    thread_local std::chrono::steady_clock::time_point started;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        started = now;
+    if (now >= Sql::waitEnd(started))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1500)));
+    return 1;
+}
+} // namespace
 
 bool Tdm::openConnection(QSqlDatabase &db, const QString &path)
 {
@@ -29,11 +50,14 @@ bool Tdm::openConnection(QSqlDatabase &db, const QString &path)
     QSqlQuery q(db);
     // A file that is not a database fails at its first read.
     if (!q.exec(QStringLiteral("pragma journal_mode=wal")) || !q.exec(QStringLiteral("pragma synchronous=full"))
-        || !q.exec(QStringLiteral("pragma busy_timeout=5000"))
         || !q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
         db.close();
         return false;
     }
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *h = *static_cast<sqlite3 *const *>(handle.data()))
+            sqlite3_busy_handler(h, shortPauses, nullptr);
     return true;
 }
 

@@ -115,7 +115,7 @@ QString Money::toPlainString() const
     return QString(reinterpret_cast<const QChar *>(text + at), 32 - at);
 }
 
-Money Money::times(Money factor) const
+std::optional<Money> Money::times(Money factor) const
 {
     const __int128 product = __int128(raw_) * factor.raw_;
     const __int128 q = product / Scale;
@@ -123,5 +123,7 @@ Money Money::times(Money factor) const
     __int128 result = q;
     if (2 * (r < 0 ? -r : r) >= Scale)
         result += product < 0 ? -1 : 1;
+    if (result > std::numeric_limits<qint64>::max() || result < std::numeric_limits<qint64>::min())
+        return std::nullopt;
     return Money(qint64(result));
 }

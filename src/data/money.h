@@ -33,8 +33,8 @@ public:
     QString toPlainString() const;
 
     // Product of two amounts (price times discount, amount times points rate),
-    // rounded to ten-thousandths with halves away from zero.
-    Money times(Money factor) const;
+    // rounded to ten-thousandths with halves away from zero; nothing when it would not fit.
+    std::optional<Money> times(Money factor) const;
 
     // The sum, or nothing when it would not fit.
     static std::optional<Money> checkedAdd(Money a, Money b)

@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 #include "data/engine.h"
 #include "data/schema.h"
+#include "data/text.h"
 
 #include <QDate>
 #include <QHash>
@@ -11,29 +12,48 @@
 #include <QSqlError>
 #include <QThread>
 #include <QVarLengthArray>
+#include <atomic>
+#include <chrono>
+#include <optional>
 
 #include <libpq-fe.h>
 
 namespace {
+bool isRead(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    return s.startsWith(QLatin1String("select"), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
+} // namespace
+
 // Busy and locked (SQLite's codes, extended forms included; PostgreSQL's lock timeout,
 // serialization failure and deadlock): the operator is told in Chinese that the database is busy
-// rather than shown the engine's English text.
-[[noreturn]] void fail(const QSqlDatabase &db, const QSqlError &error, const QString &sql)
+// rather than shown the engine's English text. Anything else starts with a Chinese sentence; the
+// engine's words follow on a line of their own, for whoever supports the shop.
+void Sql::fail(const QSqlDatabase &db, const QSqlError &error, const QString &sql)
 {
     const QString native = error.nativeErrorCode();
+    const QString what = isRead(sql) ? QStringLiteral("数据库操作失败，未能读取数据。")
+                                     : QStringLiteral("数据库操作失败，未能保存。");
+    const QString engineText = error.text().trimmed();
+    const QString text = engineText.isEmpty() ? what : what + u'\n' + engineText;
     if (Engines::of(db) == Engine::Server) {
         if (native == QLatin1String("55P03") || native == QLatin1String("40001") || native == QLatin1String("40P01"))
             throw BusyError(sql);
         if (native.startsWith(QLatin1String("08")) || (native.isEmpty() && !db.isOpen()))
             throw DbError(QStringLiteral("与数据库服务器的连接中断，请检查网络后重试。"), sql);
-        throw DbError(error.text(), sql);
+        throw DbError(text, sql);
     }
     bool ok = false;
     const int code = native.toInt(&ok);
     if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
         throw BusyError(sql);
-    throw DbError(error.text(), sql);
+    throw DbError(text, sql);
 }
+
+namespace {
+using Sql::fail;
 
 // Open guards per connection, so an inner guard becomes a savepoint. Per thread, as connections
 // are: a statement failing on the grid loader's thread asks here too.
@@ -58,6 +78,16 @@ QHash<QString, QList<QSqlQuery>> &failedInTransaction()
     fail(db, q.lastError(), sql);
 }
 
+// Every text goes to the engines as typed or not at all: a server cuts a value at a NUL (a swipe
+// of "P1\\0999" would find card P1) and each engine stores half a surrogate pair as another character.
+void requireStorable(const Params &params, const QString &sql)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (it->typeId() == QMetaType::QString && !storableText(it->toString()))
+            throw DbError(fieldName(it.key()) + QStringLiteral("含有无法保存的字符！"), sql);
+    }
+}
+
 // The few words the engines spell differently in a statement the program runs; outside input
 // is always bound, so a statement holds only the program's own text.
 QString forEngine(const QSqlDatabase &db, const QString &sql)
@@ -75,6 +105,7 @@ QString forEngine(const QSqlDatabase &db, const QString &sql)
 
 QSqlQuery Sql::exec(const QSqlDatabase &db, const QString &text, const Params &params)
 {
+    requireStorable(params, text);
     const QString sql = forEngine(db, text);
     QSqlQuery q(db);
     // A forward-only read on a server streams its rows, and the next statement on the connection
@@ -402,6 +433,7 @@ bool runOnServer(const QSqlDatabase &db, const QString &sql, const Params &param
 void Sql::run(
     const QSqlDatabase &db, const QString &text, const Params &params, const std::function<void(Rows &)> &read)
 {
+    requireStorable(params, text);
     const QString sql = forEngine(db, text);
     const bool server = Engines::of(db) == Engine::Server;
     if (server && !rowStatement(sql)) {
@@ -460,8 +492,20 @@ QString Sql::ident(const QString &name)
 }
 
 namespace {
-constexpr int kBeginAttempts = 4;
+// How long a connection waits for a lock on its own (the file's busy handler, lock_timeout).
+constexpr std::chrono::milliseconds kConnectionWait { Engines::kServerLockTimeoutMs };
+std::atomic<qint64> writeWaitMs { kConnectionWait.count() };
+// The end of the wait of the transaction this thread is opening, if it is opening one.
+thread_local std::optional<std::chrono::steady_clock::time_point> beginDeadline;
 } // namespace
+
+std::chrono::steady_clock::time_point Sql::waitEnd(std::chrono::steady_clock::time_point waitStarted)
+{
+    const auto own = waitStarted + kConnectionWait;
+    return beginDeadline && *beginDeadline < own ? *beginDeadline : own;
+}
+
+void Transaction::setWriteWait(std::chrono::milliseconds wait) { writeWaitMs = wait.count(); }
 
 Transaction::Transaction(const QSqlDatabase &db)
     : db_(db)
@@ -472,28 +516,44 @@ Transaction::Transaction(const QSqlDatabase &db)
         // file, BEGIN IMMEDIATE; on a server, one transaction-scoped advisory lock that every
         // writing transaction of every desk takes first. Read committed then gives each statement
         // after it a view that includes every write committed before, so a read-then-update of a
-        // card is as safe as on the file. Another desk's long write can outlast the wait; a few
-        // short random pauses let the desks that met there fall out of step before the operator is told.
-        const bool server = Engines::of(db_) == Engine::Server;
-        for (int attempt = 1;; ++attempt) {
-            try {
-                if (server) {
+        // card is as safe as on the file. Retries included, the operator waits one write wait.
+        using Clock = std::chrono::steady_clock;
+        const qint64 budget = writeWaitMs.load();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(budget);
+        if (Engines::of(db_) == Engine::File) {
+            // The busy handler looks again every few milliseconds until the deadline.
+            beginDeadline = deadline;
+            struct Done {
+                ~Done() { beginDeadline.reset(); }
+            } done;
+            Sql::run(db_, QStringLiteral("begin immediate"));
+        } else {
+            const auto remaining = [&] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            };
+            // Another desk's long write can outlast the wait; a few short random pauses let the desks
+            // that met at a deadlock or a serialization failure fall out of step.
+            for (int attempt = 1;; ++attempt) {
+                try {
                     Sql::run(db_, QStringLiteral("begin"));
                     try {
-                        static const QString lock = QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kServerWriteLock);
+                        if (attempt > 1 || budget != kConnectionWait.count())
+                            QSqlQuery(db_).exec(
+                                QStringLiteral("set local lock_timeout = %1").arg(std::max<qint64>(1, remaining())));
+                        static const QString lock
+                            = QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kServerWriteLock);
                         Sql::run(db_, lock);
                     } catch (...) {
                         QSqlQuery(db_).exec(QStringLiteral("rollback"));
                         throw;
                     }
-                } else {
-                    Sql::run(db_, QStringLiteral("begin immediate"));
+                    break;
+                } catch (const BusyError &) {
+                    const qint64 pause = 20 + QRandomGenerator::global()->bounded(180);
+                    if (remaining() <= pause)
+                        throw;
+                    QThread::msleep(pause);
                 }
-                break;
-            } catch (const BusyError &) {
-                if (attempt >= kBeginAttempts)
-                    throw;
-                QThread::msleep(20 + QRandomGenerator::global()->bounded(180));
             }
         }
     } else {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 
 // Parameters by name, without the colon: {{"hykh", cardNo}}.
@@ -31,6 +33,12 @@ void run(const QSqlDatabase &db, const QString &sql, const Params &params = {},
          const std::function<void(Rows &)> &read = {});
 // Drops the kept statements of a connection; before it closes.
 void forgetPrepared(const QString &connectionName);
+// Throws the failure of a statement in the operator's words: BusyError, the connection message,
+// or a DbError whose first line says in Chinese what failed.
+[[noreturn]] void fail(const QSqlDatabase &db, const QSqlError &error, const QString &sql);
+// When a lock wait that began at `waitStarted` gives up: the connection's own wait (5 s), or
+// sooner, the end of the write wait of the transaction being opened.
+std::chrono::steady_clock::time_point waitEnd(std::chrono::steady_clock::time_point waitStarted);
 // Quotes an identifier for SQLite.
 QString ident(const QString &name);
 } // namespace Sql
@@ -46,6 +54,9 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
+    // How long a writer waits for the write lock in all, retries included (5 s unless a test
+    // shortens it).
+    static void setWriteWait(std::chrono::milliseconds wait);
 
 private:
     QSqlDatabase db_;

@@ -137,6 +137,11 @@ void TblhykFrm::btn_1Click()
     const std::optional<int> visits = CardLedger::parseVisits(edt_kycs->text());
     if (!visits)
         return refuse(QStringLiteral("请填写可用次数项，注意数字格式！"), edt_kycs, true);
+    // A sign may be typed, but a new card never starts below zero.
+    if (*amount < Money())
+        return refuse(QStringLiteral("充值金额不能为负数！"), edt_czje, true);
+    if (*visits < 0)
+        return refuse(QStringLiteral("充值次数不能为负数！"), edt_kycs, true);
     // Compared exactly as typed; stored trimmed.
     if (edt_mm->text() != edt_hdmm->text()) {
         Prompt::warn(QStringLiteral("密码与核对密码不符！"));

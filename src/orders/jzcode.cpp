@@ -190,7 +190,13 @@ void TjzFrm::fill(const QVariantMap &card, Found how)
     edt_ye->setText(Money::fromDbOrZero(card.value(QStringLiteral("ye"))).format0());
     edt_zk->setText(Checkout::CardDiscount(trimText(edt_klx->text())).format00());
     // The whole total and the two-decimal discount as shown.
-    edt_zhje->setText(moneyOr0(edt_hjje->text()).times(moneyOr0(edt_zk->text())).format0());
+    const std::optional<Money> due = moneyOr0(edt_hjje->text()).times(moneyOr0(edt_zk->text()));
+    if (!due) {
+        edt_zhje->clear();
+        refuseInput(edt_zhje, QStringLiteral("折后金额超出允许的范围，请重新填写！"), false);
+        return;
+    }
+    edt_zhje->setText(due->format0());
     edt_zhje->selectAll();
     edt_zhje->setFocus();
 }
@@ -229,7 +235,12 @@ void TjzFrm::showBrowser()
     showModal(*browser);
 }
 
-void TjzFrm::btn1Click() { showBrowser(); }
+void TjzFrm::btn1Click()
+{
+    // The whole member list, as the main window's 会员档案 shows it.
+    if (requireRight(QStringLiteral("会员档案")))
+        showBrowser();
+}
 
 void TjzFrm::cardRefused()
 {

@@ -13,6 +13,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -127,8 +128,14 @@ bool TlrfwxmFrm::eventFilter(QObject *watched, QEvent *event)
 void TlrfwxmFrm::FormShow()
 {
     DBGridEh2->open(QStringLiteral("select * from cxfwxmjg where cx=:cx"), { { QStringLiteral("cx"), carModel_ } });
-    // Text left from the last use is a change, so the search runs on the empty code.
+    // Text left from the last use is a change, so the search runs on the empty code; so is the
+    // first show, which lists only the prices that have a code.
+    const bool change = !edt_pyjm->text().isEmpty() || !shownBefore_;
+    shownBefore_ = true;
+    const QSignalBlocker quiet(edt_pyjm);
     edt_pyjm->clear();
+    if (change)
+        edt_pyjmChange();
     edt_pyjm->setFocus();
 }
 

@@ -48,4 +48,5 @@ private:
     QString carModel_;
     QVariant savedId_;
     bool editing_ = false;
+    bool shownBefore_ = false;
 };

@@ -1,6 +1,5 @@
 #include "orders/yylrcode.h"
 
-#include "catalogue/xtcscode.h"
 #include "core/orders.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
@@ -267,14 +266,15 @@ void TyylrFrm::btn_3Click()
     checkout.edt_hjje->setText(total);
     checkout.edt_zhje->setText(total);
     showModal(checkout);
-    // A settled order leaves the list; the lines grid keeps what it showed.
+    // A settled order leaves the list, and its lines with it: nothing of it may be edited from here.
     reopenOrders({}, row);
+    RefreshOrderLines();
 }
 
 void TyylrFrm::btn_4Click()
 {
-    if (screens().xtcsFrm)
-        showModal(*screens().xtcsFrm);
+    if (screens().openParameters)
+        screens().openParameters();
 }
 
 void TyylrFrm::btn_5Click() { close(); }

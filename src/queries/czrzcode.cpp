@@ -6,7 +6,7 @@ RecordQueryFrm::Setup setup()
     RecordQueryFrm::Setup s;
     s.objectName = QStringLiteral("czrzFrm");
     s.caption = QStringLiteral("操作日志");
-    s.size = QSize(1250, 738);
+    s.size = QSize(1024, 738);
     s.cardFilter = true;
     s.exportRight = QStringLiteral("权限设置");
     s.operatorFilter = true;
@@ -14,12 +14,12 @@ RecordQueryFrm::Setup setup()
     s.select = QStringLiteral("select * from czrz");
     s.order = { { QStringLiteral("id"), true } };
     s.columns = {
-        { QStringLiteral("rq"), QStringLiteral("时间"), 180, GridDisplay::DateTime },
+        { QStringLiteral("rq"), QStringLiteral("时间"), 160, GridDisplay::DateTime },
         { QStringLiteral("czy"), QStringLiteral("操作员"), 80 },
         { QStringLiteral("dz"), QStringLiteral("操作"), 110 },
         { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 100 },
-        { QStringLiteral("xgq"), QStringLiteral("修改前"), 360 },
-        { QStringLiteral("xgh"), QStringLiteral("修改后"), 360 },
+        { QStringLiteral("xgq"), QStringLiteral("修改前"), 250 },
+        { QStringLiteral("xgh"), QStringLiteral("修改后"), 250 },
     };
     s.footers = {
         { QStringLiteral("rq"), GridFooter::Static, QStringLiteral("记录数：") },

@@ -55,7 +55,7 @@ MaskedDateEdit *QueryFrm::addDateFilter(const QString &caption, const char *name
     auto *label = new QLabel(caption, this);
     auto *edit = new MaskedDateEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setFixedWidth(150);
+    edit->setFixedWidth(132);
     label->setBuddy(edit);
     row->addWidget(label);
     row->addWidget(edit);

@@ -25,28 +25,30 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
     edt_jzrq = addDateFilter(QStringLiteral("截止日期："), "edt_jzrq");
     QHBoxLayout *filter = filterRow();
     QWidget *panel = filter->parentWidget();
+    // With the operator filter too, the row still fits a 1024-pixel screen.
+    const int gap = setup.operatorFilter ? 8 : 16;
     if (setup.cardFilter) {
         chk_cxqb = new QCheckBox(QStringLiteral("查询全部"), panel);
         chk_cxqb->setObjectName(QStringLiteral("chk_cxqb"));
         filter->addWidget(chk_cxqb);
-        filter->addSpacing(16);
+        filter->addSpacing(gap);
         auto *label = new QLabel(QStringLiteral("会员卡号："), panel);
         edt_hykh = new QLineEdit(panel);
         edt_hykh->setObjectName(QStringLiteral("edt_hykh"));
-        edt_hykh->setFixedWidth(180);
+        edt_hykh->setFixedWidth(setup.operatorFilter ? 130 : 180);
         label->setBuddy(edt_hykh);
         filter->addWidget(label);
         filter->addWidget(edt_hykh);
     }
     if (setup.operatorFilter) {
-        filter->addSpacing(16);
+        filter->addSpacing(gap);
         auto *label = new QLabel(QStringLiteral("操作员："), panel);
         cob_czy = new QComboBox(panel);
         cob_czy->setObjectName(QStringLiteral("cob_czy"));
         // Editable: the trail keeps the names of operators since removed.
         cob_czy->setEditable(true);
         cob_czy->setInsertPolicy(QComboBox::NoInsert);
-        cob_czy->setMinimumWidth(140);
+        cob_czy->setMinimumWidth(110);
         label->setBuddy(cob_czy);
         filter->addWidget(label);
         filter->addWidget(cob_czy);

@@ -33,6 +33,8 @@ QLineEdit *CorrectionForm::shownField(const char *name)
     QLineEdit *edit = makeNamedEdit(this, name);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::ClickFocus);
+    // A long name or card number runs past the field: the whole text shows on hover.
+    connect(edit, &QLineEdit::textChanged, edit, &QWidget::setToolTip);
     return edit;
 }
 

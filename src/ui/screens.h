@@ -89,6 +89,9 @@ struct Screens {
     Lazy<Tzjyh_frm> zjyh_frm;
     Lazy<TdxfsjlFrm> dxfsjlFrm;
     TinputFrm *inputFrm = nullptr;
+    // The parameters as the main window opens them: asks for 系统参数设置 and applies
+    // 显示全部功能 at once after a save. Set by the main window; other screens open them here.
+    std::function<void()> openParameters;
 };
 
 Screens &screens();

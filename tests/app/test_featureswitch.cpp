@@ -6,6 +6,8 @@
 #include "data/dmcode.h"
 #include "data/schema.h"
 #include "membership/hydacode.h"
+#include "orders/jzcode.h"
+#include "orders/yylrcode.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
@@ -124,6 +126,57 @@ private slots:
                 QCOMPARE(fx_->prompt().texts(), QStringList { "对不起您没有此操作权限！" });
             }
         }
+    }
+
+    // The parameters hold the SMS account and its password: opened from 营业录入 they ask for the
+    // same permission as from the main window, and a save there applies the switch at once too.
+    void parametersFromBusinessEntryAskAndApply()
+    {
+        fx_->onModal([this](QDialog &d) {
+            opened_ << d.objectName();
+            return 0;
+        });
+        screens().yylrFrm->show();
+        Operators::add(QStringLiteral("小王"), QStringLiteral("pw"), QString());
+        dm().setOperatorName(QStringLiteral("小王"));
+        fx_->prompt().clear();
+        screens().yylrFrm->btn_4->click();
+        QCOMPARE(opened_, QStringList());
+        QCOMPARE(fx_->prompt().texts(), QStringList { "对不起您没有此操作权限！" });
+
+        dm().setOperatorName(QStringLiteral("管理员"));
+        fx_->prompt().clear();
+        fx_->onModal([&](QDialog &d) {
+            opened_ << d.objectName();
+            if (auto *parameters = qobject_cast<TxtcsFrm *>(&d)) {
+                d.show();
+                parameters->chk_showall->setChecked(true);
+                parameters->ToolButton9->click();
+                d.hide();
+            }
+            return 0;
+        });
+        screens().yylrFrm->btn_4->click();
+        QCOMPARE(opened_, QStringList { "xtcsFrm" });
+        QCOMPARE(shown(), QList<bool>(7, true));
+    }
+
+    // The checkout's 查找会员 opens the member list, which asks for 会员档案.
+    void checkoutFindsMembersOnlyWithTheMembersPermission()
+    {
+        fx_->onModal([this](QDialog &d) {
+            opened_ << d.objectName();
+            return 0;
+        });
+        Operators::add(QStringLiteral("小王"), QStringLiteral("pw"), QString());
+        dm().setOperatorName(QStringLiteral("小王"));
+        screens().hydaFrm->hide();
+        fx_->prompt().clear();
+        screens().jzFrm->show();
+        screens().jzFrm->btn1->click();
+        QCOMPARE(opened_, QStringList());
+        QCOMPARE(fx_->prompt().texts(), QStringList { "对不起您没有此操作权限！" });
+        screens().jzFrm->close();
     }
 
     void theSwitchSurvivesARestartAndClearingTurnsItOff()

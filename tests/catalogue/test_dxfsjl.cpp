@@ -134,8 +134,13 @@ private slots:
     void showResetsFiltersButKeepsTheRows()
     {
         TdxfsjlFrm &s = screen();
-        // The first showing lists nothing until 查询.
-        QVERIFY(!s.DBGridEh1->isOpen());
+        // The first showing lists nothing until 查询, under the grid's titles.
+        QCOMPARE(s.DBGridEh1->rowCount(), 0);
+        QTableView *v = s.DBGridEh1->view();
+        QStringList titles;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            titles << v->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, QStringList({ "日期", "短信类别", "目标手机号", "发送状态" }));
         QCOMPARE(s.edt_ksrq->text(), QStringLiteral("2024-03-15"));
         QCOMPARE(s.edt_jzrq->text(), QStringLiteral("2024-03-15"));
         query(s, "2024-03-16", "2024-03-16", "消费", "未发送");
@@ -173,6 +178,8 @@ private slots:
         QVERIFY(v->rowHeight(0) >= 2 * v->fontMetrics().height());
         QVERIFY(v->horizontalHeader()->height() >= 2 * v->horizontalHeader()->fontMetrics().height());
         QCOMPARE(v->model()->data(v->model()->index(0, 3), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        // The time to the minute.
+        QCOMPARE(s.DBGridEh1->displayText(0, QStringLiteral("rq")), QStringLiteral("2024-03-15 23:59"));
     }
 
     void labelsNameTheirFields_data()

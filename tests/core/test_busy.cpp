@@ -7,6 +7,7 @@
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <atomic>
@@ -70,9 +71,25 @@ private slots:
         seedCard(
             { .hykh = QStringLiteral("1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 3 });
         // A short wait keeps the test quick; the retries are what is tested.
-        dm().exec(testOnServer() ? QStringLiteral("set lock_timeout = 50") : QStringLiteral("pragma busy_timeout=50"));
+        Transaction::setWriteWait(std::chrono::milliseconds(300));
     }
-    void cleanup() { db_.reset(); }
+    void cleanup()
+    {
+        Transaction::setWriteWait(std::chrono::milliseconds(5000));
+        db_.reset();
+    }
+
+    // The operator waits the write wait once, not once per try (four tries used to take 20 s).
+    void theWholeWriteGivesUpWithinTheWait()
+    {
+        Transaction::setWriteWait(std::chrono::milliseconds(5000));
+        WriteLock other(db_->file());
+        QVERIFY(other.ok());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY_THROWS_EXCEPTION(BusyError, FrontDesk::deductVisit(dm().db(), QStringLiteral("1001"), Clock::now()));
+        QVERIFY2(elapsed.elapsed() >= 4500 && elapsed.elapsed() <= 6000, qPrintable(QString::number(elapsed.elapsed())));
+    }
 
     void aSwipeWhileTheDatabaseStaysLockedSaysSoInChinese()
     {

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -121,7 +122,7 @@ private slots:
         const Money factor = Checkout::CardDiscount(type);
         QCOMPARE(factor.format00(), shown);
         // The screen multiplies the whole total shown by the two-decimal discount shown.
-        QCOMPARE(money("35").times(*Money::parse(factor.format00())).format0(), due);
+        QCOMPARE(money("35").times(*Money::parse(factor.format00()))->format0(), due);
     }
 
     void settlesOrderCardAndMessageTogether()
@@ -272,6 +273,45 @@ private slots:
         QCOMPARE(rowOf(QStringLiteral("select hykh from yydj"))["hykh"].toString(), QStringLiteral("2002"));
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
         QCOMPARE(rowCount(QStringLiteral("dxfsjl")), 0);
+    }
+
+    // A card another desk marked lost or reissued after this desk looked it up is refused at the
+    // charge itself, with the screen's own words.
+    void aCardNoLongerInUseIsRefused_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("lost") << QStringLiteral("挂失");
+        QTest::newRow("reissued") << QStringLiteral("已补卡");
+    }
+    void aCardNoLongerInUseIsRefused()
+    {
+        QFETCH(QString, status);
+        setSettings("1", true);
+        seedOrder("35");
+        seedMember("100");
+        const QSqlDatabase other = QSqlDatabase::database(db_->openSecondConnection(QStringLiteral("desk2")));
+        Sql::exec(other, QStringLiteral("update hyda set zt=:zt where hykh='1001'"), { { "zt", status } });
+        QCOMPARE(refusalOf([] { Checkout::ChargeCard(chargeOf("28")); }), QStringLiteral("卡号1001状态为") + status);
+        verifyNothingWritten(QStringLiteral("100/0"));
+    }
+
+    // Points never go down at a checkout, and a product that cannot be held is refused, not wrapped.
+    void pointsThatCannotBeAreRefused()
+    {
+        setSettings("1", false);
+        seedOrder("35");
+        seedMember("100", "10");
+        Checkout::Charge negative = chargeOf("28");
+        negative.points = money("-28");
+        QCOMPARE(refusalOf([&] { Checkout::ChargeCard(negative); }), QStringLiteral("本次积分不能为负数，未能结帐！"));
+        verifyNothingWritten(QStringLiteral("100/10"));
+        // An absurd rate left in an older file: the product does not fit 64 bits.
+        dm().exec(QStringLiteral("update xtcs set jfl=:jfl"), { { "jfl", std::numeric_limits<qint64>::max() } });
+        QCOMPARE(refusalOf([] { Checkout::pointsFor(money("28")); }), QStringLiteral("本次积分超出允许的范围，未能结帐！"));
+        QVERIFY(!Money::fromRaw(std::numeric_limits<qint64>::max()).times(money("2")));
+        QVERIFY(!Money::fromRaw(std::numeric_limits<qint64>::min()).times(money("1.5")));
+        QCOMPARE(Money::fromRaw(std::numeric_limits<qint64>::max()).times(money("1"))->raw(),
+            std::numeric_limits<qint64>::max());
     }
 
     void voidedOrderIsNotSettled()

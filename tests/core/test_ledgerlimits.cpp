@@ -42,8 +42,7 @@ private slots:
         const qint64 maxMoney = std::numeric_limits<qint64>::max();
         QTest::newRow("visits past 2^31-1")
             << maxInt << qint64(0) << 5 << qint64(0) << "充值后可用次数超出允许的范围，未能充值！";
-        QTest::newRow("visits below -2^31")
-            << -maxInt << qint64(0) << -5 << qint64(0) << "充值后可用次数超出允许的范围，未能充值！";
+        QTest::newRow("visits taken off a card") << -maxInt << qint64(0) << -5 << qint64(0) << "充值次数不能为负数！";
         QTest::newRow("balance past the largest amount")
             << qint64(1) << maxMoney - 10 << 1 << qint64(11) << "充值后余额超出允许的范围，未能充值！";
     }
@@ -66,6 +65,87 @@ private slots:
         QCOMPARE(card.value("sycs").toLongLong(), visits);
         QCOMPARE(card.value("ye").toLongLong(), balance);
         QCOMPARE(count("hyczjl"), 0);
+    }
+
+    // A sign is part of what an amount may be typed as, but no card holds negative visits or money.
+    void negativeAmountsAndVisitsAreRefused_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<int>("visits");
+        QTest::addColumn<QString>("message");
+        for (const bool existing : { false, true }) {
+            const char *what = existing ? "recharge: " : "issue: ";
+            QTest::newRow(qPrintable(QString::fromLatin1(what) + "money")) << existing << "-100" << 5 << "充值金额不能为负数！";
+            QTest::newRow(qPrintable(QString::fromLatin1(what) + "visits")) << existing << "100" << -5 << "充值次数不能为负数！";
+            QTest::newRow(qPrintable(QString::fromLatin1(what) + "a pasted -0.0001"))
+                << existing << "-0.0001" << 0 << "充值金额不能为负数！";
+        }
+    }
+    void negativeAmountsAndVisitsAreRefused()
+    {
+        QFETCH(bool, existing);
+        QFETCH(QString, amount);
+        QFETCH(int, visits);
+        QFETCH(QString, message);
+        if (existing)
+            seedCard({ .hykh = QStringLiteral("1001"), .zt = QStringLiteral("正常"), .sycs = 3, .ye = 70000 });
+        QCOMPARE(refusalOf([&] {
+            CardLedger::RechargeCard(
+                { .cardNo = QStringLiteral("1001"), .amount = *Money::parse(amount), .visits = visits });
+        }),
+            message);
+        QCOMPARE(count("hyda"), existing ? 1 : 0);
+        QCOMPARE(count("hyczjl"), 0);
+        if (existing)
+            QCOMPARE(rowOf(QStringLiteral("select sycs,ye from hyda")), (QVariantMap { { "sycs", 3 }, { "ye", 70000 } }));
+    }
+
+    // Text that an engine would cut or change is refused by name, the same on both engines; a swipe
+    // of a number with a NUL inside never reaches the card the part before it names.
+    void textsThatCannotBeStoredAreRefused_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString nul = QStringLiteral("P1") + QChar(0) + QStringLiteral("999");
+        const QString loneHigh = QStringLiteral("S") + QChar(0xD800) + QStringLiteral("x");
+        const QString loneLow = QStringLiteral("S") + QChar(0xDC00);
+        QTest::newRow("NUL in a new card's number") << "cardNo" << nul << "会员卡号含有无法保存的字符！";
+        QTest::newRow("half a pair in a name") << "name" << loneHigh << "姓名含有无法保存的字符！";
+        QTest::newRow("a trailing low half in a plate") << "plate" << loneLow << "车牌号码含有无法保存的字符！";
+        QTest::newRow("NUL at the desk") << "swipe" << nul << "会员卡号含有无法保存的字符！";
+        QTest::newRow("NUL in a car model") << "carModel" << nul << "车型含有无法保存的字符！";
+        QTest::newRow("a whole pair is fine") << "name" << QStringLiteral("S\U0001F600x") << "";
+    }
+    void textsThatCannotBeStoredAreRefused()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        seedCard({ .hykh = QStringLiteral("P1"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 5 });
+        const int records = count("hyxfjl") + count("hyczjl");
+        const QString refusal = refusalOf([&] {
+            if (where == QLatin1String("swipe")) {
+                FrontDesk::deductVisit(dm().db(), text, QDateTime::currentDateTime());
+                return;
+            }
+            if (where == QLatin1String("carModel")) {
+                CarModels::add(text);
+                return;
+            }
+            CardEntry e { .cardNo = QStringLiteral("2002"), .name = QStringLiteral("李四"), .visits = 1 };
+            if (where == QLatin1String("cardNo"))
+                e.cardNo = text;
+            else if (where == QLatin1String("name"))
+                e.name = text;
+            else
+                e.plate = text;
+            CardLedger::RechargeCard(e);
+        });
+        QCOMPARE(refusal, message);
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='P1'")).value("sycs").toInt(), 5);
+        QCOMPARE(count("hyxfjl") + count("hyczjl"), records + (message.isEmpty() ? 1 : 0));
     }
 
     void rechargeUpToTheLimitsGoesThrough()

@@ -1,3 +1,4 @@
+#include "core/checkout.h"
 #include "core/orders.h"
 #include "data/clock.h"
 #include "data/dberror.h"
@@ -11,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 using Orders::Order;
@@ -66,6 +68,20 @@ void failOn(const char *event, const char *table, const QString &when)
     refuseWrites(QStringLiteral("refuse"), QLatin1String(event), QLatin1String(table), when);
 }
 
+// Every row of the orders and their lines, to show that a refused write changed nothing.
+QStringList ordersAndLines()
+{
+    QStringList out;
+    for (const QVariantMap &r : rowsOf(QStringLiteral("select * from yydj order by id")))
+        out << QStringList { r["yybh"].toString(), r["hykh"].toString(), r["xm"].toString(), r["cx"].toString(),
+            r["bz"].toString(), r["hjje"].toString(), r["ssje"].toString(), r["zt"].toString() }
+                   .join(u'|');
+    for (const QVariantMap &r : rowsOf(QStringLiteral("select * from yyxd order by id")))
+        out << QStringList { r["yybh"].toString(), r["xmmc"].toString(), r["je"].toString(), r["ssje"].toString() }
+                   .join(u'|');
+    return out;
+}
+
 } // namespace
 
 class OrdersTest : public QObject {
@@ -82,6 +98,74 @@ private slots:
     {
         Clock::set({});
         db_.reset();
+    }
+
+    // What was charged stays as it was charged: a desk whose list still shows an order that was
+    // settled meanwhile (here, or at another desk) changes nothing of it or of its lines.
+    void aSettledOrderIsNeverRewritten_data()
+    {
+        QTest::addColumn<bool>("otherDesk");
+        QTest::addColumn<QString>("write");
+        for (const bool other : { false, true })
+            for (const char *write : { "add line", "edit line", "delete line", "header", "reprice", "void" })
+                QTest::newRow(qPrintable(QString::fromLatin1(write) + (other ? " (other desk)" : "")))
+                    << other << QString::fromLatin1(write);
+    }
+    void aSettledOrderIsNeverRewritten()
+    {
+        QFETCH(bool, otherDesk);
+        QFETCH(QString, write);
+        seedCard({ .hykh = "1001", .xm = QStringLiteral("张三"), .sj = "13800000001", .zt = QStringLiteral("正常"),
+            .ye = Money::fromUnits(100).raw(), .jf = 0 });
+        const Orders::Stored order = Orders::addOrder(orderAt(kMorning, Orders::NewOrderNumber()));
+        const QVariant line = Orders::saveLine({ {}, order.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"),
+            money("20"), money("20") });
+        // The list this desk holds, read before the settlement.
+        const Order stale { order.id, kMorning, order.yybh, {}, {}, QStringLiteral("轿车"), {} };
+        if (otherDesk) {
+            const QSqlDatabase desk2 = QSqlDatabase::database(db_->openSecondConnection(QStringLiteral("desk2")));
+            Sql::exec(desk2,
+                QStringLiteral("update yydj set zt='已结算',hykh='1001',xm='张三',ssje=:ssje where yybh=:yybh"),
+                { { "ssje", money("20").toDb() }, { "yybh", order.yybh } });
+        } else {
+            Checkout::ChargeCard({ "1001", {}, order.yybh, money("20"), money("20"), "13800000001", QStringLiteral("张三") });
+        }
+        const QStringList before = ordersAndLines();
+        const QString refusal = refusalOf([&] {
+            if (write == "add line")
+                Orders::saveLine({ {}, order.yybh, QStringLiteral("打蜡"), QStringLiteral("轿车"), money("50"), money("50") });
+            else if (write == "edit line")
+                Orders::saveLine({ line, order.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"), money("99"), money("20") });
+            else if (write == "delete line")
+                Orders::deleteLine(line, order.yybh);
+            else if (write == "header")
+                Orders::saveHeader(stale);
+            else if (write == "reprice")
+                Orders::repriceOrder(order.yybh, QStringLiteral("SUV"));
+            else
+                Orders::voidOrder(order.id, order.yybh);
+        });
+        QCOMPARE(refusal, QStringLiteral("该单据已结帐，不能修改！"));
+        QCOMPARE(ordersAndLines(), before);
+        // Re-totalling after a line dialog closed writes nothing either.
+        Orders::UpdateOrderTotal(order.yybh);
+        QCOMPARE(ordersAndLines(), before);
+        if (otherDesk)
+            QSqlDatabase::removeDatabase(QStringLiteral("desk2"));
+    }
+
+    // Prices that add up past what an amount holds are refused in words, before the sum overflows.
+    void aLineThatWouldOverflowTheTotalIsRefused()
+    {
+        const Orders::Stored order = Orders::addOrder(orderAt(kMorning, Orders::NewOrderNumber()));
+        const Money big = Money::fromRaw(std::numeric_limits<qint64>::max() - 5);
+        Orders::saveLine({ {}, order.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"), big, big });
+        const QStringList before = ordersAndLines();
+        QCOMPARE(refusalOf([&] {
+            Orders::saveLine({ {}, order.yybh, QStringLiteral("打蜡"), QStringLiteral("轿车"), money("1"), money("1") });
+        }),
+            QStringLiteral("单据合计金额超出允许的范围，未能保存。"));
+        QCOMPARE(ordersAndLines(), before);
     }
 
     void numbersFollowTheHighestOfTheDay_data()
@@ -179,8 +263,13 @@ private slots:
     void theDatabaseRefusesASharedNumber()
     {
         storeNumber(QStringLiteral("20240305001"));
-        QVERIFY_THROWS_EXCEPTION(DbError, dm().exec(QStringLiteral("insert into yydj(yybh) values('20240305001')")));
+        // The operator reads first, in Chinese, what failed; the engine's words follow for support.
+        const QString refusal = refusalOf([] { dm().exec(QStringLiteral("insert into yydj(yybh) values('20240305001')")); });
+        QCOMPARE(refusal.section(u'\n', 0, 0), QStringLiteral("数据库操作失败，未能保存。"));
+        QVERIFY(refusal.contains(u'\n'));
         QCOMPARE(rowCount("yydj"), 1);
+        const QString read = refusalOf([] { dm().exec(QStringLiteral("select nosuchcolumn from yydj")); });
+        QCOMPARE(read.section(u'\n', 0, 0), QStringLiteral("数据库操作失败，未能读取数据。"));
     }
 
     void totalsAreTheSumOfTheLines()

@@ -100,6 +100,28 @@ private slots:
     void init() { db_ = std::make_unique<TempDb>(); }
     void cleanup() { db_.reset(); }
 
+    // A negative rate would take points off every card it charges; past 100 it is a slip of the keys.
+    void pointsRateOutsideZeroToHundredIsRefused_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("negative") << "-0.0001" << false;
+        QTest::newRow("zero") << "0" << true;
+        QTest::newRow("hundred") << "100" << true;
+        QTest::newRow("past hundred") << "100.0001" << false;
+    }
+    void pointsRateOutsideZeroToHundredIsRefused()
+    {
+        QFETCH(QString, rate);
+        QFETCH(bool, taken);
+        SystemSettings s = Settings::read();
+        const Money before = s.pointsRate;
+        s.pointsRate = *Money::parse(rate);
+        const QString refusal = refusalOf([&] { Settings::write(s); });
+        QCOMPARE(refusal, taken ? QString() : QStringLiteral("积分率只能在0到100之间，参数未保存。"));
+        QCOMPARE(Settings::read().pointsRate, taken ? s.pointsRate : before);
+    }
+
     void writeUpdatesTheRowRead_data() { written_data(); }
     void writeUpdatesTheRowRead()
     {

@@ -170,7 +170,7 @@ private slots:
             .cx = QStringLiteral("轿车"),
             .zt = QStringLiteral("正常"),
             .sycs = 2 });
-        const qint64 other = seedCard({ .hykh = QStringLiteral("A1002"), .xm = QStringLiteral("旁人"), .sycs = 7 });
+        const qint64 other = seedCard({ .hykh = QStringLiteral("A1002"), .xm = QStringLiteral("旁人"), .zt = QStringLiteral("正常"), .sycs = 7 });
 
         FrontDesk::Deduction d = FrontDesk::deductVisit(db(), QStringLiteral("A1001"), kVisit);
         QCOMPARE(d.outcome, FrontDesk::Outcome::Taken);
@@ -208,7 +208,7 @@ private slots:
     void deductVisitWithoutVisitsLeft()
     {
         QFETCH(QVariant, visits);
-        const qint64 id = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("张三"), .sycs = visits });
+        const qint64 id = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = visits });
         QCOMPARE(FrontDesk::deductVisit(db(), QStringLiteral("A1001"), kVisit).outcome, FrontDesk::Outcome::NoVisits);
         const QVariant after = visitsOf(id);
         QCOMPARE(after.isNull(), visits.isNull());
@@ -216,11 +216,32 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
     }
 
+    // The preview is read before the operator confirms; another desk may mark the card lost or
+    // reissued meanwhile. The deduction itself checks, and takes nothing.
+    void aCardNoLongerInUseLosesNoVisit_data()
+    {
+        QTest::addColumn<QVariant>("status");
+        QTest::newRow("lost") << QVariant(QStringLiteral("挂失"));
+        QTest::newRow("reissued") << QVariant(QStringLiteral("已补卡"));
+        QTest::newRow("empty") << QVariant();
+    }
+    void aCardNoLongerInUseLosesNoVisit()
+    {
+        QFETCH(QVariant, status);
+        const qint64 id
+            = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 3 });
+        const QSqlDatabase other = QSqlDatabase::database(db_->openSecondConnection(QStringLiteral("desk2")));
+        Sql::exec(other, QStringLiteral("update hyda set zt=:zt"), { { "zt", status } });
+        QCOMPARE(FrontDesk::deductVisit(db(), QStringLiteral("A1001"), kVisit).outcome, FrontDesk::Outcome::NotUsable);
+        QCOMPARE(visitsOf(id).toInt(), 3);
+        QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
+    }
+
     // Visits are never taken from a later row of the same number.
     void deductVisitUsesTheFirstRowOfTheNumber()
     {
-        const qint64 first = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("甲"), .sycs = 0 });
-        const qint64 second = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("乙"), .sycs = 5 });
+        const qint64 first = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("甲"), .zt = QStringLiteral("正常"), .sycs = 0 });
+        const qint64 second = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("乙"), .zt = QStringLiteral("正常"), .sycs = 5 });
         QCOMPARE(FrontDesk::deductVisit(db(), QStringLiteral("A1001"), kVisit).outcome, FrontDesk::Outcome::NoVisits);
         QCOMPARE(visitsOf(second).toInt(), 5);
 
@@ -234,7 +255,7 @@ private slots:
 
     void failedRecordLeavesTheCard()
     {
-        const qint64 id = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("张三"), .sycs = 5 });
+        const qint64 id = seedCard({ .hykh = QStringLiteral("A1001"), .xm = QStringLiteral("张三"), .zt = QStringLiteral("正常"), .sycs = 5 });
         refuseWrites(QStringLiteral("refuse"), QStringLiteral("before insert"), QStringLiteral("hyxfjl"));
 
         QVERIFY_THROWS_EXCEPTION(DbError, FrontDesk::deductVisit(db(), QStringLiteral("A1001"), kVisit));

@@ -94,10 +94,10 @@ private slots:
     void timesRoundsHalvesAway()
     {
         // 35 at a discount of 0.9 is 31.5; 0.0001 * 0.5 is half a ten-thousandth.
-        QCOMPARE(Money::fromUnits(35).times(*Money::parse("0.9")).raw(), 315000);
-        QCOMPARE(Money::fromRaw(1).times(*Money::parse("0.5")).raw(), 1);
-        QCOMPARE(Money::fromRaw(-1).times(*Money::parse("0.5")).raw(), -1);
-        QCOMPARE(Money::fromRaw(1).times(*Money::parse("0.4999")).raw(), 0);
+        QCOMPARE(Money::fromUnits(35).times(*Money::parse("0.9"))->raw(), 315000);
+        QCOMPARE(Money::fromRaw(1).times(*Money::parse("0.5"))->raw(), 1);
+        QCOMPARE(Money::fromRaw(-1).times(*Money::parse("0.5"))->raw(), -1);
+        QCOMPARE(Money::fromRaw(1).times(*Money::parse("0.4999"))->raw(), 0);
     }
 
     void database()

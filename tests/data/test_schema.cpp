@@ -208,7 +208,7 @@ private slots:
             return;
         }
         QCOMPARE(dm().scalar("pragma journal_mode").toString(), QString("wal"));
-        QVERIFY(dm().scalar("pragma busy_timeout").toInt() >= 5000);
+        // The wait for another writer is the program's own busy handler (tests/core/test_busy.cpp).
         QCOMPARE(dm().scalar("pragma synchronous").toInt(), 2); // FULL
     }
 

@@ -166,6 +166,12 @@ private slots:
         QTest::newRow("visits beyond 32 bits") << with([](Entry &e) { e.kycs = QStringLiteral("2147483648"); })
                                                << QStringLiteral("请填写可用次数项，注意数字格式！")
                                                << QStringLiteral("edt_kycs") << QStringLiteral("2147483648");
+        QTest::newRow("amount below zero") << with([](Entry &e) { e.czje = QStringLiteral("-100"); })
+                                           << QStringLiteral("充值金额不能为负数！") << QStringLiteral("edt_czje")
+                                           << QStringLiteral("-100");
+        QTest::newRow("visits below zero") << with([](Entry &e) { e.kycs = QStringLiteral("-5"); })
+                                           << QStringLiteral("充值次数不能为负数！") << QStringLiteral("edt_kycs")
+                                           << QStringLiteral("-5");
         QTest::newRow("confirmation with a trailing blank") << with([](Entry &e) {
             e.mm = QStringLiteral("abc");
             e.hdmm = QStringLiteral("abc ");
@@ -239,7 +245,7 @@ private slots:
         prompt.answer(true);
         fill({ QStringLiteral("  2002 "), QStringLiteral(" 王五 "), QStringLiteral(" 13700000007"),
             QStringLiteral(" 越野车 "), QStringLiteral(" C555 "), QStringLiteral(" pw"), QStringLiteral(" pw"),
-            QStringLiteral("-12.5"), QStringLiteral("-3") });
+            QStringLiteral("+12.5"), QStringLiteral(" +3") });
         QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
 
         // The question is the only box: no success message.
@@ -256,11 +262,11 @@ private slots:
         QCOMPARE(card.value("cphm").toString(), QStringLiteral("C555"));
         QVERIFY(Password::verify(card.value("xfmm").toString(), QStringLiteral("pw")));
         QVERIFY(!Password::verify(card.value("xfmm").toString(), QStringLiteral(" pw")));
-        QCOMPARE(card.value("ye").toLongLong(), -125000);
-        QCOMPARE(card.value("sycs").toInt(), -3);
+        QCOMPARE(card.value("ye").toLongLong(), 125000);
+        QCOMPARE(card.value("sycs").toInt(), 3);
         QCOMPARE(card.value("zt").toString(), QStringLiteral("正常"));
         QCOMPARE(card.value("bkrq").toString(), QStringLiteral("2026-05-02 10:00:01"));
-        QCOMPARE(rowCount(QStringLiteral("hyczjl"), QStringLiteral("hykh='2002' and czje=-125000 and kycs=-3")), 1);
+        QCOMPARE(rowCount(QStringLiteral("hyczjl"), QStringLiteral("hykh='2002' and czje=125000 and kycs=3")), 1);
         QCOMPARE(rowCount(QStringLiteral("cxda"), QStringLiteral("cx='越野车'")), 1);
     }
 

@@ -73,6 +73,7 @@ private slots:
     void init()
     {
         s_ = std::make_unique<OrderScreens>();
+        dm().setOperatorName(QStringLiteral("管理员")); // 查找会员 asks for 会员档案
         yybh_ = OrderScreens::seedOrder("越野车", "", { { "洗车", 35 } }).yybh;
         OrderScreens::exec("insert into hyklx(hyklx,zk) values('金卡',8000),('银卡',9000)");
         OrderScreens::exec("update xtcs set jfl=5000,xfsendmsg=1,xfmsg='[CardNO.] [ConsumeAmount] [Blance] [Points]'");
@@ -284,6 +285,7 @@ private slots:
         QCOMPARE(cardOf(card.toLatin1().constData()), after);
         QCOMPARE(rowOf("select dxnr from dxfsjl")["dxnr"].toString(), message);
         QCOMPARE(s_->frm()->DBGridEh1->rowCount(), 0); // the settled order left the list
+        QCOMPARE(s_->frm()->DBGridEh2->rowCount(), 0); // and its lines with it
     }
 };
 

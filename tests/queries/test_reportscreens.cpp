@@ -1,5 +1,8 @@
 #include "app/maincode.h"
 #include "data/dmcode.h"
+#include "membership/bkcode.h"
+#include "queries/cxxfcode.h"
+#include "queries/czrzcode.h"
 #include "queries/yfyecode.h"
 #include "queries/yytjcode.h"
 #include "support/reportseed.h"
@@ -287,6 +290,29 @@ private slots:
         QCOMPARE(seen, opened);
         QCOMPARE(fx_->prompt().texts(), prompts);
         QCOMPARE(screens().MainFrm->findChildren<TyytjFrm *>().size(), opened.isEmpty() ? 0 : 1);
+    }
+
+    // The screens beyond the first release open within a 1024 × 768 display, title bar included;
+    // a correction form shows a long text whole on hover rather than growing off the screen.
+    void screensFitTheSmallestDisplay()
+    {
+        const QString longName = QString(120, u'洗');
+        std::vector<std::unique_ptr<QDialog>> made;
+        made.emplace_back(new TczrzFrm());
+        made.emplace_back(new TyytjFrm());
+        made.emplace_back(new TyfyeFrm());
+        auto *reverse = new TcxxfFrm();
+        reverse->setRecord(1, QStringLiteral("1001"), QStringLiteral("2024-03-05 10:00:00"), longName);
+        made.emplace_back(reverse);
+        auto *reissue = new TbkFrm();
+        made.emplace_back(reissue);
+        for (const auto &d : made) {
+            d->show();
+            QVERIFY2(d->width() <= 1024 && d->height() <= 738,
+                qPrintable(QStringLiteral("%1 %2×%3").arg(d->objectName()).arg(d->width()).arg(d->height())));
+            d->hide();
+        }
+        QCOMPARE(reverse->edt_xfnr->toolTip(), longName);
     }
 };
 
