@@ -143,8 +143,8 @@ SendOutcome postMessage(const GatewaySettings &gateway, const QString &account, 
     const QUrl &url = gateway.url;
     const bool tls = url.scheme() == QLatin1String("https");
     const QByteArray request = requestBytes(url,
-        formField("account", account) + '&' + formField("password", password) + '&' + formField("mobile", mobile)
-            + '&' + formField("text", text));
+        formField("account", account) + '&' + formField("password", password) + '&' + formField("mobile", mobile) + '&'
+            + formField("text", text));
 
     std::unique_ptr<QTcpSocket> socket;
     if (tls) {
@@ -199,7 +199,8 @@ SendOutcome postMessage(const GatewaySettings &gateway, const QString &account, 
         static_cast<QSslSocket *>(socket.get())->connectToHostEncrypted(url.host(), quint16(url.port(443)));
     else
         socket->connectToHost(url.host(), quint16(url.port(80)));
-    loop.exec();
+    if (socket->state() != QAbstractSocket::UnconnectedState) // else it failed at once
+        loop.exec();
     timer.stop();
     if (status == 0 && socket->bytesAvailable() > 0)
         read();

@@ -217,9 +217,9 @@ void Sender::pass(const GatewaySettings &gateway)
 
 bool Sender::sendOne(const GatewaySettings &gateway, const QString &account, const QString &password)
 {
-    QSqlQuery next = Sql::exec(db_,
-        QStringLiteral("select id,mbsjh,dxnr,rq from dxfsjl where fszt=:unsent order by id limit 1"),
-        { { "unsent", kUnsent } });
+    QSqlQuery next
+        = Sql::exec(db_, QStringLiteral("select id,mbsjh,dxnr,rq from dxfsjl where fszt=:unsent order by id limit 1"),
+            { { "unsent", kUnsent } });
     if (!next.next())
         return false;
     const qint64 id = next.value(0).toLongLong();
@@ -248,8 +248,8 @@ bool Sender::sendOne(const GatewaySettings &gateway, const QString &account, con
             outageSince_ = now;
             nextPauseMs_ = gateway.backoffMs;
         }
-        const bool dayWithout = outageSince_.secsTo(now) >= kGiveUpSecs
-            && (!queued.isValid() || queued.secsTo(now) >= kGiveUpSecs);
+        const bool dayWithout
+            = outageSince_.secsTo(now) >= kGiveUpSecs && (!queued.isValid() || queued.secsTo(now) >= kGiveUpSecs);
         if (!dayWithout) {
             // Nothing left this machine: the message waits for the gateway, and so do the others.
             record(id, kUnsent);

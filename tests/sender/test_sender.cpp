@@ -4,16 +4,16 @@
 #include "data/secret.h"
 #include "fakegateway.h"
 #include "sender/sender.h"
-#include "testcerts.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
+#include "testcerts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
-#include <QSslKey>
 #include <QSqlQuery>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -385,15 +385,15 @@ private slots:
         QTest::addColumn<QByteArray>("target"); // what the gateway is asked for
         QTest::addColumn<QString>("shown"); // %1: the port
 
-        QTest::newRow("semicolon in the path") << "http://127.0.0.1:%1/sms/send;jsessionid=1"
-                                               << QByteArray("/sms/send;jsessionid=1")
-                                               << "http://127.0.0.1:%1/sms/send;jsessionid=1";
-        QTest::newRow("key in the query") << "http://127.0.0.1:%1/sms/send?key=SECRET;v=2&sign=SECRET"
-                                          << QByteArray("/sms/send?key=SECRET;v=2&sign=SECRET")
-                                          << "http://127.0.0.1:%1/sms/send";
+        QTest::newRow("semicolon in the path")
+            << "http://127.0.0.1:%1/sms/send;jsessionid=1" << QByteArray("/sms/send;jsessionid=1")
+            << "http://127.0.0.1:%1/sms/send;jsessionid=1";
+        QTest::newRow("key in the query")
+            << "http://127.0.0.1:%1/sms/send?key=SECRET;v=2&sign=SECRET"
+            << QByteArray("/sms/send?key=SECRET;v=2&sign=SECRET") << "http://127.0.0.1:%1/sms/send";
         QTest::newRow("semicolon, query and fragment")
-            << "http://127.0.0.1:%1/send;jsessionid=1?key=SECRET#top;x"
-            << QByteArray("/send;jsessionid=1?key=SECRET") << "http://127.0.0.1:%1/send;jsessionid=1";
+            << "http://127.0.0.1:%1/send;jsessionid=1?key=SECRET#top;x" << QByteArray("/send;jsessionid=1?key=SECRET")
+            << "http://127.0.0.1:%1/send;jsessionid=1";
         QTest::newRow("comma") << "http://127.0.0.1:%1/a,b?key=SECRET,1" << QByteArray("/a,b?key=SECRET,1")
                                << "http://127.0.0.1:%1/a,b";
     }
@@ -472,24 +472,27 @@ private slots:
         auto first = start();
         QVERIFY(QTest::qWaitFor([&] { return gateway.count() == 3; }, 10000)); // hangs on the third
         auto second = start(otherDesk.path());
-        QString log;
-        QVERIFY2(waitForLog(*second, log, QStringLiteral("等待其结束后接手")), qPrintable(log));
         queue(2, 4);
-        QTest::qWait(1000);
+        QTest::qWait(1500);
         QCOMPARE(gateway.count(), 3);
         QCOMPARE(statuses(), QStringList({ "1.发送成功", "1.发送成功", "发送中", "未发送", "未发送" }));
+        QString log;
+        QVERIFY2(waitForLog(*second, log, QStringLiteral("等待其结束后接手")), qPrintable(log));
 
         first->kill();
         QVERIFY(first->waitForFinished(5000));
         QVERIFY(QTest::qWaitFor(
-            [] { return !statuses().contains(QStringLiteral("未发送")) && !statuses().contains(QStringLiteral("发送中")); },
+            [] {
+                return !statuses().contains(QStringLiteral("未发送")) && !statuses().contains(QStringLiteral("发送中"));
+            },
             15000));
         mainLock_->unlock();
         log += finish(*second);
         QCOMPARE(statuses(),
             QStringList({ "1.发送成功", "1.发送成功", "2.发送结果未知：发送程序中断", "1.发送成功", "1.发送成功" }));
         QCOMPARE(mobiles(gateway), numbered(1, 5));
-        QVERIFY2(log.contains(QStringLiteral("本程序接手")) && log.contains(QStringLiteral("不再重发")), qPrintable(log));
+        QVERIFY2(
+            log.contains(QStringLiteral("本程序接手")) && log.contains(QStringLiteral("不再重发")), qPrintable(log));
     }
 };
 
