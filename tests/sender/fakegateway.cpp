@@ -1,21 +1,44 @@
 #include "fakegateway.h"
 
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
 
-FakeGateway::FakeGateway()
+#include <sys/socket.h>
+
+FakeGateway::FakeGateway(quint16 port, const QSslConfiguration &tls)
+    : tls_(!tls.localCertificate().isNull())
 {
-    if (!server_.listen(QHostAddress::LocalHost, 0))
+    if (tls_) {
+        auto *ssl = new QSslServer(this);
+        ssl->setSslConfiguration(tls);
+        server_ = ssl;
+    } else {
+        server_ = new QTcpServer(this);
+    }
+    if (!server_->listen(QHostAddress::LocalHost, port))
         qFatal("the fake gateway cannot listen");
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = server_.nextPendingConnection()) {
+    // A plain server hands its sockets over at once; a TLS one after the handshake.
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = server_->nextPendingConnection()) {
+            ++connections;
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            if (socket->bytesAvailable() > 0)
+                serve(socket);
         }
     });
 }
 
-QString FakeGateway::url() const { return QStringLiteral("http://127.0.0.1:%1/sms/send").arg(server_.serverPort()); }
+FakeGateway::~FakeGateway() { server_->close(); }
+
+quint16 FakeGateway::port() const { return server_->serverPort(); }
+
+QString FakeGateway::url() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2/sms/send").arg(tls_ ? "https" : "http").arg(port());
+}
 
 void FakeGateway::serve(QTcpSocket *socket)
 {
@@ -31,6 +54,7 @@ void FakeGateway::serve(QTcpSocket *socket)
     if (buffer.size() < head + 4 + length || socket->property("seen").toBool())
         return;
     socket->setProperty("seen", true);
+    targets << buffer.left(buffer.indexOf("\r\n")).split(' ').value(1);
     QMap<QString, QString> form;
     for (QByteArray pair : buffer.mid(head + 4, length).split('&')) {
         pair.replace('+', ' ');
@@ -41,6 +65,16 @@ void FakeGateway::serve(QTcpSocket *socket)
     const int status = answer_(count());
     if (status == Hang)
         return;
+    if (status == Drop) {
+        socket->disconnectFromHost();
+        return;
+    }
+    if (status == Reset) {
+        const linger now { 1, 0 }; // closing sends a reset, not an orderly end
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        return;
+    }
     socket->write(
         QStringLiteral("HTTP/1.1 %1 X\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok").arg(status).toLatin1());
     socket->disconnectFromHost();
