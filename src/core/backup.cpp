@@ -2,11 +2,11 @@
 
 #include "core/backupmanifest.h"
 #include "core/markedtempfile.h"
-#include "core/members.h"
 #include "data/dberror.h"
 #include "data/engine.h"
 #include "data/files.h"
 #include "data/schema.h"
+#include "data/text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -301,16 +301,25 @@ void textFunction(sqlite3_context *context, int, sqlite3_value **argv)
 
 QString quoted(const QString &name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
-// The statuses a card can get: from the issue, the editor and a reissue.
-const QStringList &cardStatuses()
+// A card's status is 正常 from the issue, 已补卡 from a reissue, or what the member editor took: its
+// status box takes free typing, but not a status that is blank or longer than its 50 characters.
+constexpr int kStatusLength = 50;
+const QString &blanks()
 {
-    static const QStringList statuses = { QStringLiteral("正常"), QStringLiteral("挂失"), Members::reissuedStatus() };
-    return statuses;
+    static const QString chars = [] {
+        QString out;
+        for (char16_t c = 1; c <= 0x20; ++c)
+            out += QChar(c);
+        return out + QChar(0x7f);
+    }();
+    return chars;
 }
+bool statusWritable(const QString &status) { return !trimText(status).isEmpty() && status.size() <= kStatusLength; }
+const QString kBadStatus = QStringLiteral("的卡状态为空白或超过 50 个字符，不是程序能写入的状态");
 
 // Refuses a copy holding a value that no operation writes: text that is not UTF-8, an amount that
-// is not a whole count of ten-thousandths, a count or switch out of its range, an unknown card
-// status. One pass over each table, whatever its size.
+// is not a whole count of ten-thousandths, a count or switch out of its range, a card status the
+// editor would not take. One pass over each table, whatever its size.
 void checkValues(RawDb &db)
 {
     if (sqlite3_create_function(
@@ -333,7 +342,9 @@ void checkValues(RawDb &db)
             if (c.type == QLatin1String("varchar") || c.type == QLatin1String("datetime"))
                 cases << QStringLiteral("when not carwash_text(%1) then 'text:'||%2").arg(q, tag);
             if (t.key() == QLatin1String("hyda") && c.name == QLatin1String("zt"))
-                cases << QStringLiteral("when %1 is not null and %1 not in (?1,?2,?3) then 'status:'||%2").arg(q, tag);
+                cases << QStringLiteral("when %1 is not null and (trim(%1,?1)='' or length(%1)>%3) then 'status:'||%2")
+                             .arg(q, tag)
+                             .arg(kStatusLength);
             if (c.type == QLatin1String("money"))
                 cases << QStringLiteral("when typeof(%1) not in ('integer','null') then 'money:'||%2").arg(q, tag);
             if (c.type == QLatin1String("int"))
@@ -347,7 +358,7 @@ void checkValues(RawDb &db)
         }
         if (cases.isEmpty())
             continue;
-        const QByteArray sql = QStringLiteral("select row, bad from (select rowid as row, case %1 end as bad from %2) "
+        const QByteArray sql = QStringLiteral("select at, bad from (select rowid as at, case %1 end as bad from %2) "
                                               "where bad is not null limit 1")
                                    .arg(cases.join(u' '), quoted(t.key()))
                                    .toUtf8();
@@ -355,10 +366,8 @@ void checkValues(RawDb &db)
         if (sqlite3_prepare_v2(db.get(), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(sql) + QStringLiteral(": ") + db.error());
         if (sql.contains("?1")) {
-            for (int i = 0; i < cardStatuses().size(); ++i) {
-                const QByteArray status = cardStatuses()[i].toUtf8();
-                sqlite3_bind_text(st, i + 1, status.constData(), int(status.size()), SQLITE_TRANSIENT);
-            }
+            const QByteArray chars = blanks().toUtf8();
+            sqlite3_bind_text(st, 1, chars.constData(), int(chars.size()), SQLITE_TRANSIENT);
         }
         const int rc = sqlite3_step(st);
         const qint64 row = sqlite3_column_int64(st, 0);
@@ -374,7 +383,7 @@ void checkValues(RawDb &db)
         if (kind == QLatin1String("text"))
             refuse(where + QStringLiteral("的 %1 不是有效的 UTF-8 文字").arg(column) + kDamaged);
         if (kind == QLatin1String("status"))
-            refuse(where + QStringLiteral("的卡状态不是“正常”“挂失”或“已补卡”") + kDamaged);
+            refuse(where + kBadStatus + kDamaged);
         if (kind == QLatin1String("money"))
             refuse(where + QStringLiteral("的金额 %1 超出程序能保存的范围").arg(column) + kDamaged);
         if (kind == QLatin1String("int"))
@@ -591,9 +600,8 @@ QString badValue(const QString &table, const QString &column, const QString &typ
     if (type == QLatin1String("varchar") || type == QLatin1String("datetime")) {
         if (!QByteArrayView(*v).isValidUtf8())
             return QStringLiteral("的 %1 不是有效的 UTF-8 文字").arg(column);
-        if (table == QLatin1String("hyda") && column == QLatin1String("zt")
-            && !cardStatuses().contains(QString::fromUtf8(*v)))
-            return QStringLiteral("的卡状态不是“正常”“挂失”或“已补卡”");
+        if (table == QLatin1String("hyda") && column == QLatin1String("zt") && !statusWritable(QString::fromUtf8(*v)))
+            return kBadStatus;
     } else if (type == QLatin1String("money")) {
         v->toLongLong(&ok);
         if (!ok)

@@ -132,6 +132,7 @@ QStringList figures()
     QStringList out;
     for (const char *sql : {
              "select count(*),sum(sycs),sum(ye),sum(jf) from hyda",
+             "select coalesce(zt,'-') from hyda order by id",
              "select count(*),sum(xfje),sum(jf),sum(kycs) from hyxfjl",
              "select count(*),sum(czje),sum(scje),sum(kycs) from hyczjl",
              "select count(*),min(cx),max(cx) from cxda",
@@ -628,6 +629,9 @@ private slots:
     {
         dm().exec(QStringLiteral("insert into cxda(cx) values('轿车'),('越野车')"));
         dm().exec(QStringLiteral("update hyda set ye=1234500,jf=70000 where hykh='A001'"));
+        // Statuses a reissue and the member editor write, typed ones included.
+        dm().exec(QStringLiteral("update hyda set zt='已补卡' where hykh='A001'"));
+        dm().exec(QStringLiteral("update hyda set zt=' 冻结' where hykh='A002'"));
         dm().exec(QStringLiteral("insert into hyczjl(hykh,czje,scje,kycs) values('A001',1000000,50000,10),"
                                  "('A002',300000,0,3)"));
         dm().exec(QStringLiteral("insert into hyxfjl(hykh,xfje,jf,kycs) values('A001',250000,25000,4)"));
@@ -760,9 +764,14 @@ private slots:
         QTest::newRow("text not UTF-8")
             << "text"
             << "恢复失败：备份中 hyda 表 id 为 1 的行的 xm 不是有效的 UTF-8 文字，备份已损坏。";
-        QTest::newRow("unknown card status")
-            << "status"
-            << "恢复失败：备份中 hyda 表 id 为 1 的行的卡状态不是“正常”“挂失”或“已补卡”，备份已损坏。";
+        // The member editor takes any status typed, but none blank and none longer than its column.
+        QTest::newRow("blank card status") << "blank status"
+                                           << "恢复失败：备份中 hyda 表 id 为 1 的行的卡状态为空白或超过 50 "
+                                              "个字符，不是程序能写入的状态，备份已损坏。";
+        QTest::newRow("card status longer than its column")
+            << "long status"
+            << "恢复失败：备份中 hyda 表 id 为 1 的行的卡状态为空白或超过 50 "
+               "个字符，不是程序能写入的状态，备份已损坏。";
         QTest::newRow("amount not in ten-thousandths")
             << "fraction"
             << "恢复失败：备份中 hyda 表 id 为 1 的行的金额 ye 超出程序能保存的范围，备份已损坏。";
@@ -787,20 +796,23 @@ private slots:
         dm().exec(
             QStringLiteral("insert into hyxfjl(rq,hykh,xm,xfje) values('2025-01-01 10:00:00','A001','张三',500000)"));
         const QString source = outFile(QStringLiteral("chosen.bak"));
+        const QString status = kind == QLatin1String("blank status") ? QStringLiteral(" \t ") : QString(51, u'状');
+        const QString setStatus = QStringLiteral("update hyda set zt='%1' where hykh='A001'").arg(status);
         if (!testOnServer()) {
             makeBackup(source);
             QVERIFY(QFile::remove(source + QStringLiteral(".manifest")));
             const QMap<QString, QString> edits = {
                 { "text", "update hyda set xm=cast(x'e5bca0c3' as text) where hykh='A001'" },
-                { "status", "update hyda set zt='作废' where hykh='A001'" },
+                { "blank status", setStatus },
+                { "long status", setStatus },
                 { "fraction", "update hyda set ye=12.5 where hykh='A001'" },
                 { "huge", "update hyxfjl set xfje=1e30" },
                 { "visits", "update hyda set sycs=4294967296 where hykh='A002'" },
                 { "bit", "update rootk set 充值=2 where username='管理员'" },
             };
             editCopy(source, edits.value(kind));
-        } else if (kind == QLatin1String("status")) {
-            dm().exec(QStringLiteral("update hyda set zt='作废' where hykh='A001'"));
+        } else if (kind.endsWith(QLatin1String("status"))) {
+            dm().exec(setStatus);
             makeBackup(source);
             QVERIFY(QFile::remove(source + QStringLiteral(".manifest")));
             dm().exec(QStringLiteral("update hyda set zt=null where hykh='A001'"));
