@@ -8,8 +8,9 @@
 #include "ui/seams.h"
 
 // Backup and restore act on the shop opened at start-up, its file or its server. Both end the
-// program when they succeed, so the next start opens the database afresh. A missing server tool or
-// the backup tool's own complaint is told in its words; every other failure in the general message.
+// program when they succeed, so the next start opens the database afresh. A missing server tool,
+// the backup tool's own complaint and the reason a copy is refused are told in their words; every
+// other failure in the general message.
 
 void TMainFrm::btn_9Click()
 {
@@ -49,8 +50,15 @@ void TMainFrm::btn_154Click()
     // A refused or failed restore changes nothing; the connection opens again at its next use.
     // The program's connection, closed above, holds no lock that pg_restore's drops would wait for.
     try {
-        Backup::restore(dm().path(), source);
+        // A copy without a manifest cannot be told from one damaged since it was made.
+        const auto confirm
+            = [] { return Prompt::ask(QStringLiteral("此备份没有校验信息，无法确认其完整，仍要恢复吗？")); };
+        if (!Backup::restore(dm().path(), source, confirm))
+            return;
     } catch (const Backup::ToolError &e) {
+        Prompt::warn(e.text());
+        return;
+    } catch (const Backup::Refused &e) {
         Prompt::warn(e.text());
         return;
     } catch (const AppError &) {

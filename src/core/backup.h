@@ -18,18 +18,28 @@ public:
     using AppError::AppError;
 };
 
-// Writes a copy of the database to target (replacing it), readable by the owner only. A failed
-// copy leaves nothing and an existing target as it was.
+// A copy that restore will not take, with the reason in the operator's words.
+class Refused : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Writes a copy of the database to target (replacing it), readable by the owner only, with its
+// manifest beside it (BackupManifest). A failed copy leaves nothing and an existing target as it
+// was; a copy killed half-way is at worst without its manifest, never beside another copy's.
 void save(const QString &database, const QString &target);
 
-// Checks that source is a backup holding the program's tables, keeps the current contents as
-// database + ".bak", then puts source's contents into the database. When it fails nothing changed.
-void restore(const QString &database, const QString &source);
+// Checks source: against its manifest, as a whole file, and for values no operation writes; a copy
+// without a manifest is taken only when confirmUnverified answers true. Then keeps the current
+// contents as database + ".bak" (with its manifest) and puts source's contents into the database.
+// True when restored, false when declined; throws Refused or AppError, and then nothing changed.
+bool restore(const QString &database, const QString &source, const std::function<bool()> &confirmUnverified = {});
 
-// Removes the copies that a backup or restore killed half-way left behind; at every start.
+// Removes the files that a backup, restore or export killed half-way left behind; at every start.
 void removeLeftovers(const QString &databaseFolder);
 
-// Tests stop a copy at a named step ("saved", "incoming") as a kill would.
+// Tests stop a copy at a named step ("saved", "incoming", "old manifest gone", "copy in place") as
+// a kill would.
 void setStepHook(std::function<void(const char *step)> hook);
 
 // The path of a PostgreSQL client tool (pg_dump, pg_restore), empty when it is not installed.

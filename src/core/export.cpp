@@ -1,5 +1,6 @@
 #include "core/export.h"
 
+#include "core/markedtempfile.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/engine.h"
@@ -12,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -295,62 +295,55 @@ qint64 write(const Job &job)
     if (!target.absoluteDir().exists())
         throw AppError(QStringLiteral("无法写入文件：") + job.path);
     // Written beside the target under a name of its own, and renamed over it only when complete.
-    QString temp;
-    {
-        QTemporaryFile reserve(target.absoluteFilePath() + QStringLiteral(".carwash-XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw AppError(QStringLiteral("无法写入文件：") + job.path);
-        temp = reserve.fileName();
+    // The file holds member names and numbers: one left by a killed export goes at the next start.
+    std::optional<MarkedTempFile> temp;
+    try {
+        temp.emplace(target.absoluteFilePath(), dm().path());
+    } catch (const AppError &) {
+        throw AppError(QStringLiteral("无法写入文件：") + job.path);
     }
     qint64 written = 0;
     bool cancelled = false;
-    try {
-        ExportConnection connection;
-        std::unique_ptr<Writer> out;
-        if (job.format == Format::Csv)
-            out = std::make_unique<CsvWriter>(temp);
-        else
-            out = std::make_unique<XlsxWriter>(temp);
-        out->titles(job.columns);
-        QSqlQuery q(connection.db());
-        q.setForwardOnly(true);
-        // The grid's statement in the engine's words, so the file lists the rows the grid does.
-        if (!q.prepare(Schema::runtimeDialect(job.sql, Engines::of(connection.db()))))
-            Sql::fail(connection.db(), q.lastError(), job.sql);
-        for (auto it = job.params.begin(); it != job.params.end(); ++it)
-            q.bindValue(u':' + it.key(), it.value());
-        if (!q.exec())
-            Sql::fail(connection.db(), q.lastError(), job.sql);
-        QList<int> at;
-        for (const Column &c : job.columns)
-            at << q.record().indexOf(c.field);
-        while (q.next()) {
-            out->row(job.columns, q, at);
-            if (++written % kProgressEvery == 0 && job.progress && !job.progress(written)) {
-                cancelled = true;
-                break;
-            }
+    // On a failure or a cancel the half-written file goes with temp.
+    ExportConnection connection;
+    std::unique_ptr<Writer> out;
+    if (job.format == Format::Csv)
+        out = std::make_unique<CsvWriter>(temp->path());
+    else
+        out = std::make_unique<XlsxWriter>(temp->path());
+    out->titles(job.columns);
+    QSqlQuery q(connection.db());
+    q.setForwardOnly(true);
+    // The grid's statement in the engine's words, so the file lists the rows the grid does.
+    if (!q.prepare(Schema::runtimeDialect(job.sql, Engines::of(connection.db()))))
+        Sql::fail(connection.db(), q.lastError(), job.sql);
+    for (auto it = job.params.begin(); it != job.params.end(); ++it)
+        q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec())
+        Sql::fail(connection.db(), q.lastError(), job.sql);
+    QList<int> at;
+    for (const Column &c : job.columns)
+        at << q.record().indexOf(c.field);
+    while (q.next()) {
+        out->row(job.columns, q, at);
+        if (++written % kProgressEvery == 0 && job.progress && !job.progress(written)) {
+            cancelled = true;
+            break;
         }
-        if (q.lastError().isValid())
-            Sql::fail(connection.db(), q.lastError(), job.sql);
-        q.finish();
-        if (!cancelled) {
-            if (!job.footer.isEmpty())
-                out->footer(job.columns, job.footer);
-            out->finish();
-        }
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
     }
-    if (cancelled) {
-        QFile::remove(temp);
+    if (q.lastError().isValid())
+        Sql::fail(connection.db(), q.lastError(), job.sql);
+    q.finish();
+    if (!cancelled) {
+        if (!job.footer.isEmpty())
+            out->footer(job.columns, job.footer);
+        out->finish();
+    }
+    if (cancelled)
         return -1;
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0) {
-        QFile::remove(temp);
+    try {
+        temp->replace(target.absoluteFilePath());
+    } catch (const AppError &) {
         throw AppError(QStringLiteral("无法写入文件：") + job.path);
     }
     return written;

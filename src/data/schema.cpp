@@ -336,6 +336,43 @@ QStringList Schema::tableStatements()
     return out;
 }
 
+QList<Schema::Column> Schema::columns()
+{
+    QList<const char *> creates = { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk,
+        kCreateXtcs, kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk };
+    for (const char *create : kOtherTables)
+        creates << create;
+    QList<Column> out;
+    for (const char *create : creates) {
+        const QString sql = QString::fromUtf8(create);
+        const QString table = tableOf(sql);
+        const qsizetype open = sql.indexOf(u'(');
+        // Split at the commas between columns, not those inside a type's parentheses.
+        QStringList parts;
+        QString part;
+        int depth = 0;
+        for (const QChar c : sql.mid(open + 1, sql.size() - open - 2)) {
+            if (c == u',' && depth == 0) {
+                parts << part;
+                part.clear();
+                continue;
+            }
+            depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
+            part += c;
+        }
+        parts << part;
+        for (const QString &p : parts) {
+            const QStringList words = p.simplified().split(u' ');
+            QString type = words.value(1);
+            type = type.startsWith(QLatin1String("varchar"))           ? QStringLiteral("varchar")
+                : words.value(2).startsWith(QLatin1String("identity")) ? QStringLiteral("identity")
+                                                                       : type;
+            out.push_back({ table, words.value(0), type });
+        }
+    }
+    return out;
+}
+
 QList<QString> Schema::otherTableStatements(Engine engine)
 {
     QList<QString> out;

@@ -63,6 +63,15 @@ QStringList tableStatements();
 // The tables that only exist in a new database (no statement of the program creates them).
 QList<QString> otherTableStatements(Engine engine = Engine::File);
 
+// A column of the program's tables with the type its create statement gives it: "money", "int",
+// "bit", "varchar", "datetime", or "identity" for the numbered id.
+struct Column {
+    QString table;
+    QString name;
+    QString type;
+};
+QList<Column> columns();
+
 // The starting SMS templates.
 QString defaultRechargeTemplate();
 QString defaultConsumeTemplate();

@@ -74,22 +74,30 @@ private slots:
     void restoreRefusesDamagedCopies_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("told");
         QTest::newRow("index out of step with its table")
             << "pragma writable_schema=on;"
-               "update sqlite_master set sql='create index ix_hyda_hykh on hyda(xm)' where name='ix_hyda_hykh';";
-        QTest::newRow("no visits column") << "alter table hyda drop column sycs;";
-        QTest::newRow("no password column on operators") << "alter table userk drop column pwd;";
+               "update sqlite_master set sql='create index ix_hyda_hykh on hyda(xm)' where name='ix_hyda_hykh';"
+            << "恢复失败：备份文件未通过完整性检查，备份已损坏。";
+        QTest::newRow("no visits column") << "alter table hyda drop column sycs;"
+                                          << "恢复失败：所选文件缺少本程序的列 hyda.sycs，不是本程序的备份。";
+        QTest::newRow("no password column on operators")
+            << "alter table userk drop column pwd;"
+            << "恢复失败：所选文件缺少本程序的列 userk.pwd，不是本程序的备份。";
     }
     void restoreRefusesDamagedCopies()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, told);
         const QString copy = outFile(QStringLiteral("copy.mdb"));
         Backup::save(db_->file(), copy);
         rawExec(copy, "insert into hyda(hykh,xm,sycs) values('B002','李四',5)");
         rawExec(copy, damage.toUtf8().constData());
+        // Changed by hand: its manifest would refuse it before anything else is looked at.
+        QVERIFY(QFile::remove(copy + QStringLiteral(".manifest")));
 
         dm().close();
-        QVERIFY_THROWS_EXCEPTION(AppError, Backup::restore(db_->file(), copy));
+        QCOMPARE(refusalOf([&] { Backup::restore(db_->file(), copy, [] { return true; }); }), told);
         QCOMPARE(rowOf(QStringLiteral("select group_concat(hykh) as cards from hyda")).value("cards").toString(),
             QStringLiteral("A001"));
         QVERIFY(!QFile::exists(db_->file() + QStringLiteral(".bak")));
@@ -101,8 +109,9 @@ private slots:
         const QString copy = outFile(QStringLiteral("copy.mdb"));
         Backup::save(db_->file(), copy);
         rawExec(copy, "insert into hyda(hykh,xm,sycs) values('B002','李四',5)");
+        QVERIFY(QFile::remove(copy + QStringLiteral(".manifest")));
         dm().close();
-        Backup::restore(db_->file(), copy);
+        QVERIFY(Backup::restore(db_->file(), copy, [] { return true; }));
         QCOMPARE(rowOf(QStringLiteral("select group_concat(hykh) as cards from hyda")).value("cards").toString(),
             QStringLiteral("A001,B002"));
     }
@@ -158,6 +167,56 @@ private slots:
         QVERIFY(!QFile::exists(leftPath));
         QCOMPARE(filesIn(QDir(databaseFolder()).filePath(QStringLiteral(".unfinished"))), QStringList());
         QCOMPARE(filesIn(out_->path()) + filesIn(databaseFolder()), before);
+    }
+
+    // A backup killed while it puts its copy and manifest in place, over an earlier backup, leaves
+    // either the earlier copy with its manifest or a copy without one: never a copy beside the
+    // manifest of another, which would refuse a sound copy or vouch for a wrong one.
+    void killedBackupNeverLeavesAnotherCopysManifest_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("restored");
+        QTest::newRow("before the old manifest goes") << "saved" << false << "A001";
+        QTest::newRow("old manifest gone") << "old manifest gone" << true << "A001";
+        QTest::newRow("new copy in place") << "copy in place" << true << "A001,B002";
+    }
+    void killedBackupNeverLeavesAnotherCopysManifest()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, asked);
+        QFETCH(QString, restored);
+        const QString target = outFile(QStringLiteral("backup.mdb"));
+        Backup::save(db_->file(), target);
+        seedCard({ .hykh = QStringLiteral("B002"), .xm = QStringLiteral("李四"), .sycs = 5 });
+        dm().close();
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            Backup::setStepHook([step](const char *name) {
+                if (step == QLatin1String(name))
+                    ::_exit(9);
+            });
+            try {
+                Backup::save(db_->file(), target);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 9);
+        Backup::removeLeftovers(databaseFolder());
+        QCOMPARE(filesIn(out_->path()).filter(QStringLiteral(".carwash-")), QStringList());
+
+        int questions = 0;
+        QCOMPARE(refusalOf([&] { QVERIFY(Backup::restore(db_->file(), target, [&] { return ++questions > 0; })); }),
+            QString());
+        QCOMPARE(questions, asked ? 1 : 0);
+        QCOMPARE(
+            rowOf(QStringLiteral("select group_concat(hykh) as cards from hyda")).value("cards").toString(), restored);
     }
 
     // A marker cannot make the start remove a file this program did not make.

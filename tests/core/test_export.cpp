@@ -1,3 +1,4 @@
+#include "core/backup.h"
 #include "core/export.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,6 +230,49 @@ private slots:
         QCOMPARE(leftovers(), QStringList { name });
         Export::Job nowhere = job(QDir(out_->path()).filePath(QStringLiteral("missing/") + name));
         QCOMPARE(refusalOf([&] { Export::write(nowhere); }), QStringLiteral("无法写入文件：") + nowhere.path);
+    }
+
+    // An export killed half-way leaves its unfinished file, with member names in it; the next
+    // start removes it, and nothing else.
+    void killedExportIsRemovedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("csv") << "records.csv";
+        QTest::newRow("xlsx") << "records.xlsx";
+    }
+    void killedExportIsRemovedAtTheNextStart()
+    {
+        QFETCH(QString, name);
+        dm().exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<2100) "
+                                 "insert into hyxfjl(rq,hykh,xm,kycs) select '2024-03-16 00:00:00','9','x',1 from n"));
+        const QString path = QDir(out_->path()).filePath(name);
+        const QString databaseFolder = QFileInfo(db_->file()).absolutePath();
+        const QStringList shopFiles = QDir(databaseFolder).entryList(QDir::Files | QDir::Hidden);
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Dies the hard way after the first thousand rows: no destructor runs.
+            Export::Job j = job(path);
+            j.progress = [](qint64) -> bool { ::_exit(9); };
+            try {
+                Export::write(j);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 9);
+        QCOMPARE(leftovers().filter(QStringLiteral(".carwash-")).size(), 1);
+
+        // What the start does first.
+        Backup::removeLeftovers(databaseFolder);
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(QDir(databaseFolder).entryList(QDir::Files | QDir::Hidden), shopFiles);
+        QCOMPARE(
+            QDir(databaseFolder + QStringLiteral("/.unfinished")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

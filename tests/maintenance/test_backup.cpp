@@ -1,5 +1,6 @@
 #include "app/maincode.h"
 #include "core/backup.h"
+#include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/engine.h"
 #include "data/schema.h"
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -130,6 +132,7 @@ QStringList figures()
     QStringList out;
     for (const char *sql : {
              "select count(*),sum(sycs),sum(ye),sum(jf) from hyda",
+             "select coalesce(zt,'-') from hyda order by id",
              "select count(*),sum(xfje),sum(jf),sum(kycs) from hyxfjl",
              "select count(*),sum(czje),sum(scje),sum(kycs) from hyczjl",
              "select count(*),min(cx),max(cx) from cxda",
@@ -144,6 +147,46 @@ QStringList figures()
         out << cells.join(u'|');
     }
     return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// What b2sum prints for a file: its BLAKE2b-512 in hex.
+QString b2sum(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("b2sum"), { path });
+    p.waitForFinished(30000);
+    return QString::fromLatin1(p.readAllStandardOutput()).section(u' ', 0, 0);
+}
+
+// Runs statements on a copy of a file shop, as another tool would.
+void editCopy(const QString &path, const QString &sql)
+{
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        d.setDatabaseName(path);
+        QVERIFY(d.open());
+        Sql::exec(d, sql);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+}
+
+// A dump of the test database written by pg_dump itself, uncompressed so its rows can be edited.
+void plainDump(const QString &path)
+{
+    QProcess p;
+    p.start(Backup::serverTool(QStringLiteral("pg_dump")),
+        { QStringLiteral("--format=custom"), QStringLiteral("--compress=0"), QStringLiteral("--file=") + path,
+            QStringLiteral("--dbname=") + testServerConninfo() });
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 }
 
 // A shell script standing in for a tool, executable by the owner.
@@ -221,12 +264,14 @@ private slots:
     void cleanup()
     {
         Backup::setServerToolsRoot(QStringLiteral("/usr/lib/postgresql"));
+        Clock::set({});
         fx_.reset();
         out_.reset();
     }
 
     void backupWhileAnotherConnectionWrites()
     {
+        Clock::set([] { return QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)); });
         const QString writer = fx_->db().openSecondConnection(QStringLiteral("writer"));
         {
             QSqlDatabase w = QSqlDatabase::database(writer);
@@ -247,8 +292,16 @@ private slots:
 
         const QString copy = outFile(QStringLiteral("copy.bak"));
         QCOMPARE(mode(copy), 0600);
-        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "copy.bak" });
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), (QStringList { "copy.bak", "copy.bak.manifest" }));
         QCOMPARE(cardsInBackup(copy), (QStringList { "A001", "A002" }));
+        // The manifest beside it: the program's version, the time, the size and what b2sum prints.
+        QCOMPARE(mode(copy + QStringLiteral(".manifest")), 0600);
+        const QStringList manifest = QString::fromUtf8(bytesOf(copy + QStringLiteral(".manifest"))).split(u'\n');
+        QCOMPARE(manifest.size(), 6);
+        QCOMPARE(manifest.mid(0, 4),
+            (QStringList { "carwash backup manifest", "version=1.0", "time=2025-03-04 05:06:07",
+                QStringLiteral("size=%1").arg(QFileInfo(copy).size()) }));
+        QCOMPARE(manifest[4], QStringLiteral("blake2b=") + b2sum(copy));
         if (testOnServer())
             return;
         QCOMPARE(headerVersions(copy), QByteArray("\x01\x01", 2)); // stands alone, not WAL
@@ -408,18 +461,25 @@ private slots:
     void restoreRefusesWhatIsNotABackup_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("text file") << "text";
-        QTest::newRow("empty file") << "empty";
-        QTest::newRow("database missing a table") << "missing table";
-        QTest::newRow("file not there") << "absent";
+        QTest::addColumn<QString>("told");
+        QTest::newRow("text file") << "text"
+                                   << "恢复失败：所选文件不是本程序的备份。";
+        QTest::newRow("empty file") << "empty"
+                                    << "恢复失败：所选文件不是本程序的备份。";
+        QTest::newRow("database missing a table") << "missing table"
+                                                  << "恢复失败：所选文件缺少本程序的表 dxfsjl，不是本程序的备份。";
+        QTest::newRow("file not there") << "absent"
+                                        << "恢复失败：所选文件不存在。";
         // A shop that moved to a server still has its file engine's backups.
         if (testOnServer())
-            QTest::newRow("backup of a file shop") << "file backup";
+            QTest::newRow("backup of a file shop") << "file backup"
+                                                   << "恢复失败：所选文件不是本程序的备份。";
     }
 
     void restoreRefusesWhatIsNotABackup()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, told);
         const QString source = outFile(QStringLiteral("chosen"));
         if (kind == QLatin1String("missing table") && testOnServer()) {
             dm().exec(QStringLiteral("alter table dxfsjl rename to dxfsjl_old"));
@@ -436,6 +496,8 @@ private slots:
             d.close();
             d = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+            // Changed by hand, as its manifest would tell.
+            QVERIFY(QFile::remove(source + QStringLiteral(".manifest")));
         } else if (kind != QLatin1String("absent")) {
             QFile f(source);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -451,7 +513,7 @@ private slots:
         click("btn_154");
         QCOMPARE(prompt.shown(),
             (QList<ScriptedPrompt::Shown> {
-                { Prompt::Kind::Ask, "确定要进行恢复操作吗？" }, { Prompt::Kind::Warn, "恢复过程发现异常！" } }));
+                { Prompt::Kind::Ask, "确定要进行恢复操作吗？" }, { Prompt::Kind::Warn, told } }));
         QVERIFY(!quitRequested());
         // Nothing changed, nothing left behind, and the connection opens again by itself.
         QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
@@ -501,10 +563,15 @@ private slots:
         chosen_ = source;
         ScriptedPrompt prompt;
         prompt.answer(true);
+        // A copy made by hand has no manifest: the operator vouches for it.
+        if (how != 0)
+            prompt.answer(true);
         click("btn_154");
-        QCOMPARE(prompt.shown(),
-            (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, "确定要进行恢复操作吗？" },
-                { Prompt::Kind::Warn, "恢复数据成功，请重启软件！" } }));
+        QList<ScriptedPrompt::Shown> shown { { Prompt::Kind::Ask, "确定要进行恢复操作吗？" } };
+        if (how != 0)
+            shown << ScriptedPrompt::Shown { Prompt::Kind::Ask, "此备份没有校验信息，无法确认其完整，仍要恢复吗？" };
+        shown << ScriptedPrompt::Shown { Prompt::Kind::Warn, "恢复数据成功，请重启软件！" };
+        QCOMPARE(prompt.shown(), shown);
         QCOMPARE(dialogs_, QStringList { "open" });
         QVERIFY(quitRequested());
 
@@ -529,7 +596,7 @@ private slots:
             QCOMPARE(cards(in.db()), (QStringList { "A002", "A003" }));
         }
         QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
-            QStringList { "data.mdb.bak" });
+            (QStringList { "data.mdb.bak", "data.mdb.bak.manifest" }));
         // The chosen file is only read.
         QCOMPARE(QDir(out_->path()).entryList(QDir::Files), chosenFiles);
         QVERIFY(chosenFile.open(QIODevice::ReadOnly));
@@ -562,6 +629,9 @@ private slots:
     {
         dm().exec(QStringLiteral("insert into cxda(cx) values('轿车'),('越野车')"));
         dm().exec(QStringLiteral("update hyda set ye=1234500,jf=70000 where hykh='A001'"));
+        // Statuses a reissue and the member editor write, typed ones included.
+        dm().exec(QStringLiteral("update hyda set zt='已补卡' where hykh='A001'"));
+        dm().exec(QStringLiteral("update hyda set zt=' 冻结' where hykh='A002'"));
         dm().exec(QStringLiteral("insert into hyczjl(hykh,czje,scje,kycs) values('A001',1000000,50000,10),"
                                  "('A002',300000,0,3)"));
         dm().exec(QStringLiteral("insert into hyxfjl(hykh,xfje,jf,kycs) values('A001',250000,25000,4)"));
@@ -600,16 +670,208 @@ private slots:
         dm().exec(QStringLiteral("delete from hyda where hykh='A004'"));
         // The chosen file is only read.
         QVERIFY(bytesOf(source) == sourceBytes);
-        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "saved.bak" });
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), (QStringList { "saved.bak", "saved.bak.manifest" }));
 
         const QString kept = fx_->db().file() + QStringLiteral(".bak");
         QCOMPARE(mode(kept), 0600);
+        // The replaced contents come with their own manifest, so restoring them asks nothing more.
         QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
-            QStringList { "data.mdb.bak" });
+            (QStringList { "data.mdb.bak", "data.mdb.bak.manifest" }));
         restore(kept);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(figures(), changed);
+    }
+
+    // Copies whose bytes changed after the backup: 100 with 16 random bytes overwritten (seeded; on
+    // a file half of them in the cards' own page) and one cut short by a byte. Each is refused by
+    // its manifest, with the reason, and nothing is replaced.
+    void changedCopiesAreRefused()
+    {
+        for (int i = 3; i <= 40; ++i)
+            seedCard({ .hykh = QStringLiteral("B%1").arg(i, 3, 10, QChar(u'0')),
+                .xm = QStringLiteral("会员%1").arg(i),
+                .zt = QStringLiteral("正常"),
+                .sycs = i,
+                .ye = i * 12345,
+                .jf = i * 100 });
+        const QString saved = outFile(QStringLiteral("saved.bak"));
+        makeBackup(saved);
+        const QByteArray original = bytesOf(saved);
+        const QByteArray manifest = bytesOf(saved + QStringLiteral(".manifest"));
+        QVERIFY(original.size() > 1000 && !manifest.isEmpty());
+        seedCard({ .hykh = QStringLiteral("A003") });
+        const QStringList before = figures();
+
+        qint64 cardsFrom = 0;
+        qint64 cardsTo = original.size();
+        if (!testOnServer()) {
+            Inspect in(saved);
+            QVERIFY(in.ok());
+            const qint64 pageSize = Sql::scalar(in.db(), QStringLiteral("pragma page_size")).toLongLong();
+            const qint64 root
+                = Sql::scalar(in.db(), QStringLiteral("select rootpage from sqlite_master where name='hyda'"))
+                      .toLongLong();
+            cardsFrom = (root - 1) * pageSize;
+            cardsTo = root * pageSize;
+        }
+        QRandomGenerator random(27);
+        QList<std::pair<QString, QByteArray>> copies;
+        for (int i = 0; i < 100; ++i) {
+            const qint64 from = i % 2 == 0 ? cardsFrom : 0;
+            const qint64 to = i % 2 == 0 ? cardsTo : original.size();
+            const qint64 at = from + random.bounded(to - 16 - from);
+            QByteArray bytes = original;
+            for (int k = 0; k < 16; ++k)
+                bytes[at + k] = char(random.bounded(256));
+            copies << std::pair { QStringLiteral("16 bytes at %1").arg(at), bytes };
+        }
+        copies << std::pair { QStringLiteral("cut short by one byte"), original.chopped(1) };
+
+        const QString copy = outFile(QStringLiteral("changed.bak"));
+        writeFile(copy + QStringLiteral(".manifest"), manifest);
+        int refused = 0;
+        for (const auto &[what, bytes] : copies) {
+            if (bytes == original)
+                continue;
+            writeFile(copy, bytes);
+            chosen_ = copy;
+            ScriptedPrompt prompt;
+            prompt.answer(true);
+            click("btn_154");
+            const QString told = bytes.size() == original.size()
+                ? QStringLiteral("恢复失败：备份文件的内容与其校验信息不符，备份已损坏。")
+                : QStringLiteral("恢复失败：备份文件的大小与其校验信息不符，备份已损坏。");
+            QVERIFY2(prompt.texts() == (QStringList { "确定要进行恢复操作吗？", told }),
+                qPrintable(what + QStringLiteral(": ") + prompt.texts().join(u'|')));
+            QVERIFY2(!quitRequested(), qPrintable(what));
+            ++refused;
+        }
+        QVERIFY(refused >= 100);
+        QCOMPARE(figures(), before);
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            QStringList());
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "*.carwash-*" }, QDir::Files),
+            QStringList());
+    }
+
+    // A value no operation of the program writes is refused, with where it is, also in a copy
+    // without a manifest (an older backup, or one copied by hand).
+    void valuesNoOperationWritesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("text not UTF-8")
+            << "text"
+            << "恢复失败：备份中 hyda 表 id 为 1 的行的 xm 不是有效的 UTF-8 文字，备份已损坏。";
+        // The member editor takes any status typed, but none blank and none longer than its column.
+        QTest::newRow("blank card status") << "blank status"
+                                           << "恢复失败：备份中 hyda 表 id 为 1 的行的卡状态为空白或超过 50 "
+                                              "个字符，不是程序能写入的状态，备份已损坏。";
+        QTest::newRow("card status longer than its column")
+            << "long status"
+            << "恢复失败：备份中 hyda 表 id 为 1 的行的卡状态为空白或超过 50 "
+               "个字符，不是程序能写入的状态，备份已损坏。";
+        QTest::newRow("amount not in ten-thousandths")
+            << "fraction"
+            << "恢复失败：备份中 hyda 表 id 为 1 的行的金额 ye 超出程序能保存的范围，备份已损坏。";
+        // The server's columns cannot hold these at all.
+        if (testOnServer())
+            return;
+        QTest::newRow("amount beyond any count of ten-thousandths")
+            << "huge"
+            << "恢复失败：备份中 hyxfjl 表 id 为 1 的行的金额 xfje 超出程序能保存的范围，备份已损坏。";
+        QTest::newRow("visits beyond a 32-bit count")
+            << "visits"
+            << "恢复失败：备份中 hyda 表 id 为 2 的行的 sycs 不是程序能保存的整数，备份已损坏。";
+        QTest::newRow("a right neither 0 nor 1")
+            << "bit"
+            << "恢复失败：备份中 rootk 表 id 为 1 的行的 充值 不是 0 或 1，备份已损坏。";
+    }
+
+    void valuesNoOperationWritesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        dm().exec(
+            QStringLiteral("insert into hyxfjl(rq,hykh,xm,xfje) values('2025-01-01 10:00:00','A001','张三',500000)"));
+        const QString source = outFile(QStringLiteral("chosen.bak"));
+        const QString status = kind == QLatin1String("blank status") ? QStringLiteral(" \t ") : QString(51, u'状');
+        const QString setStatus = QStringLiteral("update hyda set zt='%1' where hykh='A001'").arg(status);
+        if (!testOnServer()) {
+            makeBackup(source);
+            QVERIFY(QFile::remove(source + QStringLiteral(".manifest")));
+            const QMap<QString, QString> edits = {
+                { "text", "update hyda set xm=cast(x'e5bca0c3' as text) where hykh='A001'" },
+                { "blank status", setStatus },
+                { "long status", setStatus },
+                { "fraction", "update hyda set ye=12.5 where hykh='A001'" },
+                { "huge", "update hyxfjl set xfje=1e30" },
+                { "visits", "update hyda set sycs=4294967296 where hykh='A002'" },
+                { "bit", "update rootk set 充值=2 where username='管理员'" },
+            };
+            editCopy(source, edits.value(kind));
+        } else if (kind.endsWith(QLatin1String("status"))) {
+            dm().exec(setStatus);
+            makeBackup(source);
+            QVERIFY(QFile::remove(source + QStringLiteral(".manifest")));
+            dm().exec(QStringLiteral("update hyda set zt=null where hykh='A001'"));
+        } else {
+            // The server keeps neither; the rows of a dump are changed in place, length for length.
+            dm().exec(QStringLiteral("update hyda set xm='BADTEXT1', ye=1234567 where hykh='A001'"));
+            plainDump(source);
+            dm().exec(QStringLiteral("update hyda set xm='张三', ye=null where hykh='A001'"));
+            QByteArray bytes = bytesOf(source);
+            const QByteArray from = kind == QLatin1String("text") ? "BADTEXT1" : "\t1234567\t";
+            const QByteArray to = kind == QLatin1String("text") ? "\xe5\xbc\xa0\xc3TXT1" : "\t12345.7\t";
+            QCOMPARE(bytes.count(from), 1);
+            writeFile(source, bytes.replace(from, to));
+        }
+        const QStringList before = figures();
+
+        chosen_ = source;
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        click("btn_154");
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> {
+                { Prompt::Kind::Ask, "确定要进行恢复操作吗？" }, { Prompt::Kind::Warn, told } }));
+        QVERIFY(!quitRequested());
+        QCOMPARE(figures(), before);
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            QStringList());
+    }
+
+    // A sound copy without a manifest cannot be told from a damaged one: it is restored only when
+    // the operator says so.
+    void copyWithoutManifestAsksFirst_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void copyWithoutManifestAsksFirst()
+    {
+        QFETCH(bool, confirmed);
+        const QString source = outFile(QStringLiteral("saved.bak"));
+        makeBackup(source);
+        QVERIFY(QFile::remove(source + QStringLiteral(".manifest")));
+        seedCard({ .hykh = QStringLiteral("A003") });
+
+        chosen_ = source;
+        ScriptedPrompt prompt;
+        prompt.answer(true).answer(confirmed);
+        click("btn_154");
+        QStringList texts { "确定要进行恢复操作吗？", "此备份没有校验信息，无法确认其完整，仍要恢复吗？" };
+        if (confirmed)
+            texts << "恢复数据成功，请重启软件！";
+        QCOMPARE(prompt.texts(), texts);
+        QCOMPARE(prompt.shown()[1].kind, Prompt::Kind::Ask);
+        QCOMPARE(quitRequested(), confirmed);
+        QCOMPARE(cards(), (confirmed ? QStringList { "A001", "A002" } : QStringList { "A001", "A002", "A003" }));
+        QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
+            (confirmed ? QStringList { "data.mdb.bak", "data.mdb.bak.manifest" } : QStringList()));
     }
 
     void missingServerToolIsNamed_data()
@@ -644,7 +906,7 @@ private slots:
         QCOMPARE(prompt.texts(), texts);
         QVERIFY(!quitRequested());
         QCOMPARE(cards(), (QStringList { "A001", "A002", "A003" }));
-        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), QStringList { "saved.bak" });
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files), (QStringList { "saved.bak", "saved.bak.manifest" }));
         QCOMPARE(QDir(fx_->db().dir() + QStringLiteral("/Database")).entryList({ "data.mdb.*" }, QDir::Files),
             QStringList());
     }
