@@ -46,6 +46,8 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
+    // Is a guard open on the connection (in this thread)?
+    static bool openOn(const QSqlDatabase &db);
 
 private:
     QSqlDatabase db_;
