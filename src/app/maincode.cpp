@@ -667,7 +667,9 @@ bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt
 {
     buildContents();
     const QDateTime visitTime = Clock::now();
-    const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), cardNo, visitTime);
+    // The same card swiped again after a swipe whose outcome was lost is the same swipe.
+    const FrontDesk::Deduction d = pending_.run(
+        cardNo, [&](const QString &op) { return FrontDesk::deductVisit(dm().db(), cardNo, visitTime, op); });
     switch (d.outcome) {
     case FrontDesk::Outcome::NoCard:
         break;
@@ -684,6 +686,8 @@ bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt
             QStringLiteral("可用次数：") + QString::number(d.visitsLeft) };
         showLines(lines);
         edt_kh->clear();
+        if (!d.notice.isEmpty())
+            Prompt::warn(d.notice);
         // The visit is committed: the paper can only fail to come out, never undo it.
         printAfterSale({ QStringLiteral("会员消费小票"), lines }, QStringLiteral("消费已记录"), receipt);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include <QMainWindow>
 
 class ClickLabel;
@@ -123,4 +124,5 @@ private:
     class TczrzFrm *czrzFrm_ = nullptr;
     class TyytjFrm *yytjFrm_ = nullptr;
     class TyfyeFrm *yfyeFrm_ = nullptr;
+    PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

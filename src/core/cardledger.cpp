@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "core/limits.h"
 #include "core/members.h"
+#include "core/operation.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -36,13 +37,21 @@ void checkEntry(const CardEntry &e)
         throw AppError(QStringLiteral("充值次数不能为负数！"));
 }
 
-void RechargeCard(const CardEntry &e)
-{
-    checkEntry(e);
-    // Hashing is slow on purpose; it happens before the write lock is taken.
-    const QString storedPassword = e.password.isEmpty() ? QStringLiteral("") : Password::hash(e.password);
+namespace {
+const QString kIssue = QStringLiteral("办卡");
+const QString kRecharge = QStringLiteral("充值");
 
+QString rechargeRecorded(const QVariantMap &stored)
+{
+    return stored.value(QStringLiteral("dz")) == kIssue ? QStringLiteral("办卡已记录。")
+                                                        : QStringLiteral("充值已记录。");
+}
+
+QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QString &opId)
+{
     Transaction tx(dm().db());
+    if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
+        return rechargeRecorded(*stored);
     // Card numbers are unique by the issue screen's rule only; with several rows the oldest one counts.
     QSqlQuery card = dm().exec(QStringLiteral("select id,ye,sycs,jf,zt from hyda where hykh=:hykh order by id limit 1"),
         { { "hykh", text(e.cardNo) } });
@@ -60,8 +69,9 @@ void RechargeCard(const CardEntry &e)
                 { "zt", QStringLiteral("正常") }, { "sycs", e.visits } });
         Audit::record(QStringLiteral("办卡"), e.cardNo, QString(),
             Audit::describe(Audit::CardState { e.visits, e.amount, Money(), QStringLiteral("正常") }));
+        Operation::record(dm().db(), opId, kIssue, e.cardNo, { { QStringLiteral("dz"), kIssue } });
         tx.commit();
-        return;
+        return QString();
     }
 
     // Money paid at a recharge reaches the balance the checkout spends, and the record tells
@@ -90,7 +100,25 @@ void RechargeCard(const CardEntry &e)
         { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "id", id } });
     Audit::record(QStringLiteral("充值"), e.cardNo, Audit::describe(was),
         Audit::describe(Audit::CardState { visitsAfter, after, was.points, was.status }));
+    Operation::record(dm().db(), opId, kRecharge, e.cardNo, { { QStringLiteral("dz"), kRecharge } });
     tx.commit();
+    return QString();
+}
+} // namespace
+
+QString RechargeCard(const CardEntry &e, const QString &opId)
+{
+    checkEntry(e);
+    // Hashing is slow on purpose; it happens before the write lock is taken.
+    const QString storedPassword = e.password.isEmpty() ? QStringLiteral("") : Password::hash(e.password);
+    const QString id = Operation::idOr(opId);
+    return Operation::run(
+        dm().db(), id, [&] { return rechargeOnce(e, storedPassword, id); }, rechargeRecorded,
+        [&] {
+            // A card that is not on file was being issued.
+            return cardNumberTaken(e.cardNo) ? QStringLiteral("本次充值未记录，请重新充值。")
+                                             : QStringLiteral("本次办卡未记录，请重新办卡。");
+        });
 }
 
 void AddCarModel(const QString &model)

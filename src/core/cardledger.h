@@ -33,8 +33,12 @@ namespace CardLedger {
 void checkEntry(const CardEntry &entry);
 
 // A new card when no row has the number, a recharge of the oldest row of that number otherwise;
-// the recharge record and the card change in one transaction.
-void RechargeCard(const CardEntry &entry);
+// the recharge record and the card change in one transaction. `opId` is the operation's id (a new
+// one when empty): an issue or recharge already recorded under it is not done again, and the
+// result is then "办卡已记录。" or "充值已记录。" (empty otherwise). When the connection breaks
+// before the outcome is known and nothing landed: AppError "本次办卡未记录，请重新办卡。" or
+// "本次充值未记录，请重新充值。", by whether the card is on file.
+QString RechargeCard(const CardEntry &entry, const QString &opId = QString());
 
 // Adds a car model to cxda unless it is listed already.
 void AddCarModel(const QString &model);

@@ -1,6 +1,7 @@
 #include "core/checkout.h"
 
 #include "core/audit.h"
+#include "core/operation.h"
 #include "core/orders.h"
 #include "core/settings.h"
 #include "core/sms.h"
@@ -43,14 +44,19 @@ Money pointsFor(Money amount)
     return *points;
 }
 
-Settlement ChargeCard(const Charge &c)
+namespace {
+Settlement recordedSettlement(const QVariantMap &stored)
 {
-    if (c.amount < Money())
-        throw AppError(QStringLiteral("折后金额不能小于零！"));
-    // A negative rate once stored would take points off the card with every checkout.
-    if (c.points < Money())
-        throw AppError(QStringLiteral("本次积分不能为负数，未能结帐！"));
+    return { DbTime::parse(stored.value(QStringLiteral("rq")).toString()),
+        Money::fromRaw(stored.value(QStringLiteral("ye")).toLongLong()),
+        Money::fromRaw(stored.value(QStringLiteral("jf")).toLongLong()), QStringLiteral("结帐已记录。") };
+}
+
+Settlement chargeOnce(const Charge &c, const QString &opId)
+{
     Transaction tx(dm().db());
+    if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
+        return recordedSettlement(*stored);
     const SystemSettings settings = Settings::read();
 
     // Only an unsettled order is settled: a second desk that settled it first leaves nothing to change here.
@@ -96,8 +102,26 @@ Settlement ChargeCard(const Charge &c)
             settings.consumeTemplate, Sms::consumeValues(c.cardNo, now, c.amount, balance, c.points, *points));
         Sms::QueueSms(QStringLiteral("消费"), message, c.mobile, 1, 1, 1);
     }
+    // Amounts as text: exact whatever their size.
+    Operation::record(dm().db(), opId, QStringLiteral("结帐"), card->hykh,
+        { { QStringLiteral("rq"), DbTime::format(now) }, { QStringLiteral("ye"), QString::number(balance.raw()) },
+            { QStringLiteral("jf"), QString::number(points->raw()) }, { QStringLiteral("yybh"), c.orderNo } });
     tx.commit();
-    return { now, balance, *points };
+    return { now, balance, *points, QString() };
+}
+} // namespace
+
+Settlement ChargeCard(const Charge &c, const QString &opId)
+{
+    if (c.amount < Money())
+        throw AppError(QStringLiteral("折后金额不能小于零！"));
+    // A negative rate once stored would take points off the card with every checkout.
+    if (c.points < Money())
+        throw AppError(QStringLiteral("本次积分不能为负数，未能结帐！"));
+    const QString id = Operation::idOr(opId);
+    return Operation::run(
+        dm().db(), id, [&] { return chargeOnce(c, id); }, recordedSettlement,
+        [] { return QStringLiteral("本次结帐未记录，请重新结帐。"); });
 }
 
 } // namespace Checkout

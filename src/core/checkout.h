@@ -44,11 +44,16 @@ struct Settlement {
     QDateTime at;
     Money balance;
     Money points;
+    // "结帐已记录。" when the settlement had been recorded under the same operation id before this
+    // call (tried again, or the connection broke after the commit was sent); empty otherwise.
+    QString notice;
 };
 
 // The order settled, the consumption record, the card's balance and points and, when switched on,
 // the SMS: all or nothing. Refused (AppError) when the order is no longer unsettled (settled at
-// another desk, voided), the card is gone, or its stored balance is below the amount.
-Settlement ChargeCard(const Charge &charge);
+// another desk, voided), the card is gone, or its stored balance is below the amount. `opId` is the
+// operation's id (a new one when empty): a settlement recorded under it is not made again. When the
+// connection breaks before the outcome is known and nothing landed: AppError "本次结帐未记录，请重新结帐。".
+Settlement ChargeCard(const Charge &charge, const QString &opId = QString());
 
 } // namespace Checkout

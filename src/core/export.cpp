@@ -39,7 +39,7 @@ public:
         : own_(nextConnectionName(), dm().path())
     {
         if (!own_.isOpen())
-            throw AppError(QStringLiteral("无法打开数据库文件：") + dm().path());
+            Engines::failToOpen(dm().path());
     }
     QSqlDatabase db() const { return own_.db(); }
 

@@ -1,6 +1,7 @@
 #include "core/frontdesk.h"
 
 #include "core/audit.h"
+#include "core/operation.h"
 #include "core/settings.h"
 
 #include "data/clock.h"
@@ -58,10 +59,24 @@ std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo, cons
 // Read at every swipe: another desk may have changed it.
 bool deskPasswordOn(const QSqlDatabase &db) { return Settings::desk(db).askPassword; }
 
-Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime)
+namespace {
+Deduction recordedVisit(const QVariantMap &stored)
+{
+    Deduction d;
+    d.outcome = Outcome::Taken;
+    d.xm = stored.value(QStringLiteral("xm")).toString();
+    d.visitsLeft = stored.value(QStringLiteral("sycs")).toInt();
+    d.time = stored.value(QStringLiteral("rq")).toString();
+    d.notice = QStringLiteral("刷卡已记录。");
+    return d;
+}
+
+Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId)
 {
     Deduction result;
     Transaction tx(db);
+    if (const std::optional<QVariantMap> stored = Operation::recorded(db, opId))
+        return recordedVisit(*stored);
     // One guarded statement lowers the first card of that number while visits are left and
     // hands back what the record needs, so no second desk can slip in between read and write.
     bool taken = false;
@@ -99,9 +114,21 @@ Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDate
     ++before.visits;
     Audit::recordAt(
         db, result.time, QStringLiteral("刷卡消费"), cardNo, Audit::describe(before), Audit::describe(after));
+    Operation::record(db, opId, QStringLiteral("刷卡消费"), cardNo,
+        { { QStringLiteral("xm"), result.xm }, { QStringLiteral("sycs"), result.visitsLeft },
+            { QStringLiteral("rq"), result.time } });
     tx.commit();
     result.outcome = Outcome::Taken;
     return result;
+}
+} // namespace
+
+Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId)
+{
+    const QString id = Operation::idOr(opId);
+    return Operation::run(
+        db, id, [&] { return deductOnce(db, cardNo, visitTime, id); }, recordedVisit,
+        [] { return QStringLiteral("本次刷卡未记录，请重新刷卡。"); });
 }
 
 QString maskName(const QString &name)

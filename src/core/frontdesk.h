@@ -43,12 +43,19 @@ struct Deduction {
     QString xm;
     int visitsLeft = 0; // after this visit
     QString time; // the visit's time as recorded
+    // "刷卡已记录。" when the visit had been recorded under the same operation id before this call
+    // (tried again, or the connection broke after the commit was sent); empty otherwise.
+    QString notice;
 };
 
 // Takes one visit off the card and records it at `visitTime`, in one transaction. The decrement
 // only happens while visits are left and the card is in use (正常), so two desks can never take
-// the same last visit, nor a card that another desk has just marked lost.
-Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime);
+// the same last visit, nor a card that another desk has just marked lost. `opId` is the
+// operation's id (a new one when empty): a visit already recorded under it is not taken again.
+// When the connection breaks before the outcome is known and the visit did not land:
+// AppError "本次刷卡未记录，请重新刷卡。".
+Deduction deductVisit(
+    const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId = QString());
 
 // First whole character of the name followed by "**".
 QString maskName(const QString &name);

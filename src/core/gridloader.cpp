@@ -113,10 +113,11 @@ void GridLoader::submit(const QString &path, const GridQuery &q, const QString &
         GridLoad load;
         QString error;
         try {
-            if (openPath_ != path || !QSqlDatabase::database(kConnection, false).isOpen()) {
+            const QSqlDatabase open = QSqlDatabase::database(kConnection, false);
+            if (openPath_ != path || !open.isOpen() || Engines::lost(open)) {
                 openPath_.clear();
                 if (!Engines::connect(kConnection, path))
-                    throw DbError(QStringLiteral("无法打开数据库文件：") + path, QString());
+                    Engines::failToOpen(path);
                 openPath_ = path;
             }
             QSqlDatabase db = QSqlDatabase::database(kConnection, false);

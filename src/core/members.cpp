@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/limits.h"
+#include "core/operation.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -99,13 +100,15 @@ void clearPoints(const QVariant &id)
     tx.commit();
 }
 
-void ReissueCard(const QVariant &id, const QString &newCardNo)
+namespace {
+QString recordedReissue(const QVariantMap &) { return QStringLiteral("补卡已记录。"); }
+
+QString reissueOnce(const QVariant &id, const QString &newCardNo, const QString &opId)
 {
-    if (newCardNo.isEmpty())
-        throw AppError(QStringLiteral("请输入新卡号！"));
-    checkLength(newCardNo, 50, QStringLiteral("新卡号"));
     const QString now = DbTime::format(Clock::now());
     Transaction tx(dm().db());
+    if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
+        return recordedReissue(*stored);
     QSqlQuery q = dm().exec(QStringLiteral("select hykh,zt from hyda where id=:id"), { { "id", id } });
     if (!q.next())
         throw AppError(QStringLiteral("找不到原会员卡，未能补卡！"));
@@ -141,7 +144,21 @@ void ReissueCard(const QVariant &id, const QString &newCardNo)
         Audit::join({ Audit::describe(Audit::cardState(id)), QStringLiteral("新卡号:") + newCardNo }));
     Audit::record(QStringLiteral("补卡"), newCardNo, QString(),
         Audit::join({ Audit::describe(Audit::cardState(newId)), QStringLiteral("原卡号:") + oldCardNo }));
+    Operation::record(dm().db(), opId, QStringLiteral("补卡"), oldCardNo, { { QStringLiteral("xkh"), newCardNo } });
     tx.commit();
+    return QString();
+}
+} // namespace
+
+QString ReissueCard(const QVariant &id, const QString &newCardNo, const QString &opId)
+{
+    if (newCardNo.isEmpty())
+        throw AppError(QStringLiteral("请输入新卡号！"));
+    checkLength(newCardNo, 50, QStringLiteral("新卡号"));
+    const QString op = Operation::idOr(opId);
+    return Operation::run(
+        dm().db(), op, [&] { return reissueOnce(id, newCardNo, op); }, recordedReissue,
+        [] { return QStringLiteral("本次补卡未记录，请重新补卡。"); });
 }
 
 QString currentCardNo(const QString &cardNo)

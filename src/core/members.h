@@ -28,8 +28,11 @@ void clearPoints(const QVariant &id);
 
 // A lost card (status 挂失) moved to a new number: visits, balance, points, password and details
 // go to a new row, the old row keeps its history and gets the reissued status. Refused
-// (AppError) for any other status, an empty number or one in use.
-void ReissueCard(const QVariant &id, const QString &newCardNo);
+// (AppError) for any other status, an empty number or one in use. `opId` is the operation's id (a
+// new one when empty): a reissue recorded under it is not made again, and the result is then
+// "补卡已记录。" (empty otherwise). When the connection breaks before the outcome is known and
+// nothing landed: AppError "本次补卡未记录，请重新补卡。".
+QString ReissueCard(const QVariant &id, const QString &newCardNo, const QString &opId = QString());
 
 // The number a card carries now: the latest number it was reissued to, or itself.
 QString currentCardNo(const QString &cardNo);

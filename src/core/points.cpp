@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/checkout.h"
+#include "core/operation.h"
 #include "core/settings.h"
 #include "core/sms.h"
 #include "data/clock.h"
@@ -17,12 +18,18 @@ bool CardExists(const QString &cardNo)
 
 Money proposedRedemption(Money stored) { return stored < Money() ? Money() : stored; }
 
-Outcome RedeemPoints(const Redemption &r)
+namespace {
+Outcome recordedRedemption(const QVariantMap &stored)
 {
-    // Negative points would put points on the card.
-    if (r.points < Money())
-        throw AppError(QStringLiteral("请按格式输入兑换积分！"));
+    return { Outcome::Done, Money::fromRaw(stored.value(QStringLiteral("jf")).toLongLong()),
+        QStringLiteral("积分兑换已记录。") };
+}
+
+Outcome redeemOnce(const Redemption &r, const QString &opId)
+{
     Transaction tx(dm().db());
+    if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
+        return recordedRedemption(*stored);
     const std::optional<Checkout::Card> card = Checkout::findCard(r.cardNo);
     if (!card)
         return { Outcome::NoCard, {} };
@@ -40,8 +47,22 @@ Outcome RedeemPoints(const Redemption &r)
             settings.redeemTemplate, Sms::redeemValues(r.cardNoAsTyped, Clock::now(), r.gift, r.pointsAsTyped, left));
         Sms::QueueSms(QStringLiteral("兑换"), message, r.mobile, 1, 1, 1);
     }
+    Operation::record(dm().db(), opId, QStringLiteral("积分兑换"), card->hykh,
+        { { QStringLiteral("jf"), QString::number(left.raw()) } });
     tx.commit();
-    return { Outcome::Done, left };
+    return { Outcome::Done, left, QString() };
+}
+} // namespace
+
+Outcome RedeemPoints(const Redemption &r, const QString &opId)
+{
+    // Negative points would put points on the card.
+    if (r.points < Money())
+        throw AppError(QStringLiteral("请按格式输入兑换积分！"));
+    const QString id = Operation::idOr(opId);
+    return Operation::run(
+        dm().db(), id, [&] { return redeemOnce(r, id); }, recordedRedemption,
+        [] { return QStringLiteral("本次积分兑换未记录，请重新兑换。"); });
 }
 
 } // namespace Points

@@ -25,10 +25,15 @@ struct Redemption {
 struct Outcome {
     enum Result { Done, Exceeds, NoCard } result = Done;
     Money left; // Done: the points left on the card
+    // "积分兑换已记录。" when the redemption had been recorded under the same operation id before
+    // this call (tried again, or the connection broke after the commit was sent); empty otherwise.
+    QString notice;
 };
 
 // The points taken off the card and, when switched on, the SMS queued, together. The stored points
-// decide whether they suffice. Negative points are refused (AppError).
-Outcome RedeemPoints(const Redemption &redemption);
+// decide whether they suffice. Negative points are refused (AppError). `opId` is the operation's id
+// (a new one when empty): a redemption recorded under it is not made again. When the connection
+// breaks before the outcome is known and nothing landed: AppError "本次积分兑换未记录，请重新兑换。".
+Outcome RedeemPoints(const Redemption &redemption, const QString &opId = QString());
 
 } // namespace Points

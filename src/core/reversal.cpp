@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "core/limits.h"
 #include "core/members.h"
+#include "core/operation.h"
 #include "core/orders.h"
 #include "data/clock.h"
 #include "data/dberror.h"
@@ -24,14 +25,14 @@ QString refusal(const QVariant &recordId)
     return QString();
 }
 
-void ReverseConsumption(const QVariant &recordId, const QString &typedReason)
-{
-    const QString reason = trimText(typedReason);
-    if (reason.isEmpty())
-        throw AppError(QStringLiteral("请输入冲销原因！"));
-    checkLength(reason, 200, QStringLiteral("冲销原因"));
+namespace {
+QString recordedReversal(const QVariantMap &) { return QStringLiteral("冲销已记录。"); }
 
+QString reverseOnce(const QVariant &recordId, const QString &reason, const QString &opId)
+{
     Transaction tx(dm().db());
+    if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
+        return recordedReversal(*stored);
     if (const QString refused = refusal(recordId); !refused.isEmpty())
         throw AppError(refused);
     QSqlQuery q = dm().exec(
@@ -100,7 +101,22 @@ void ReverseConsumption(const QVariant &recordId, const QString &typedReason)
     Audit::record(checkout ? QStringLiteral("冲销结帐") : QStringLiteral("冲销刷卡"), cardNo, Audit::describe(before),
         Audit::join({ Audit::describe(after), QStringLiteral("原记录号:") + recordId.toString(),
             QStringLiteral("原因:") + reason }));
+    Operation::record(dm().db(), opId, QStringLiteral("冲销"), cardNo, { { QStringLiteral("yid"), recordId } });
     tx.commit();
+    return QString();
+}
+} // namespace
+
+QString ReverseConsumption(const QVariant &recordId, const QString &typedReason, const QString &opId)
+{
+    const QString reason = trimText(typedReason);
+    if (reason.isEmpty())
+        throw AppError(QStringLiteral("请输入冲销原因！"));
+    checkLength(reason, 200, QStringLiteral("冲销原因"));
+    const QString id = Operation::idOr(opId);
+    return Operation::run(
+        dm().db(), id, [&] { return reverseOnce(recordId, reason, id); }, recordedReversal,
+        [] { return QStringLiteral("本次冲销未记录，请重新冲销。"); });
 }
 
 } // namespace Reversal

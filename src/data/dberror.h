@@ -39,3 +39,13 @@ public:
     {
     }
 };
+
+// The connection to the shop's server broke or could not be made; `server` names it (host/database).
+// A write that was under way may or may not have landed.
+class ConnectionError : public DbError {
+public:
+    ConnectionError(const QString &server, const QString &statement)
+        : DbError(QStringLiteral("与数据库服务器的连接中断，请检查网络后重试。（服务器：") + server + u'）', statement)
+    {
+    }
+};

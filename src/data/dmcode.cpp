@@ -103,8 +103,12 @@ bool Tdm::isOpen() const
 
 QSqlDatabase Tdm::db()
 {
-    if (!isOpen() && (path_.isEmpty() || !open(path_)))
-        throw DbError(QStringLiteral("无法打开数据库文件：") + path_, QString());
+    // A server connection that broke is made anew at the next use, unless a transaction was open
+    // on it: that one's statements must fail rather than go on outside it.
+    const bool broken = isOpen() && Engines::lost(QSqlDatabase::database(kConnection, false))
+        && !Transaction::openOn(QSqlDatabase::database(kConnection, false));
+    if ((!isOpen() || broken) && (path_.isEmpty() || !open(path_)))
+        Engines::failToOpen(path_);
     QSqlDatabase db = QSqlDatabase::database(kConnection, false);
     if (!ownTablesMade_)
         makeOwnTables(db);

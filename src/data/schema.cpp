@@ -60,6 +60,11 @@ const char *const kCreateHyxfcx = "create table hyxfcx(id int identity(1,1),rq d
 // Every card number a card has had (jkh) with the number it carries now or later (xkh), chains included.
 const char *const kCreateHybk
     = "create table hybk(id int identity(1,1),rq datetime,jkh varchar(50),xkh varchar(50),czy varchar(50))";
+// Every write a desk may try again carries an id of its own (bs), stored with it in its transaction
+// with what the desk showed of it (jg), so that a write whose outcome was lost with the connection is
+// looked up rather than applied twice. Never dropped.
+const char *const kCreateCzbs = "create table czbs(id int identity(1,1),bs varchar(50),rq datetime,dz varchar(50),"
+                                "hykh varchar(50),jg varchar(4000))";
 
 // Tables that exist only in a new database, written in the same dialect.
 const char *const kOtherTables[] = {
@@ -98,10 +103,11 @@ QStringList indexesFor(const QString &table, bool keep = false)
         { "hyxfcx", "cxid" },
         { "hybk", "jkh" },
         { "hybk", "xkh" },
+        { "czbs", "bs" },
     };
     // Two desks must never share an order number, nor reverse one record twice.
     static const QList<std::pair<QString, QString>> unique
-        = { { "yydj", "yybh" }, { "xtsz", "csm" }, { "hyxfcx", "yid" }, { "hyxfcx", "cxid" } };
+        = { { "yydj", "yybh" }, { "xtsz", "csm" }, { "hyxfcx", "yid" }, { "hyxfcx", "cxid" }, { "czbs", "bs" } };
     QStringList out;
     for (const auto &[t, c] : columns)
         if (t == table)
@@ -301,6 +307,7 @@ QList<Schema::Statement> Schema::groupStatements(Group group, Engine engine)
         addDropCreate(out, "rootk", kCreateRootk, engine);
         out.push_back({ dialect(QString::fromUtf8(kInsertRootk), engine), { { "username", admin } } });
         addKeep(out, kCreateCzrz, engine);
+        addKeep(out, kCreateCzbs, engine);
         break;
     }
     case Group::Parameters:
@@ -330,7 +337,7 @@ QStringList Schema::tableStatements()
 {
     QStringList out;
     for (const char *create : { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk,
-             kCreateXtcs, kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk })
+             kCreateXtcs, kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs })
         out << dialect(QString::fromUtf8(create));
     out << otherTableStatements();
     return out;
@@ -388,7 +395,7 @@ QList<QString> Schema::otherTableStatements(Engine engine)
 void Schema::addOwnTables(const QSqlDatabase &db)
 {
     QList<Statement> missing;
-    for (const char *create : { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk })
+    for (const char *create : { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs })
         if (!hasTable(db, tableOf(QString::fromUtf8(create))))
             addKeep(missing, create, Engines::of(db));
     if (missing.isEmpty())

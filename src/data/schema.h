@@ -54,7 +54,7 @@ void createAll(const QSqlDatabase &db);
 void createFile(const QString &path);
 
 // Tables of the program's own that a database made before them lacks (its own settings, the trail,
-// reversals and reissued card numbers): created with their indexes, rows of the others untouched.
+// reversals, reissued card numbers and operation ids): created with their indexes, rows of the others untouched.
 void addOwnTables(const QSqlDatabase &db);
 
 // Every table's create statement (and the other tables' indexes), without starting rows.

@@ -41,8 +41,8 @@ void Sql::fail(const QSqlDatabase &db, const QSqlError &error, const QString &sq
     if (Engines::of(db) == Engine::Server) {
         if (native == QLatin1String("55P03") || native == QLatin1String("40001") || native == QLatin1String("40P01"))
             throw BusyError(sql);
-        if (native.startsWith(QLatin1String("08")) || (native.isEmpty() && !db.isOpen()))
-            throw DbError(QStringLiteral("与数据库服务器的连接中断，请检查网络后重试。"), sql);
+        if (Engines::connectionLost(db, native))
+            throw ConnectionError(Engines::serverName(db), sql);
         throw DbError(text, sql);
     }
     bool ok = false;
@@ -189,14 +189,7 @@ QHash<QString, PgKept> &pgKept()
     return k;
 }
 
-PGconn *pgConnOf(const QSqlDatabase &db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    // Qt names the handle's type by libpq's struct tag.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
-}
+PGconn *pgConnOf(const QSqlDatabase &db) { return Engines::pgConnection(db); }
 
 // Each ":name" becomes the next "$n", as Qt numbers them (a name used twice is bound twice, so each
 // use finds its own type); quoted texts and "::" casts are left alone.
@@ -562,6 +555,8 @@ Transaction::Transaction(const QSqlDatabase &db)
     }
     ++depth;
 }
+
+bool Transaction::openOn(const QSqlDatabase &db) { return depths().value(db.connectionName()) > 0; }
 
 Transaction::~Transaction()
 {

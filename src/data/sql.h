@@ -57,6 +57,8 @@ public:
     // How long a writer waits for the write lock in all, retries included (5 s unless a test
     // shortens it).
     static void setWriteWait(std::chrono::milliseconds wait);
+    // Is a guard open on the connection (in this thread)?
+    static bool openOn(const QSqlDatabase &db);
 
 private:
     QSqlDatabase db_;

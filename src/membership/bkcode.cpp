@@ -41,9 +41,11 @@ bool TbkFrm::apply()
         refuseInput(edt_xkh, QStringLiteral("请输入新卡号！"));
         return false;
     }
-    Members::ReissueCard(id_, number);
+    const QString notice = pending_.run(
+        id_.toString() + u'\n' + number, [&](const QString &op) { return Members::ReissueCard(id_, number, op); });
     newCardNo_ = number;
-    Prompt::warn(QStringLiteral("补卡成功！原卡") + edt_ykh->text() + QStringLiteral("已作废，新卡号为") + number
-        + QStringLiteral("。"));
+    Prompt::warn(notice.isEmpty() ? QStringLiteral("补卡成功！原卡") + edt_ykh->text()
+                + QStringLiteral("已作废，新卡号为") + number + QStringLiteral("。")
+                                  : notice);
     return true;
 }

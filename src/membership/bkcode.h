@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include "ui/correctionform.h"
 
 #include <QVariant>
@@ -28,4 +29,5 @@ protected:
 private:
     QVariant id_;
     QString newCardNo_;
+    PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

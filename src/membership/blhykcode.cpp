@@ -169,7 +169,12 @@ void TblhykFrm::btn_1Click()
     CardLedger::AddCarModel(carModel);
     if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
         return;
-    CardLedger::RechargeCard(entry);
+    const QStringList fields { entry.cardNo, entry.name, entry.mobile, entry.carModel, entry.plate,
+        entry.amount.toPlainString(), QString::number(entry.visits) };
+    const QString what = fields.join(u'\n');
+    const QString notice = pending_.run(what, [&](const QString &op) { return CardLedger::RechargeCard(entry, op); });
+    if (!notice.isEmpty())
+        Prompt::warn(notice);
     accept();
 }
 

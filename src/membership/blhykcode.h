@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include <QDialog>
 #include <QList>
 
@@ -39,4 +40,5 @@ private:
     bool FormKeyPress(QWidget *control);
 
     QList<QWidget *> tabOrder_;
+    PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

@@ -142,8 +142,11 @@ void TdhjfFrm::btn_1Click()
         refuseInput(edt_dhjf, QStringLiteral("请按格式输入兑换积分！"), true);
         return;
     }
-    const Points::Outcome out = Points::RedeemPoints({ trimText(edt_hykh->text()), edt_hykh->text(), *points,
-        edt_dhjf->text(), trimText(edt_lp->text()), edt_sj->text() });
+    const Points::Redemption redemption { trimText(edt_hykh->text()), edt_hykh->text(), *points, edt_dhjf->text(),
+        trimText(edt_lp->text()), edt_sj->text() };
+    const QString what = QStringList { redemption.cardNo, points->toPlainString(), redemption.gift }.join(u'\n');
+    const Points::Outcome out
+        = pending_.run(what, [&](const QString &op) { return Points::RedeemPoints(redemption, op); });
     if (out.result == Points::Outcome::Exceeds) {
         refuseInput(edt_dhjf, QStringLiteral("兑换的积分超出剩余积分！"), true);
         return;
@@ -152,7 +155,7 @@ void TdhjfFrm::btn_1Click()
         Prompt::warn(QStringLiteral("会员卡号不存在！"));
         return;
     }
-    Prompt::warn(QStringLiteral("积分已兑换！"));
+    Prompt::warn(out.notice.isEmpty() ? QStringLiteral("积分已兑换！") : out.notice);
     close();
 }
 

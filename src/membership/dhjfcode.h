@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include <QDialog>
 
 class QComboBox;
@@ -33,4 +34,5 @@ protected:
 private:
     void edt_hykhKeyPress();
     void edt_hykhChange();
+    PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

@@ -167,8 +167,10 @@ void ThyczFrm::btn_1Click()
     entry.mobile = mobile;
     entry.amount = *amount;
     entry.visits = *visits;
-    CardLedger::RechargeCard(entry);
-    Prompt::warn(QStringLiteral("充值成功！"));
+    const QString what
+        = QStringList { entry.cardNo, entry.amount.toPlainString(), QString::number(entry.visits) }.join(u'\n');
+    const QString notice = pending_.run(what, [&](const QString &op) { return CardLedger::RechargeCard(entry, op); });
+    Prompt::warn(notice.isEmpty() ? QStringLiteral("充值成功！") : notice);
     accept();
 }
 

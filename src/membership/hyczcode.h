@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include <QDialog>
 
 class QComboBox;
@@ -37,4 +38,5 @@ private:
     void edt_hykhChange();
     // Only digits, Backspace and Enter reach the amount and visits edits; true discards the key.
     bool edt_czjeKeyPress(QKeyEvent *event);
+    PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

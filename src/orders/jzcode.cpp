@@ -284,8 +284,13 @@ void TjzFrm::btn_1Click()
         return;
     const QString name = trimText(edt_xm->text());
     const Money points = Checkout::pointsFor(*amount);
-    const Checkout::Settlement settled = Checkout::ChargeCard(
-        { cardNo, trimText(edt_klx->text()), yybh, points, *amount, trimText(edt_sj->text()), name });
+    const QString what = QStringList { yybh, cardNo, amount->toPlainString() }.join(u'\n');
+    const Checkout::Settlement settled = pending_.run(what, [&](const QString &op) {
+        return Checkout::ChargeCard(
+            { cardNo, trimText(edt_klx->text()), yybh, points, *amount, trimText(edt_sj->text()), name }, op);
+    });
+    if (!settled.notice.isEmpty())
+        Prompt::warn(settled.notice);
     const Receipt receipt { QStringLiteral("会员结帐小票"),
         { QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员称呼：") + FrontDesk::maskName(name),
             QStringLiteral("单据编号：") + yybh, QStringLiteral("消费金额：") + amount->format00(),

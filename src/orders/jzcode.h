@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation.h"
 #include "membership/hydacode.h"
 
 #include <QDialog>
@@ -52,4 +53,5 @@ private:
     void edt_sjKeyPress();
     void edt_hykhEdited();
     void showBrowser();
+    PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

@@ -37,7 +37,9 @@ bool TcxxfFrm::apply()
         refuseInput(edt_cxyy, QStringLiteral("请输入冲销原因！"));
         return false;
     }
-    Reversal::ReverseConsumption(id_, edt_cxyy->text());
-    Prompt::warn(QStringLiteral("冲销成功！"));
+    const QString what = id_.toString() + u'\n' + edt_cxyy->text();
+    const QString notice = pending_.run(
+        what, [&](const QString &op) { return Reversal::ReverseConsumption(id_, edt_cxyy->text(), op); });
+    Prompt::warn(notice.isEmpty() ? QStringLiteral("冲销成功！") : notice);
     return true;
 }

@@ -2,12 +2,15 @@
 #include "app/maincode.h"
 #include "data/dmcode.h"
 #include "data/password.h"
+#include "support/pgproxy.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -47,6 +50,7 @@ class FrontDeskTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScreenFixture> fx_;
+    std::unique_ptr<PgProxy> proxy_;
     QStringList opened_;
     // What the member types into the card-password prompt; nullopt closes it with the close box.
     std::optional<QString> entered_;
@@ -107,7 +111,61 @@ private slots:
         main()->lst_xfxx->setPlainText(QStringLiteral("上一位顾客"));
     }
 
-    void cleanup() { fx_.reset(); }
+    void cleanup()
+    {
+        fx_.reset();
+        proxy_.reset();
+    }
+
+    // The desk's connection is cut right before its COMMIT reaches the server, or right after (it
+    // lands): the operator is told which, with the receipt when it landed, and a swipe tried again
+    // takes the visit once.
+    void aSwipeWhoseConnectionIsCut_data()
+    {
+        QTest::addColumn<bool>("after");
+        QTest::newRow("before commit") << false;
+        QTest::newRow("after commit") << true;
+    }
+    void aSwipeWhoseConnectionIsCut()
+    {
+        if (!testOnServer())
+            QSKIP("only a server's connection can be cut; a file has none");
+        QFETCH(bool, after);
+        setUsePsw(false);
+        addCard(QStringLiteral("A1001"), QStringLiteral("张三"), QStringLiteral("正常"), 5, QString());
+        proxy_ = std::make_unique<PgProxy>();
+        QFile conf(QDir(fx_->db().dir()).filePath(QStringLiteral("Database/server.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(proxy_->conninfo().toUtf8() + '\n');
+        conf.close();
+        QVERIFY(dm().open(fx_->db().file()));
+        const QStringList receipt { QStringLiteral("会员卡号：A1001"), QStringLiteral("会员称呼：张**"),
+            QStringLiteral("登记时间：2024-03-05 14:07:09"), QStringLiteral("可用次数：4") };
+
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        proxy_->cutAt(QStringLiteral("commit"), after ? PgProxy::Cut::After : PgProxy::Cut::Before);
+        swipe(QStringLiteral("A1001"));
+        QVERIFY(proxy_->hasCut());
+        const QString told = after ? QStringLiteral("刷卡已记录。") : QStringLiteral("本次刷卡未记录，请重新刷卡。");
+        QCOMPARE(prompt.shown(),
+            (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, QStringLiteral("确定要进行刷卡吗？") },
+                { after ? Prompt::Kind::Warn : Prompt::Kind::Error, told } }));
+        QCOMPARE(visitsOf(QStringLiteral("A1001")), after ? 4 : 5);
+        QCOMPARE(rowCount(QStringLiteral("hyxfjl")), after ? 1 : 0);
+        if (!after) {
+            // As the operator is told: swiped again, the visit is taken once.
+            prompt.clear();
+            prompt.answer(true);
+            swipe(QStringLiteral("A1001"));
+            QCOMPARE(prompt.texts(), QStringList { QStringLiteral("确定要进行刷卡吗？") });
+            QCOMPARE(visitsOf(QStringLiteral("A1001")), 4);
+            QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1);
+        }
+        QCOMPARE(memoLines(), receipt);
+        QCOMPARE(main()->edt_kh->text(), QString());
+        QVERIFY(prompt.allAnswersUsed());
+    }
 
     void swipe_data()
     {
