@@ -1,5 +1,5 @@
-// The front-desk swipe against the floor: the same lookup, guarded update, record insert and trail
-// row in one transaction on the raw SQLite C API, prepared once. Two program sides: the database work alone
+// The front-desk swipe against the floor: the same lookup, guarded update, record insert, trail
+// row and operation id in one transaction on the raw SQLite C API, prepared once. Two program sides: the database work alone
 // (card lookup + DeductVisit), and the operator's whole path, the desk's handler from Enter to the
 // receipt in lst_xfxx (no password prompt, the confirmation answered at once, no painting).
 // All run on one database, interleaved, with the program's connection settings (WAL,
@@ -114,21 +114,25 @@ void buildFixture(const QByteArray &path)
 
 struct Floor {
     sqlite3 *db;
-    sqlite3_stmt *find, *begin, *dec, *ins, *trail, *commit;
+    sqlite3_stmt *find, *begin, *seen, *dec, *ins, *trail, *op, *commit;
+    quint64 ops = 0;
 
     explicit Floor(const QByteArray &path)
         : db(openRaw(path))
     {
         find = prepare(db, "select id, hykh, xm, sj, zt, xfmm, sycs, ye, jf from hyda where hykh=?");
         begin = prepare(db, "begin immediate");
-        dec = prepare(db, "update hyda set sycs=sycs-1 where id=? and sycs>0");
+        // The swipe's operation id: looked up, then stored with the write.
+        seen = prepare(db, "select jg from czbs where bs=?");
+        dec = prepare(db, "update hyda set sycs=sycs-1 where id=? and sycs>0 and zt='正常'");
         ins = prepare(db, "insert into hyxfjl(rq, hykh, xm, sj, kycs) values(?, ?, ?, ?, ?)");
         trail = prepare(db, "insert into czrz(rq, czy, dz, hykh, xgq, xgh) values(?, ?, ?, ?, ?, ?)");
+        op = prepare(db, "insert into czbs(bs, rq, dz, hykh, jg) values(?, ?, ?, ?, ?)");
         commit = prepare(db, "commit");
     }
     ~Floor()
     {
-        for (sqlite3_stmt *st : { find, begin, dec, ins, trail, commit })
+        for (sqlite3_stmt *st : { find, begin, seen, dec, ins, trail, op, commit })
             sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -157,7 +161,13 @@ struct Floor {
                 ye / 10000, ye % 10000, jf / 10000, jf % 10000, zt.constData());
             return QByteArray(buf);
         };
+        char opId[40];
+        std::snprintf(opId, sizeof opId, "00000000-0000-4000-8000-%012llx", static_cast<unsigned long long>(++ops));
         run(begin, db);
+        bindText(seen, 1, QByteArray(opId));
+        if (sqlite3_step(seen) != SQLITE_DONE)
+            std::exit(3);
+        sqlite3_reset(seen);
         sqlite3_bind_int64(dec, 1, id);
         run(dec, db);
         if (sqlite3_changes(db) != 1)
@@ -175,6 +185,14 @@ struct Floor {
         bindText(trail, 5, state(sycs));
         bindText(trail, 6, state(sycs - 1));
         run(trail, db);
+        char jg[256];
+        std::snprintf(jg, sizeof jg, "{\"rq\":\"%s\",\"sycs\":%d,\"xm\":\"%s\"}", rq.constData(), sycs - 1, xm.constData());
+        bindText(op, 1, QByteArray(opId));
+        bindText(op, 2, rq);
+        bindText(op, 3, QByteArray("刷卡消费"));
+        bindText(op, 4, no);
+        bindText(op, 5, QByteArray(jg));
+        run(op, db);
         run(commit, db);
     }
 };
