@@ -7,10 +7,10 @@
 #include "benchkit.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
-#include "queries/yyxxcxcode.h"
+#include "membership/memberbrowser.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
+#include "queries/businessquery.h"
 #include "ui/application.h"
 #include "ui/debouncer.h"
 #include "ui/footergrid.h"
@@ -185,10 +185,10 @@ int main(int argc, char **argv)
     Clock::set([] { return QDateTime(QDate(2024, 12, 31), QTime(18, 0)); });
     sqlite3 *floorDb = raw::open(QFile::encodeName(file));
 
-    ThydaFrm browser;
-    ThyxfcxFrm consumption;
-    ThyczcxFrm recharge;
-    TyyxxcxFrm business;
+    MemberBrowser browser;
+    ConsumptionQuery consumption;
+    RechargeQuery recharge;
+    BusinessQuery business;
     const auto paint = [](FooterGrid &g) {
         const auto t0 = Steady::now();
         g.view()->viewport()->repaint();
@@ -252,7 +252,7 @@ int main(int argc, char **argv)
     // One month of records through each query screen.
     const QByteArray rq1 = "2024-11-01 00:00:00", rq2 = "2024-11-30 23:59:59";
     const auto month
-        = [&](const QString &name, RecordQueryFrm &screen, const QByteArray &rows, const QByteArray &order,
+        = [&](const QString &name, RecordQuery &screen, const QByteArray &rows, const QByteArray &order,
               const char *agg) {
               // The list as the grid reads its first page: in its total order, one page long.
               const QByteArray sql = rows + " order by " + order + " limit 256";

@@ -16,10 +16,10 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
-#include "membership/hydacode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
-#include "queries/yyxxcxcode.h"
+#include "membership/memberbrowser.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
+#include "queries/businessquery.h"
 #include "rawsqlite.h"
 #include "ui/application.h"
 #include "ui/debouncer.h"
@@ -271,7 +271,7 @@ int main(int argc, char **argv)
         return ms(t0, t2);
     };
 
-    ThydaFrm browser;
+    MemberBrowser browser;
     browser.resize(1024, 738);
     {
         Row r { QStringLiteral("open the member browser") };
@@ -362,10 +362,10 @@ int main(int argc, char **argv)
     out << "scroll measured\n";
     out.flush();
 
-    ThyxfcxFrm consumption;
-    ThyczcxFrm recharge;
-    TyyxxcxFrm business;
-    const auto month = [&](const QString &name, RecordQueryFrm &screen, const QString &aggregates) {
+    ConsumptionQuery consumption;
+    RechargeQuery recharge;
+    BusinessQuery business;
+    const auto month = [&](const QString &name, RecordQuery &screen, const QString &aggregates) {
         screen.show();
         waitLoaded(*screen.DBGridEh1);
         Row r { name };

@@ -227,7 +227,7 @@ void TjzFrm::edt_sjKeyPress()
 
 void TjzFrm::showBrowser()
 {
-    ThydaFrm *browser = screens().hydaFrm;
+    MemberBrowser *browser = screens().memberBrowser;
     if (!browser)
         return;
     browser->setCardPicker(this);

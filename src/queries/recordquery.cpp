@@ -17,8 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
-    : QueryFrm(setup.objectName, setup.caption, setup.size, QStringLiteral("查询"), QStringLiteral("tb_query"), parent)
+RecordQuery::RecordQuery(const Setup &setup, QWidget *parent)
+    : QueryScreen(setup.objectName, setup.caption, setup.size, QStringLiteral("查询"), QStringLiteral("tb_query"), parent)
     , setup_(setup)
 {
     edt_ksrq = addDateFilter(QStringLiteral("开始日期："), "edt_ksrq");
@@ -67,7 +67,7 @@ RecordQueryFrm::RecordQueryFrm(const Setup &setup, QWidget *parent)
 
 }
 
-void RecordQueryFrm::FormShow()
+void RecordQuery::FormShow()
 {
     const QDate today = Clock::now().date();
     edt_ksrq->setDate(today);
@@ -83,7 +83,7 @@ void RecordQueryFrm::FormShow()
     btn_cxClick();
 }
 
-void RecordQueryFrm::btn_cxClick()
+void RecordQuery::btn_cxClick()
 {
     const bool all = chk_cxqb && chk_cxqb->isChecked();
     Params params;
@@ -126,7 +126,7 @@ void RecordQueryFrm::btn_cxClick()
         params, setup_.order);
 }
 
-void RecordQueryFrm::done(int result)
+void RecordQuery::done(int result)
 {
     // The caller fills the card number before every showing.
     if (edt_hykh)

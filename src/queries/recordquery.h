@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queries/queryfrm.h"
+#include "queries/queryscreen.h"
 #include "ui/footergrid.h"
 
 class QCheckBox;
@@ -9,7 +9,7 @@ class QLineEdit;
 
 // The record queries share one screen: a date range, optionally a card number with 查询全部,
 // and a grid with a footer over one of the record tables.
-class RecordQueryFrm : public QueryFrm {
+class RecordQuery : public QueryScreen {
     Q_OBJECT
 public:
     QToolButton *btn_dc = nullptr; // 导出
@@ -40,7 +40,7 @@ public:
     };
 
 protected:
-    RecordQueryFrm(const Setup &setup, QWidget *parent);
+    RecordQuery(const Setup &setup, QWidget *parent);
 
 private:
     Setup setup_;

@@ -1,7 +1,7 @@
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
+#include "membership/memberbrowser.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -39,7 +39,7 @@ class BrowserTest : public QObject {
     std::unique_ptr<ScreenFixture> fx_;
     QStringList opened_; // screens the browser opened
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
     FooterGrid &grid() { return *browser().DBGridEh1; }
 
     static int member(const QVariant &card, const QVariant &name, const QVariant &mobile, const QVariant &model,
@@ -376,7 +376,7 @@ private slots:
         setShowModalHook([&](QDialog &d) {
             opened_ << d.objectName();
             d.show();
-            auto *q = static_cast<RecordQueryFrm *>(&d);
+            auto *q = static_cast<RecordQuery *>(&d);
             card = q->edt_hykh->text();
             rows = q->DBGridEh1->rowCount();
             d.close();
@@ -389,8 +389,8 @@ private slots:
         QCOMPARE(card, QString("1203"));
         QCOMPARE(rows, 2);
         // The query forgets the card when it closes; the next caller fills it again.
-        RecordQueryFrm *q
-            = screen == "hyxfcxFrm" ? static_cast<RecordQueryFrm *>(screens().hyxfcxFrm) : screens().hyczcxFrm;
+        RecordQuery *q
+            = screen == "hyxfcxFrm" ? static_cast<RecordQuery *>(screens().consumptionQuery) : screens().rechargeQuery;
         QCOMPARE(q->edt_hykh->text(), QString());
     }
 

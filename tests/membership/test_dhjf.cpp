@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
 #include "data/money.h"
-#include "membership/dhjfcode.h"
+#include "membership/redeempointsdialog.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -38,7 +38,7 @@ class TestRedemption : public QObject {
     Q_OBJECT
     std::unique_ptr<ScreenFixture> fx_;
 
-    TdhjfFrm &frm() { return *screens().dhjfFrm; }
+    RedeemPointsDialog &frm() { return *screens().redeemPointsDialog; }
     QString shown()
     {
         return QStringList { frm().cob_klx->currentText(), frm().edt_xm->text(), frm().edt_sj->text(),

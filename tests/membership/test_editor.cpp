@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
-#include "membership/bjhydacode.h"
-#include "membership/hydacode.h"
+#include "membership/editmemberdialog.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -21,7 +21,7 @@ class EditorTest : public QObject {
     int first_ = 0;
     int second_ = 0;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
 
     static int member(const QString &card, const QString &name, const QString &mobile, const QString &model, int visits)
     {
@@ -46,14 +46,14 @@ class EditorTest : public QObject {
     }
 
     // Opens the editor on the browser's row with that id and lets `act` work on it while it is shown.
-    void edit(int id, const std::function<void(TbjhydaFrm &)> &act)
+    void edit(int id, const std::function<void(EditMemberDialog &)> &act)
     {
         FooterGrid &grid = *browser().DBGridEh1;
         QVERIFY(grid.selectWhere("id", id));
         bool opened = false;
         setShowModalHook([&](QDialog &d) {
             opened = true;
-            auto &editor = static_cast<TbjhydaFrm &>(d);
+            auto &editor = static_cast<EditMemberDialog &>(d);
             d.show();
             act(editor);
             if (d.isVisible())
@@ -65,7 +65,7 @@ class EditorTest : public QObject {
         QVERIFY(opened);
     }
     static void type(
-        TbjhydaFrm &e, const QString &name, const QString &mobile, const QString &model, const QString &state)
+        EditMemberDialog &e, const QString &name, const QString &mobile, const QString &model, const QString &state)
     {
         e.edt_xm->setText(name);
         e.edt_sj->setText(mobile);
@@ -89,7 +89,7 @@ private slots:
 
     void showsTheCurrentRow()
     {
-        edit(second_, [](TbjhydaFrm &e) {
+        edit(second_, [](EditMemberDialog &e) {
             QCOMPARE(e.edt_hykh->text(), QString("5005"));
             QVERIFY(!e.edt_hykh->isEnabled());
             QCOMPARE(e.edt_xm->text(), QString("李四"));
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         ScriptedPrompt prompt;
-        edit(first_, [&](TbjhydaFrm &e) {
+        edit(first_, [&](EditMemberDialog &e) {
             type(e, name, mobile, "丰田", state);
             QTest::mouseClick(e.btn_1, Qt::LeftButton);
             QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Warn, message } }));
@@ -166,7 +166,7 @@ private slots:
     void saveWritesTheRowAsTyped()
     {
         ScriptedPrompt prompt;
-        edit(second_, [](TbjhydaFrm &e) {
+        edit(second_, [](EditMemberDialog &e) {
             type(e, "  王五 ", " 13700000003", "新款车", "挂失");
             QTest::mouseClick(e.btn_1, Qt::LeftButton);
             QVERIFY(!e.isVisible());
@@ -192,7 +192,7 @@ private slots:
     void anyOtherCloseDiscards()
     {
         QFETCH(QString, how);
-        edit(first_, [&](TbjhydaFrm &e) {
+        edit(first_, [&](EditMemberDialog &e) {
             type(e, "赵六", "100", "丰田", "挂失");
             if (how == "cancel")
                 QTest::mouseClick(e.btn_2, Qt::LeftButton);
@@ -204,7 +204,7 @@ private slots:
         });
         QCOMPARE(stored(first_), QStringList({ "张三", "13800000001", "大众", "正常" }));
         // Opened again, the editor shows the stored row, not what was typed before.
-        edit(first_, [](TbjhydaFrm &e) {
+        edit(first_, [](EditMemberDialog &e) {
             QCOMPARE(e.edt_xm->text(), QString("张三"));
             QCOMPARE(e.cob_zt->currentText(), QString("正常"));
         });

@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
-#include "membership/bjhydacode.h"
-#include "membership/hydacode.h"
+#include "membership/editmemberdialog.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -20,7 +20,7 @@ class EditWhileSearchingTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ScreenFixture> fx_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
     FooterGrid &grid() { return *browser().DBGridEh1; }
 
 private slots:
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(grid().selectWhere(QStringLiteral("xm"), QStringLiteral("王二")));
         const QVariant id = grid().value(QStringLiteral("id"));
         fx_->onModal([&](QDialog &d) {
-            auto &editor = static_cast<TbjhydaFrm &>(d);
+            auto &editor = static_cast<EditMemberDialog &>(d);
             d.show();
             editor.edt_xm->setText(newName);
             editor.btn_1->click();

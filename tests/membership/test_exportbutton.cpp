@@ -1,5 +1,5 @@
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -23,7 +23,7 @@ class ExportButtonTest : public QObject {
     std::unique_ptr<QTemporaryDir> out_;
     QString chosen_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
 
     static void members(int count)
     {

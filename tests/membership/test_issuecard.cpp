@@ -2,7 +2,7 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "membership/blhykcode.h"
+#include "membership/issuecarddialog.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(Entry)
 class IssueCardTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TempDb> db_;
-    std::unique_ptr<TblhykFrm> frm_; // one screen for the whole run, as in the program
+    std::unique_ptr<IssueCardDialog> frm_; // one screen for the whole run, as in the program
 
     void fill(const Entry &e)
     {
@@ -48,7 +48,7 @@ class IssueCardTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { frm_ = std::make_unique<TblhykFrm>(); }
+    void initTestCase() { frm_ = std::make_unique<IssueCardDialog>(); }
     void cleanupTestCase() { frm_.reset(); }
     void init()
     {

@@ -2,8 +2,8 @@
 #include "cardtyping.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "membership/blhykcode.h"
-#include "membership/hyczcode.h"
+#include "membership/issuecarddialog.h"
+#include "membership/rechargedialog.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -20,7 +20,7 @@ using namespace cardtest;
 class RechargeTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TempDb> db_;
-    std::unique_ptr<ThyczFrm> frm_; // one screen for the whole run, as in the program
+    std::unique_ptr<RechargeDialog> frm_; // one screen for the whole run, as in the program
 
     void lookUp(const QString &cardNo)
     {
@@ -35,7 +35,7 @@ class RechargeTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { frm_ = std::make_unique<ThyczFrm>(); }
+    void initTestCase() { frm_ = std::make_unique<RechargeDialog>(); }
     void cleanupTestCase() { frm_.reset(); }
     void init()
     {
@@ -300,7 +300,7 @@ private slots:
             opened << d.objectName();
             if (d.objectName() != QStringLiteral("blhykFrm"))
                 return -1;
-            auto &frm = static_cast<TblhykFrm &>(d);
+            auto &frm = static_cast<IssueCardDialog &>(d);
             if (!showScreen(frm))
                 return -1;
             type(frm.edt_hykh, QStringLiteral("8001"));
@@ -314,14 +314,14 @@ private slots:
             return frm.result();
         });
         screens().MainFrm->btn_107Click(); // 办理会员卡
-        QCOMPARE(screens().blhykFrm->result(), int(QDialog::Accepted));
+        QCOMPARE(screens().issueCardDialog->result(), int(QDialog::Accepted));
 
         fx.setClock(QDateTime(QDate(2026, 7, 2), QTime(17, 30, 0)));
         fx.onModal([&opened](QDialog &d) {
             opened << d.objectName();
             if (d.objectName() != QStringLiteral("hyczFrm"))
                 return -1;
-            auto &frm = static_cast<ThyczFrm &>(d);
+            auto &frm = static_cast<RechargeDialog &>(d);
             if (!showScreen(frm))
                 return -1;
             type(frm.edt_hykh, QStringLiteral("8001"));
@@ -332,7 +332,7 @@ private slots:
             return frm.result();
         });
         screens().MainFrm->btn_108Click(); // 充值
-        QCOMPARE(screens().hyczFrm->result(), int(QDialog::Accepted));
+        QCOMPARE(screens().rechargeDialog->result(), int(QDialog::Accepted));
         QCOMPARE(opened, (QStringList { QStringLiteral("blhykFrm"), QStringLiteral("hyczFrm") }));
 
         QCOMPARE(prompt.texts(),

@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
-#include "membership/bkcode.h"
-#include "membership/hydacode.h"
+#include "membership/reissuecarddialog.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -17,7 +17,7 @@ class ReissueTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ScreenFixture> fx_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
     FooterGrid &grid() { return *browser().DBGridEh1; }
 
 private slots:
@@ -56,7 +56,7 @@ private slots:
         QVERIFY(grid().selectWhere("hykh", "1203"));
         QString shown;
         fx_->onModal([&](QDialog &d) {
-            auto &form = dynamic_cast<TbkFrm &>(d);
+            auto &form = dynamic_cast<ReissueCardDialog &>(d);
             shown = form.edt_ykh->text() + u'|' + form.edt_xm->text() + u'|' + form.edt_kn->text();
             for (const QString &number : typed) {
                 form.edt_xkh->setText(number);

@@ -1,5 +1,5 @@
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -20,7 +20,7 @@ class TypingTest : public QObject {
 
     std::unique_ptr<ScreenFixture> fx_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
     FooterGrid &grid() { return *browser().DBGridEh1; }
 
     QStringList listed()

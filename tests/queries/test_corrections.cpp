@@ -5,10 +5,10 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/money.h"
-#include "queries/cxxfcode.h"
-#include "queries/czrzcode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
+#include "queries/reverseconsumptiondialog.h"
+#include "queries/trailquery.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
@@ -50,7 +50,7 @@ class CorrectionScreensTest : public QObject {
     }
 
     // Lists every record of a card, as the member browser opens the screen.
-    static void listCard(RecordQueryFrm &s, const QString &card)
+    static void listCard(RecordQuery &s, const QString &card)
     {
         s.edt_hykh->setText(card);
         s.show();
@@ -87,7 +87,7 @@ private slots:
     {
         QFETCH(QStringList, typed);
         QFETCH(QStringList, prompts);
-        ThyxfcxFrm screen;
+        ConsumptionQuery screen;
         listCard(screen, QStringLiteral("8001"));
         // Newest first: the second swipe (3 left) is current after a click on the first row's successor.
         screen.DBGridEh1->setCurrentRowNear(1);
@@ -97,7 +97,7 @@ private slots:
         QString shownContent;
         ++minutes_;
         setShowModalHook([&](QDialog &d) {
-            auto &form = dynamic_cast<TcxxfFrm &>(d);
+            auto &form = dynamic_cast<ReverseConsumptionDialog &>(d);
             shownContent = form.edt_hykh->text() + u'|' + form.edt_xfnr->text();
             for (const QString &reason : typed) {
                 form.edt_cxyy->setText(reason);
@@ -133,7 +133,7 @@ private slots:
     {
         Operators::add(QStringLiteral("小王"), QStringLiteral("1"), QString());
         dm().setOperatorName(QStringLiteral("小王"));
-        ThyxfcxFrm screen;
+        ConsumptionQuery screen;
         listCard(screen, QStringLiteral("8001"));
         ScriptedPrompt prompt;
         QTest::mouseClick(screen.btn_cxjl, Qt::LeftButton);
@@ -167,13 +167,13 @@ private slots:
         ++minutes_;
         CardLedger::RechargeCard({ "9001", {}, "赵六", {}, {}, {}, {}, Money(), 2 });
         swipe("9001");
-        std::unique_ptr<RecordQueryFrm> s;
+        std::unique_ptr<RecordQuery> s;
         if (screen == "consumption")
-            s = std::make_unique<ThyxfcxFrm>();
+            s = std::make_unique<ConsumptionQuery>();
         else if (screen == "recharge")
-            s = std::make_unique<ThyczcxFrm>();
+            s = std::make_unique<RechargeQuery>();
         else
-            s = std::make_unique<TczrzFrm>();
+            s = std::make_unique<TrailQuery>();
         s->edt_hykh->setText(card);
         s->show();
         s->chk_cxqb->setChecked(true);
@@ -191,7 +191,7 @@ private slots:
         Clock::set([] { return QDateTime(QDate(2024, 3, 15), QTime(18, 0)); });
         Operators::add(QStringLiteral("小王"), QStringLiteral("1"), QString()); // no rights, but the trail shows it
 
-        TczrzFrm screen;
+        TrailQuery screen;
         screen.show();
         QVERIFY(!screen.chk_cxqb->isChecked());
         QCOMPARE(screen.cob_czy->currentText(), QStringLiteral("全部"));

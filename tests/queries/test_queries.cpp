@@ -1,8 +1,8 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
-#include "queries/yyxxcxcode.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
+#include "queries/businessquery.h"
 #include "support/scriptedprompt.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
@@ -32,16 +32,16 @@ class RecordQueriesTest : public QObject {
         dm().exec("insert into hyczjl(rq,hykh,klx,xm,czje,kycs) values(:rq,:hykh,'',:xm,:czje,10)", p);
     }
 
-    static std::unique_ptr<RecordQueryFrm> screen(const QString &name)
+    static std::unique_ptr<RecordQuery> screen(const QString &name)
     {
         if (name == "consumption")
-            return std::make_unique<ThyxfcxFrm>();
+            return std::make_unique<ConsumptionQuery>();
         if (name == "recharge")
-            return std::make_unique<ThyczcxFrm>();
-        return std::make_unique<TyyxxcxFrm>();
+            return std::make_unique<RechargeQuery>();
+        return std::make_unique<BusinessQuery>();
     }
 
-    static QStringList labels(RecordQueryFrm &s)
+    static QStringList labels(RecordQuery &s)
     {
         FooterGrid &g = *s.DBGridEh1;
         while (g.model()->canFetchMore())
@@ -53,7 +53,7 @@ class RecordQueriesTest : public QObject {
     }
 
     // Sets the filter and presses 查询 as the operator does.
-    static void query(RecordQueryFrm &s, const QString &from, const QString &to, const QString &card, bool all)
+    static void query(RecordQuery &s, const QString &from, const QString &to, const QString &card, bool all)
     {
         s.edt_ksrq->setText(from);
         s.edt_jzrq->setText(to);
@@ -323,7 +323,7 @@ private slots:
     void enterInTheCardEditDoesNotQuery()
     {
         ScriptedPrompt prompt;
-        ThyczcxFrm s;
+        RechargeQuery s;
         s.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         QCOMPARE(labels(s), QStringList({ "E", "D", "C", "B", "A" }));

@@ -1,10 +1,10 @@
 #include "app/maincode.h"
 #include "data/dmcode.h"
-#include "membership/bkcode.h"
-#include "queries/cxxfcode.h"
-#include "queries/czrzcode.h"
-#include "queries/yfyecode.h"
-#include "queries/yytjcode.h"
+#include "membership/reissuecarddialog.h"
+#include "queries/reverseconsumptiondialog.h"
+#include "queries/trailquery.h"
+#include "queries/prepaidbalancereport.h"
+#include "queries/businessstatsreport.h"
 #include "support/reportseed.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
@@ -54,7 +54,7 @@ QString scale(QChartView *view)
     return QStringLiteral("%1..%2 by %3").arg(y->min()).arg(y->max()).arg(y->tickInterval());
 }
 
-QStringList totals(const TyytjFrm &s)
+QStringList totals(const BusinessStatsReport &s)
 {
     return { s.lab_skcs->text(), s.lab_czje->text(), s.lab_jzje->text(), s.lab_xbk->text() };
 }
@@ -113,7 +113,7 @@ private slots:
     void chartShowsTheMonthSoFar()
     {
         const QString opened = open("btn_yytj", [](QDialog &d) {
-            auto &s = static_cast<TyytjFrm &>(d);
+            auto &s = static_cast<BusinessStatsReport &>(d);
             QCOMPARE(s.windowTitle(), QStringLiteral("营业统计"));
             QCOMPARE(s.edt_ksrq->text(), QStringLiteral("2024-03-01"));
             QCOMPARE(s.edt_jzrq->text(), QStringLiteral("2024-03-05"));
@@ -165,7 +165,7 @@ private slots:
         QFETCH(QStringList, totals);
         QFETCH(QStringList, prompts);
         open("btn_yytj", [&](QDialog &d) {
-            auto &s = static_cast<TyytjFrm &>(d);
+            auto &s = static_cast<BusinessStatsReport &>(d);
             s.edt_ksrq->setText(from);
             s.edt_jzrq->setText(to);
             QTest::mouseClick(s.btn_cx, Qt::LeftButton);
@@ -180,7 +180,7 @@ private slots:
     void scalesFollowEachRange()
     {
         open("btn_yytj", [](QDialog &d) {
-            auto &s = static_cast<TyytjFrm &>(d);
+            auto &s = static_cast<BusinessStatsReport &>(d);
             const auto query = [&](const char *from, const char *to) {
                 s.edt_ksrq->setText(QString::fromLatin1(from));
                 s.edt_jzrq->setText(QString::fromLatin1(to));
@@ -203,7 +203,7 @@ private slots:
     void liabilityByTypeAndModel()
     {
         const QString opened = open("btn_yfye", [](QDialog &d) {
-            auto &s = static_cast<TyfyeFrm &>(d);
+            auto &s = static_cast<PrepaidBalanceReport &>(d);
             QCOMPARE(s.windowTitle(), QStringLiteral("预付余额"));
             QVERIFY(s.lab_tjsj->text().contains(QStringLiteral("2024-03-05 15:00:00")));
             // 0999's -20 from old data lowers 金卡 and 轿车; the 已补卡 card 0997 is in neither.
@@ -246,7 +246,7 @@ private slots:
     void liabilityRefreshes()
     {
         open("btn_yfye", [](QDialog &d) {
-            auto &s = static_cast<TyfyeFrm &>(d);
+            auto &s = static_cast<PrepaidBalanceReport &>(d);
             dm().exec(QStringLiteral("update hyda set zt='已补卡' where hykh='1001'"));
             QTest::mouseClick(s.btn_cx, Qt::LeftButton);
             QCOMPARE(s.btn_cx->text(), QStringLiteral("刷新"));
@@ -273,8 +273,8 @@ private slots:
         dm().exec(QStringLiteral("insert into rootk(username,") + right + QStringLiteral(") values('小王',1)"));
         dm().setOperatorName(QStringLiteral("小王"));
         // Made when first opened, not at start-up.
-        QVERIFY(!screens().MainFrm->findChild<TyytjFrm *>());
-        QVERIFY(!screens().MainFrm->findChild<TyfyeFrm *>());
+        QVERIFY(!screens().MainFrm->findChild<BusinessStatsReport *>());
+        QVERIFY(!screens().MainFrm->findChild<PrepaidBalanceReport *>());
         QStringList seen;
         fx_->onModal([&](QDialog &d) {
             seen << d.objectName();
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(entry("btn_yfye")->text(), QStringLiteral("预付余额"));
         QCOMPARE(seen, opened);
         QCOMPARE(fx_->prompt().texts(), prompts);
-        QCOMPARE(screens().MainFrm->findChildren<TyytjFrm *>().size(), opened.isEmpty() ? 0 : 1);
+        QCOMPARE(screens().MainFrm->findChildren<BusinessStatsReport *>().size(), opened.isEmpty() ? 0 : 1);
     }
 
     // The screens beyond the first release open within a 1024 × 768 display, title bar included;
@@ -298,13 +298,13 @@ private slots:
     {
         const QString longName = QString(120, u'洗');
         std::vector<std::unique_ptr<QDialog>> made;
-        made.emplace_back(new TczrzFrm());
-        made.emplace_back(new TyytjFrm());
-        made.emplace_back(new TyfyeFrm());
-        auto *reverse = new TcxxfFrm();
+        made.emplace_back(new TrailQuery());
+        made.emplace_back(new BusinessStatsReport());
+        made.emplace_back(new PrepaidBalanceReport());
+        auto *reverse = new ReverseConsumptionDialog();
         reverse->setRecord(1, QStringLiteral("1001"), QStringLiteral("2024-03-05 10:00:00"), longName);
         made.emplace_back(reverse);
-        auto *reissue = new TbkFrm();
+        auto *reissue = new ReissueCardDialog();
         made.emplace_back(reissue);
         for (const auto &d : made) {
             d->show();

@@ -1,4 +1,4 @@
-#include "queries/yfyecode.h"
+#include "queries/prepaidbalancereport.h"
 #include "ui/gridexport.h"
 
 #include "core/reports.h"
@@ -42,8 +42,8 @@ FooterGrid *makeGrid(QWidget *parent, QGridLayout *grid, int column, const char 
 
 } // namespace
 
-TyfyeFrm::TyfyeFrm(QWidget *parent)
-    : QueryFrm(QStringLiteral("yfyeFrm"), QStringLiteral("预付余额"), QSize(1022, 640), QStringLiteral("刷新"),
+PrepaidBalanceReport::PrepaidBalanceReport(QWidget *parent)
+    : QueryScreen(QStringLiteral("yfyeFrm"), QStringLiteral("预付余额"), QSize(1022, 640), QStringLiteral("刷新"),
         QStringLiteral("tb_refresh"), parent)
 {
     auto *page = new QWidget(this);
@@ -67,9 +67,9 @@ TyfyeFrm::TyfyeFrm(QWidget *parent)
     connectExport(btn_dc2, DBGridEh2, QStringLiteral("营业信息查询"));
 }
 
-void TyfyeFrm::FormShow() { btn_cxClick(); }
+void PrepaidBalanceReport::FormShow() { btn_cxClick(); }
 
-void TyfyeFrm::btn_cxClick()
+void PrepaidBalanceReport::btn_cxClick()
 {
     lab_tjsj->setText(QStringLiteral("统计时间：%1　　在用会员卡（状态为正常或挂失）所剩的次数与余额")
                           .arg(DbTime::format(Clock::now())));

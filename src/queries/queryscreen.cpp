@@ -1,4 +1,4 @@
-#include "queries/queryfrm.h"
+#include "queries/queryscreen.h"
 
 #include "ui/handler.h"
 #include "ui/maskeddateedit.h"
@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QueryFrm::QueryFrm(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
+QueryScreen::QueryScreen(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
     const QString &readIcon, QWidget *parent)
     : QDialog(parent)
 {
@@ -38,7 +38,7 @@ QueryFrm::QueryFrm(const QString &objectName, const QString &caption, const QSiz
     body_->addWidget(bar_);
 }
 
-QHBoxLayout *QueryFrm::filterRow()
+QHBoxLayout *QueryScreen::filterRow()
 {
     if (!filter_) {
         auto *panel = new QWidget(this);
@@ -49,7 +49,7 @@ QHBoxLayout *QueryFrm::filterRow()
     return filter_;
 }
 
-MaskedDateEdit *QueryFrm::addDateFilter(const QString &caption, const char *name)
+MaskedDateEdit *QueryScreen::addDateFilter(const QString &caption, const char *name)
 {
     QHBoxLayout *row = filterRow();
     auto *label = new QLabel(caption, this);
@@ -63,17 +63,17 @@ MaskedDateEdit *QueryFrm::addDateFilter(const QString &caption, const char *name
     return edit;
 }
 
-QToolButton *QueryFrm::addBarButton(const char *name, const QString &caption, const QString &icon)
+QToolButton *QueryScreen::addBarButton(const char *name, const QString &caption, const QString &icon)
 {
     bar_->insertSeparator(closeSeparator_);
     return addToolButton(bar_, name, caption, icon, closeSeparator_);
 }
 
-void QueryFrm::showEvent(QShowEvent *event)
+void QueryScreen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void QueryFrm::btn_5Click() { close(); }
+void QueryScreen::btn_5Click() { close(); }

@@ -8,10 +8,10 @@
 class QLineEdit;
 
 // Reverses one consumption record with the reason the operator types.
-class TcxxfFrm : public CorrectionForm {
+class ReverseConsumptionDialog : public CorrectionForm {
     Q_OBJECT
 public:
-    explicit TcxxfFrm(QWidget *parent = nullptr);
+    explicit ReverseConsumptionDialog(QWidget *parent = nullptr);
 
     QLineEdit *edt_hykh = nullptr;
     QLineEdit *edt_rq = nullptr;

@@ -1,16 +1,14 @@
-#include "membership/hydacode.h"
-#include "membership/bkcode.h"
+#include "membership/memberbrowser.h"
+#include "membership/reissuecarddialog.h"
 
 #include "core/members.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
 #include "data/text.h"
-#include "membership/bjhydacode.h"
-#include "membership/blhykcode.h"
-#include "membership/dhjfcode.h"
-#include "membership/hyczcode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
+#include "membership/editmemberdialog.h"
+#include "membership/issuecarddialog.h"
+#include "membership/redeempointsdialog.h"
+#include "membership/rechargedialog.h"
 #include "ui/application.h"
 #include "ui/debouncer.h"
 #include "ui/footergrid.h"
@@ -62,7 +60,7 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption,
 
 } // namespace
 
-ThydaFrm::ThydaFrm(QWidget *parent)
+MemberBrowser::MemberBrowser(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("hydaFrm"));
@@ -175,7 +173,7 @@ ThydaFrm::ThydaFrm(QWidget *parent)
 
 }
 
-void ThydaFrm::setAllFeaturesShown(bool shown)
+void MemberBrowser::setAllFeaturesShown(bool shown)
 {
     setToolButtonShown(btn_4, shown);
     setToolButtonShown(btn_15, shown);
@@ -183,29 +181,29 @@ void ThydaFrm::setAllFeaturesShown(bool shown)
         separator->setVisible(shown);
 }
 
-void ThydaFrm::showEvent(QShowEvent *event)
+void MemberBrowser::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void ThydaFrm::done(int result)
+void MemberBrowser::done(int result)
 {
     FormClose();
     QDialog::done(result);
 }
 
-void ThydaFrm::openAll()
+void MemberBrowser::openAll()
 {
     searchDelay->cancel();
     searched_.clear();
     DBGridEh1->search(kSelectAll);
 }
 
-bool ThydaFrm::hasRow() const { return DBGridEh1->isOpen() && DBGridEh1->hasCurrent(); }
+bool MemberBrowser::hasRow() const { return DBGridEh1->isOpen() && DBGridEh1->hasCurrent(); }
 
-void ThydaFrm::FormShow()
+void MemberBrowser::FormShow()
 {
     // Whatever list a caller prepared, every showing starts from all members.
     const QSignalBlocker modeBlock(cob_cxfs);
@@ -215,13 +213,13 @@ void ThydaFrm::FormShow()
     openAll();
 }
 
-void ThydaFrm::FormClose()
+void MemberBrowser::FormClose()
 {
     CallerForm.clear();
     searchDelay->cancel(); // nothing to search for on a closed browser
 }
 
-void ThydaFrm::cob_cxfsChange()
+void MemberBrowser::cob_cxfsChange()
 {
     // Another mode waits for the next change of the text; only 全部 lists at once.
     if (trimText(cob_cxfs->currentText()) == kAll)
@@ -230,7 +228,7 @@ void ThydaFrm::cob_cxfsChange()
     edt_nr->setFocus();
 }
 
-void ThydaFrm::edt_nrChange()
+void MemberBrowser::edt_nrChange()
 {
     const QString text = trimText(edt_nr->text());
     const QString column = searchedColumn(trimText(cob_cxfs->currentText()));
@@ -250,18 +248,18 @@ void ThydaFrm::edt_nrChange()
             { { column, QStringLiteral("%") + text + QStringLiteral("%") } });
 }
 
-void ThydaFrm::ToolButton1Click()
+void MemberBrowser::ToolButton1Click()
 {
     if (!requireRight(QStringLiteral("办理会员卡")))
         return;
-    showModal(*screens().blhykFrm);
+    showModal(*screens().issueCardDialog);
 }
 
-void ThydaFrm::btn_2Click()
+void MemberBrowser::btn_2Click()
 {
     if (!requireRight(QStringLiteral("修改会员信息")) || !hasRow())
         return;
-    TbjhydaFrm &editor = *screens().bjhydaFrm;
+    EditMemberDialog &editor = *screens().editMemberDialog;
     const QVariantMap row = DBGridEh1->currentValues();
     editor.setRow(row);
     showModal(editor);
@@ -271,7 +269,7 @@ void ThydaFrm::btn_2Click()
             QStringLiteral("select * from hyda where id=:id"), { { "id", row.value(QStringLiteral("id")) } });
 }
 
-void ThydaFrm::btn_1Click()
+void MemberBrowser::btn_1Click()
 {
     if (!requireRight(QStringLiteral("删除会员")) || !hasRow())
         return;
@@ -283,21 +281,21 @@ void ThydaFrm::btn_1Click()
     DBGridEh1->reopen();
 }
 
-void ThydaFrm::btn_3Click()
+void MemberBrowser::btn_3Click()
 {
     if (!requireRight(QStringLiteral("充值")))
         return;
-    showModal(*screens().hyczFrm);
+    showModal(*screens().rechargeDialog);
 }
 
-void ThydaFrm::btn_bkClick()
+void MemberBrowser::btn_bkClick()
 {
     if (!requireRight(QStringLiteral("办理会员卡")) || !hasRow())
         return;
     const QVariantMap row = DBGridEh1->currentValues();
     if (row.value(QStringLiteral("zt")).toString() != QStringLiteral("挂失"))
         return Prompt::warn(QStringLiteral("只有挂失的会员卡才能补卡！"));
-    TbkFrm form(this);
+    ReissueCardDialog form(this);
     form.setCard(row);
     if (showModal(form) != QDialog::Accepted)
         return;
@@ -306,14 +304,14 @@ void ThydaFrm::btn_bkClick()
     DBGridEh1->selectWhere(QStringLiteral("hykh"), form.newCardNo(), 5000);
 }
 
-void ThydaFrm::btn_4Click()
+void MemberBrowser::btn_4Click()
 {
     if (!requireRight(QStringLiteral("积分兑换")))
         return;
-    showModal(*screens().dhjfFrm);
+    showModal(*screens().redeemPointsDialog);
 }
 
-void ThydaFrm::N1Click()
+void MemberBrowser::N1Click()
 {
     if (!requireRight(QStringLiteral("清除所有会员积分")))
         return;
@@ -323,7 +321,7 @@ void ThydaFrm::N1Click()
     Prompt::warn(QStringLiteral("所有会员积分已经被清零！"));
 }
 
-void ThydaFrm::N2Click()
+void MemberBrowser::N2Click()
 {
     if (!requireRight(QStringLiteral("清除当前会员积分")) || !hasRow())
         return;
@@ -335,27 +333,23 @@ void ThydaFrm::N2Click()
     Prompt::warn(QStringLiteral("当前会员【") + name + QStringLiteral("】已经被清零"));
 }
 
-void ThydaFrm::btn_9Click()
+void MemberBrowser::btn_9Click()
 {
     if (!requireRight(QStringLiteral("消费查询")) || !hasRow())
         return;
-    ThyxfcxFrm &query = *screens().hyxfcxFrm;
-    query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());
-    showModal(query);
+    screens().openConsumptionQuery(DBGridEh1->value(QStringLiteral("hykh")).toString());
 }
 
-void ThydaFrm::btn_10Click()
+void MemberBrowser::btn_10Click()
 {
     if (!requireRight(QStringLiteral("充值查询")) || !hasRow())
         return;
-    ThyczcxFrm &query = *screens().hyczcxFrm;
-    query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());
-    showModal(query);
+    screens().openRechargeQuery(DBGridEh1->value(QStringLiteral("hykh")).toString());
 }
 
-void ThydaFrm::btn_5Click() { close(); }
+void MemberBrowser::btn_5Click() { close(); }
 
-void ThydaFrm::DBGridEh1DblClick()
+void MemberBrowser::DBGridEh1DblClick()
 {
     if (!hasRow() || CallerForm != QStringLiteral("jzFrm"))
         return;

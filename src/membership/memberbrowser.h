@@ -12,7 +12,7 @@ class QMenu;
 class QToolButton;
 
 // The screen that opens the member browser as a picker (the checkout) takes the chosen card
-// through this. It registers itself with ThydaFrm::setCardPicker.
+// through this. It registers itself with MemberBrowser::setCardPicker.
 class CardPicker {
 public:
     virtual ~CardPicker() = default;
@@ -24,10 +24,10 @@ public:
 
 // The member records: lists, searches and deletes member cards and opens the membership screens
 // for the current card. Also the checkout's card picker.
-class ThydaFrm : public QDialog {
+class MemberBrowser : public QDialog {
     Q_OBJECT
 public:
-    explicit ThydaFrm(QWidget *parent = nullptr);
+    explicit MemberBrowser(QWidget *parent = nullptr);
 
     // Names the screen that opened the browser as a picker ("jzFrm" for the checkout); empty when
     // opened from the main window. Cleared whenever the browser closes.

@@ -8,10 +8,10 @@
 class QLineEdit;
 
 // Moves a lost card to a new card number.
-class TbkFrm : public CorrectionForm {
+class ReissueCardDialog : public CorrectionForm {
     Q_OBJECT
 public:
-    explicit TbkFrm(QWidget *parent = nullptr);
+    explicit ReissueCardDialog(QWidget *parent = nullptr);
 
     QLineEdit *edt_ykh = nullptr;
     QLineEdit *edt_xm = nullptr;

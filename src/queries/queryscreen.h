@@ -13,7 +13,7 @@ class QVBoxLayout;
 // A screen that shows what it reads: the bold 16-pixel font, a toolbar whose first button reads
 // again (btn_cx) and whose last closes the screen (btn_5 关闭窗口), an optional filter row under
 // it, and a read at every show.
-class QueryFrm : public QDialog {
+class QueryScreen : public QDialog {
     Q_OBJECT
 public:
     QToolButton *btn_cx = nullptr;
@@ -24,7 +24,7 @@ public:
     void btn_5Click();
 
 protected:
-    QueryFrm(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
+    QueryScreen(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
         const QString &readIcon, QWidget *parent);
     // The screen's column, the toolbar at its top.
     QVBoxLayout *body() const { return body_; }

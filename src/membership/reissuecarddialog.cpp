@@ -1,4 +1,4 @@
-#include "membership/bkcode.h"
+#include "membership/reissuecarddialog.h"
 
 #include "core/members.h"
 #include "data/money.h"
@@ -9,7 +9,7 @@
 
 #include <QLineEdit>
 
-TbkFrm::TbkFrm(QWidget *parent)
+ReissueCardDialog::ReissueCardDialog(QWidget *parent)
     : CorrectionForm(parent, "bkFrm", QStringLiteral("补办会员卡"), QStringLiteral("补卡"))
 {
     edt_ykh = shownField("edt_ykh");
@@ -21,7 +21,7 @@ TbkFrm::TbkFrm(QWidget *parent)
         this, { { "原卡号：", edt_ykh }, { "姓名：", edt_xm }, { "卡内余额：", edt_kn }, { "新卡号：", edt_xkh } }));
 }
 
-void TbkFrm::setCard(const QVariantMap &row)
+void ReissueCardDialog::setCard(const QVariantMap &row)
 {
     id_ = row.value(QStringLiteral("id"));
     newCardNo_.clear();
@@ -34,7 +34,7 @@ void TbkFrm::setCard(const QVariantMap &row)
     edt_xkh->setFocus();
 }
 
-bool TbkFrm::apply()
+bool ReissueCardDialog::apply()
 {
     const QString number = trimText(edt_xkh->text());
     if (number.isEmpty()) {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "queries/queryfrm.h"
+#include "queries/queryscreen.h"
 
 class FooterGrid;
 class QLabel;
 
 // What the cards in use (正常 and 挂失) still hold: visits and money owed to members, by card
 // type and by car model, each grid with its totals.
-class TyfyeFrm : public QueryFrm {
+class PrepaidBalanceReport : public QueryScreen {
     Q_OBJECT
 public:
-    explicit TyfyeFrm(QWidget *parent = nullptr);
+    explicit PrepaidBalanceReport(QWidget *parent = nullptr);
 
     QLabel *lab_tjsj = nullptr; // when the figures were read
     FooterGrid *DBGridEh1 = nullptr; // by card type

@@ -1,4 +1,4 @@
-#include "membership/blhykcode.h"
+#include "membership/issuecarddialog.h"
 
 #include "core/cardledger.h"
 #include "data/dberror.h"
@@ -19,7 +19,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TblhykFrm::TblhykFrm(QWidget *parent)
+IssueCardDialog::IssueCardDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("blhykFrm"));
@@ -75,14 +75,14 @@ TblhykFrm::TblhykFrm(QWidget *parent)
     connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
 
-void TblhykFrm::showEvent(QShowEvent *event)
+void IssueCardDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-bool TblhykFrm::eventFilter(QObject *watched, QEvent *event)
+bool IssueCardDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -95,7 +95,7 @@ bool TblhykFrm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TblhykFrm::FormKeyPress(QWidget *control)
+bool IssueCardDialog::FormKeyPress(QWidget *control)
 {
     const qsizetype at = tabOrder_.indexOf(control);
     if (at < 0)
@@ -104,7 +104,7 @@ bool TblhykFrm::FormKeyPress(QWidget *control)
     return true;
 }
 
-void TblhykFrm::FormShow()
+void IssueCardDialog::FormShow()
 {
     cob_cx->clear();
     cob_cx->addItem(QStringLiteral(""));
@@ -119,7 +119,7 @@ void TblhykFrm::FormShow()
     edt_hykh->setFocus();
 }
 
-void TblhykFrm::btn_1Click()
+void IssueCardDialog::btn_1Click()
 {
     const auto refuse = [](const QString &text, QWidget *field, bool select) { refuseInput(field, text, select); };
     const QString cardNo = trimText(edt_hykh->text());
@@ -178,4 +178,4 @@ void TblhykFrm::btn_1Click()
     accept();
 }
 
-void TblhykFrm::btn_2Click() { reject(); }
+void IssueCardDialog::btn_2Click() { reject(); }

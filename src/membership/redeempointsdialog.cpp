@@ -1,4 +1,4 @@
-#include "membership/dhjfcode.h"
+#include "membership/redeempointsdialog.h"
 
 #include "core/checkout.h"
 #include "core/points.h"
@@ -19,7 +19,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TdhjfFrm::TdhjfFrm(QWidget *parent)
+RedeemPointsDialog::RedeemPointsDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("dhjfFrm"));
@@ -77,14 +77,14 @@ TdhjfFrm::TdhjfFrm(QWidget *parent)
     connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
 
-void TdhjfFrm::showEvent(QShowEvent *event)
+void RedeemPointsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         guarded([this] { FormShow(); });
 }
 
-bool TdhjfFrm::eventFilter(QObject *watched, QEvent *event)
+bool RedeemPointsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edt_hykh && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -96,7 +96,7 @@ bool TdhjfFrm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TdhjfFrm::FormShow()
+void RedeemPointsDialog::FormShow()
 {
     for (QLineEdit *e : { edt_hykh, edt_xm, edt_sj, edt_jf, edt_lp, edt_dhjf })
         e->clear();
@@ -104,14 +104,14 @@ void TdhjfFrm::FormShow()
     edt_hykh->setFocus();
 }
 
-void TdhjfFrm::edt_hykhChange()
+void RedeemPointsDialog::edt_hykhChange()
 {
     cob_klx->setEditText(QString());
     for (QLineEdit *e : { edt_xm, edt_sj, edt_jf })
         e->clear();
 }
 
-void TdhjfFrm::edt_hykhKeyPress()
+void RedeemPointsDialog::edt_hykhKeyPress()
 {
     const QString cardNo = trimText(edt_hykh->text());
     if (cardNo.isEmpty())
@@ -131,7 +131,7 @@ void TdhjfFrm::edt_hykhKeyPress()
     edt_lp->setFocus();
 }
 
-void TdhjfFrm::btn_1Click()
+void RedeemPointsDialog::btn_1Click()
 {
     if (trimText(edt_xm->text()).isEmpty()) {
         refuseInput(edt_hykh, QStringLiteral("请刷会员卡！"), true);
@@ -159,4 +159,4 @@ void TdhjfFrm::btn_1Click()
     close();
 }
 
-void TdhjfFrm::btn_2Click() { close(); }
+void RedeemPointsDialog::btn_2Click() { close(); }

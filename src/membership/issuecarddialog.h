@@ -2,23 +2,26 @@
 
 #include "core/operation.h"
 #include <QDialog>
+#include <QList>
 
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
-// Tops up an existing member card with visits and money.
-class ThyczFrm : public QDialog {
+// Issues a new member card: checks the entries, adds an unlisted car model and puts the
+// first visits and money on the card.
+class IssueCardDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ThyczFrm(QWidget *parent = nullptr);
+    explicit IssueCardDialog(QWidget *parent = nullptr);
 
     QLineEdit *edt_hykh = nullptr;
     QLineEdit *edt_xm = nullptr;
     QLineEdit *edt_sj = nullptr;
     QComboBox *cob_cx = nullptr;
     QLineEdit *edt_cphm = nullptr;
+    QLineEdit *edt_mm = nullptr;
+    QLineEdit *edt_hdmm = nullptr;
     QLineEdit *edt_czje = nullptr;
     QLineEdit *edt_kycs = nullptr;
     QPushButton *btn_1 = nullptr;
@@ -33,10 +36,9 @@ protected:
 
 private:
     void FormShow();
-    // Enter looks the card up.
-    bool edt_hykhKeyPress(QKeyEvent *event);
-    void edt_hykhChange();
-    // Only digits, Backspace and Enter reach the amount and visits edits; true discards the key.
-    bool edt_czjeKeyPress(QKeyEvent *event);
+    // Enter moves on to the next control in tab order.
+    bool FormKeyPress(QWidget *control);
+
+    QList<QWidget *> tabOrder_;
     PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

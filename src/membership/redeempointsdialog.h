@@ -8,10 +8,10 @@ class QLineEdit;
 class QPushButton;
 
 // Points redemption: a member's points exchanged for a gift.
-class TdhjfFrm : public QDialog {
+class RedeemPointsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdhjfFrm(QWidget *parent = nullptr);
+    explicit RedeemPointsDialog(QWidget *parent = nullptr);
 
     QLineEdit *edt_hykh = nullptr;
     QComboBox *cob_klx = nullptr;

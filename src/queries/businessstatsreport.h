@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/reports.h"
-#include "queries/queryfrm.h"
+#include "queries/queryscreen.h"
 
 #include <array>
 
@@ -11,10 +11,10 @@ class QLabel;
 
 // The takings day by day over a date range, as four bar charts (visits, money recharged, money
 // charged at checkout, new cards) with the range's totals under them.
-class TyytjFrm : public QueryFrm {
+class BusinessStatsReport : public QueryScreen {
     Q_OBJECT
 public:
-    explicit TyytjFrm(QWidget *parent = nullptr);
+    explicit BusinessStatsReport(QWidget *parent = nullptr);
 
     MaskedDateEdit *edt_ksrq = nullptr;
     MaskedDateEdit *edt_jzrq = nullptr;

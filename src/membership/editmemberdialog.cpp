@@ -1,4 +1,4 @@
-#include "membership/bjhydacode.h"
+#include "membership/editmemberdialog.h"
 
 #include "core/members.h"
 #include "data/dmcode.h"
@@ -15,7 +15,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TbjhydaFrm::TbjhydaFrm(QWidget *parent)
+EditMemberDialog::EditMemberDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("bjhydaFrm"));
@@ -92,14 +92,14 @@ TbjhydaFrm::TbjhydaFrm(QWidget *parent)
     connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
 
-void TbjhydaFrm::showEvent(QShowEvent *event)
+void EditMemberDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TbjhydaFrm::FormShow()
+void EditMemberDialog::FormShow()
 {
     saved_ = false;
     setResult(0);
@@ -118,7 +118,7 @@ void TbjhydaFrm::FormShow()
     edt_xm->setFocus();
 }
 
-void TbjhydaFrm::btn_1Click()
+void EditMemberDialog::btn_1Click()
 {
     if (trimText(edt_xm->text()).isEmpty())
         return refuseInput(edt_xm, QStringLiteral("请填写姓名项！"));
@@ -133,4 +133,4 @@ void TbjhydaFrm::btn_1Click()
     accept();
 }
 
-void TbjhydaFrm::btn_2Click() { reject(); }
+void EditMemberDialog::btn_2Click() { reject(); }

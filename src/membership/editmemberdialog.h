@@ -9,10 +9,10 @@ class QPushButton;
 
 // Edits the name, mobile number, car model and state of one member card. Works on a copy of the
 // browser's current row and writes it back by its id on 保存; any other close discards the copy.
-class TbjhydaFrm : public QDialog {
+class EditMemberDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TbjhydaFrm(QWidget *parent = nullptr);
+    explicit EditMemberDialog(QWidget *parent = nullptr);
 
     // The row to edit, every hyda column by name; the fields show it at the next showing.
     void setRow(const QVariantMap &row) { row_ = row; }

@@ -1,4 +1,4 @@
-#include "queries/cxxfcode.h"
+#include "queries/reverseconsumptiondialog.h"
 
 #include "core/reversal.h"
 #include "ui/application.h"
@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-TcxxfFrm::TcxxfFrm(QWidget *parent)
+ReverseConsumptionDialog::ReverseConsumptionDialog(QWidget *parent)
     : CorrectionForm(parent, "cxxfFrm", QStringLiteral("冲销消费记录"), QStringLiteral("冲销"))
 {
     edt_hykh = shownField("edt_hykh");
@@ -20,7 +20,7 @@ TcxxfFrm::TcxxfFrm(QWidget *parent)
             { "冲销原因：", edt_cxyy } }));
 }
 
-void TcxxfFrm::setRecord(const QVariant &id, const QString &cardNo, const QString &time, const QString &what)
+void ReverseConsumptionDialog::setRecord(const QVariant &id, const QString &cardNo, const QString &time, const QString &what)
 {
     id_ = id;
     edt_hykh->setText(cardNo);
@@ -31,7 +31,7 @@ void TcxxfFrm::setRecord(const QVariant &id, const QString &cardNo, const QStrin
     edt_cxyy->setFocus();
 }
 
-bool TcxxfFrm::apply()
+bool ReverseConsumptionDialog::apply()
 {
     if (edt_cxyy->text().trimmed().isEmpty()) {
         refuseInput(edt_cxyy, QStringLiteral("请输入冲销原因！"));

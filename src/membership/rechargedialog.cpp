@@ -1,4 +1,4 @@
-#include "membership/hyczcode.h"
+#include "membership/rechargedialog.h"
 
 #include "core/cardledger.h"
 #include "data/dberror.h"
@@ -25,7 +25,7 @@ bool isEnter(const QKeyEvent *event) { return event->key() == Qt::Key_Return || 
 
 } // namespace
 
-ThyczFrm::ThyczFrm(QWidget *parent)
+RechargeDialog::RechargeDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("hyczFrm"));
@@ -79,14 +79,14 @@ ThyczFrm::ThyczFrm(QWidget *parent)
     connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
 }
 
-void ThyczFrm::showEvent(QShowEvent *event)
+void RechargeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void ThyczFrm::FormShow()
+void RechargeDialog::FormShow()
 {
     for (QLineEdit *e : { edt_hykh, edt_xm, edt_sj, edt_czje, edt_kycs, edt_cphm })
         e->clear();
@@ -94,7 +94,7 @@ void ThyczFrm::FormShow()
     edt_hykh->setFocus();
 }
 
-bool ThyczFrm::eventFilter(QObject *watched, QEvent *event)
+bool RechargeDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -106,7 +106,7 @@ bool ThyczFrm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool ThyczFrm::edt_hykhKeyPress(QKeyEvent *event)
+bool RechargeDialog::edt_hykhKeyPress(QKeyEvent *event)
 {
     if (!isEnter(event))
         return false;
@@ -128,13 +128,13 @@ bool ThyczFrm::edt_hykhKeyPress(QKeyEvent *event)
     return true;
 }
 
-void ThyczFrm::edt_hykhChange()
+void RechargeDialog::edt_hykhChange()
 {
     edt_xm->clear();
     edt_sj->clear();
 }
 
-bool ThyczFrm::edt_czjeKeyPress(QKeyEvent *event)
+bool RechargeDialog::edt_czjeKeyPress(QKeyEvent *event)
 {
     // Enter is let through but has nothing to do here: it must not reach the buttons.
     if (isEnter(event))
@@ -146,7 +146,7 @@ bool ThyczFrm::edt_czjeKeyPress(QKeyEvent *event)
     return false;
 }
 
-void ThyczFrm::btn_1Click()
+void RechargeDialog::btn_1Click()
 {
     if (!CardLedger::cardNumberTaken(trimText(edt_hykh->text())))
         return refuseInput(edt_hykh, QStringLiteral("该会员卡不存在！"), true);
@@ -174,4 +174,4 @@ void ThyczFrm::btn_1Click()
     accept();
 }
 
-void ThyczFrm::btn_2Click() { reject(); }
+void RechargeDialog::btn_2Click() { reject(); }

@@ -1,4 +1,4 @@
-#include "queries/yytjcode.h"
+#include "queries/businessstatsreport.h"
 
 #include "data/clock.h"
 #include "ui/application.h"
@@ -147,8 +147,8 @@ void labelDays(QCategoryAxis *x, const QList<Reports::DayFigures> &days)
 
 } // namespace
 
-TyytjFrm::TyytjFrm(QWidget *parent)
-    : QueryFrm(QStringLiteral("yytjFrm"), QStringLiteral("营业统计"), QSize(1024, 738), QStringLiteral("查询"),
+BusinessStatsReport::BusinessStatsReport(QWidget *parent)
+    : QueryScreen(QStringLiteral("yytjFrm"), QStringLiteral("营业统计"), QSize(1024, 738), QStringLiteral("查询"),
         QStringLiteral("tb_query"), parent)
 {
     edt_ksrq = addDateFilter(QStringLiteral("开始日期："), "edt_ksrq");
@@ -187,7 +187,7 @@ TyytjFrm::TyytjFrm(QWidget *parent)
     showFigures();
 }
 
-void TyytjFrm::FormShow()
+void BusinessStatsReport::FormShow()
 {
     const QDate today = Clock::now().date();
     edt_ksrq->setDate(QDate(today.year(), today.month(), 1));
@@ -195,7 +195,7 @@ void TyytjFrm::FormShow()
     btn_cxClick();
 }
 
-void TyytjFrm::btn_cxClick()
+void BusinessStatsReport::btn_cxClick()
 {
     // Whatever stops the query leaves the charts empty until the next good one.
     figures_ = {};
@@ -211,7 +211,7 @@ void TyytjFrm::btn_cxClick()
     showFigures();
 }
 
-void TyytjFrm::showFigures()
+void BusinessStatsReport::showFigures()
 {
     QChartView *views[] = { cht_skcs, cht_czje, cht_jzje, cht_xbk };
     QLabel *labels[] = { lab_skcs, lab_czje, lab_jzje, lab_xbk };
