@@ -243,10 +243,10 @@ int main(int argc, char **argv)
     measure(
         QStringLiteral("营业统计: 查询 one year"), *chart,
         [&] {
-            chart->edt_ksrq->setText(QStringLiteral("2024-01-01"));
-            chart->edt_jzrq->setText(QStringLiteral("2024-12-31"));
+            chart->fromDateEdit->setText(QStringLiteral("2024-01-01"));
+            chart->toDateEdit->setText(QStringLiteral("2024-12-31"));
         },
-        [&] { chart->btn_cx->click(); }, business, Reports::rangeParams(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+        [&] { chart->queryButton->click(); }, business, Reports::rangeParams(QDate(2024, 1, 1), QDate(2024, 12, 31)));
     Params liabilityParams = Reports::liabilityParams();
     measure(
         QStringLiteral("预付余额: open"), *liability, [&] { liability->hide(); }, [&] { main.btn_yfyeClick(); },

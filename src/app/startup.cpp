@@ -71,12 +71,12 @@ void createScreens()
     s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
     s.openConsumptionQuery = [&s](const QString &cardNo) {
         ConsumptionQuery &query = *s.consumptionQuery;
-        query.edt_hykh->setText(cardNo);
+        query.cardNumberEdit->setText(cardNo);
         showModal(query);
     };
     s.openRechargeQuery = [&s](const QString &cardNo) {
         RechargeQuery &query = *s.rechargeQuery;
-        query.edt_hykh->setText(cardNo);
+        query.cardNumberEdit->setText(cardNo);
         showModal(query);
     };
 }

@@ -43,94 +43,94 @@ EditMemberDialog::EditMemberDialog(QWidget *parent)
         form->addWidget(field, row, 1);
         ++row;
     };
-    edt_hykh = new QLineEdit(this);
-    edt_hykh->setEnabled(false);
-    addField(QStringLiteral("会员卡号："), edt_hykh, "edt_hykh");
-    edt_xm = new QLineEdit(this);
-    addField(QStringLiteral("姓名："), edt_xm, "edt_xm");
-    edt_sj = new QLineEdit(this);
-    addField(QStringLiteral("手机："), edt_sj, "edt_sj");
-    cob_cx = new QComboBox(this);
-    cob_cx->setEditable(true);
-    cob_cx->setInsertPolicy(QComboBox::NoInsert);
-    addField(QStringLiteral("车型："), cob_cx, "cob_cx");
-    edt_ye = new QLineEdit(this);
-    edt_ye->setEnabled(false);
-    addField(QStringLiteral("可用次数："), edt_ye, "edt_ye");
-    cob_zt = new QComboBox(this);
-    cob_zt->setEditable(true);
-    cob_zt->setInsertPolicy(QComboBox::NoInsert);
-    cob_zt->addItems({ QStringLiteral("正常"), QStringLiteral("挂失") });
-    addField(QStringLiteral("状态："), cob_zt, "cob_zt");
+    cardNumberEdit = new QLineEdit(this);
+    cardNumberEdit->setEnabled(false);
+    addField(QStringLiteral("会员卡号："), cardNumberEdit, "edt_hykh");
+    nameEdit = new QLineEdit(this);
+    addField(QStringLiteral("姓名："), nameEdit, "edt_xm");
+    mobileEdit = new QLineEdit(this);
+    addField(QStringLiteral("手机："), mobileEdit, "edt_sj");
+    carModelCombo = new QComboBox(this);
+    carModelCombo->setEditable(true);
+    carModelCombo->setInsertPolicy(QComboBox::NoInsert);
+    addField(QStringLiteral("车型："), carModelCombo, "cob_cx");
+    visitsEdit = new QLineEdit(this);
+    visitsEdit->setEnabled(false);
+    addField(QStringLiteral("可用次数："), visitsEdit, "edt_ye");
+    stateCombo = new QComboBox(this);
+    stateCombo->setEditable(true);
+    stateCombo->setInsertPolicy(QComboBox::NoInsert);
+    stateCombo->addItems({ QStringLiteral("正常"), QStringLiteral("挂失") });
+    addField(QStringLiteral("状态："), stateCombo, "cob_zt");
     form->setColumnStretch(1, 1);
     layout->addLayout(form);
     layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
-    btn_1 = new QPushButton(QStringLiteral("保存"), this);
-    btn_1->setObjectName(QStringLiteral("btn_1"));
-    btn_2 = new QPushButton(QStringLiteral("取消"), this);
-    btn_2->setObjectName(QStringLiteral("btn_2"));
-    for (QPushButton *b : { btn_1, btn_2 }) {
+    saveButton = new QPushButton(QStringLiteral("保存"), this);
+    saveButton->setObjectName(QStringLiteral("btn_1"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("btn_2"));
+    for (QPushButton *b : { saveButton, cancelButton }) {
         b->setMinimumSize(96, 34);
         b->setAutoDefault(false);
     }
     buttons->addStretch(1);
-    buttons->addWidget(btn_1);
+    buttons->addWidget(saveButton);
     buttons->addSpacing(24);
-    buttons->addWidget(btn_2);
+    buttons->addWidget(cancelButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    setTabOrder(edt_xm, edt_sj);
-    setTabOrder(edt_sj, cob_cx);
-    setTabOrder(cob_cx, cob_zt);
-    setTabOrder(cob_zt, btn_1);
-    setTabOrder(btn_1, btn_2);
+    setTabOrder(nameEdit, mobileEdit);
+    setTabOrder(mobileEdit, carModelCombo);
+    setTabOrder(carModelCombo, stateCombo);
+    setTabOrder(stateCombo, saveButton);
+    setTabOrder(saveButton, cancelButton);
 
-    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
-    connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connectHandler(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
 void EditMemberDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void EditMemberDialog::FormShow()
+void EditMemberDialog::prepareForShow()
 {
     saved_ = false;
     setResult(0);
-    cob_cx->clear();
+    carModelCombo->clear();
     QSqlQuery q = dm().exec(QStringLiteral("select * from cxda "));
     while (q.next())
-        cob_cx->addItem(q.value(QStringLiteral("cx")).toString());
+        carModelCombo->addItem(q.value(QStringLiteral("cx")).toString());
     // The fields show the copy of the row; nothing typed reaches the table before 保存.
     const auto text = [this](const char *column) { return row_.value(QString::fromLatin1(column)).toString(); };
-    edt_hykh->setText(text("hykh"));
-    edt_xm->setText(text("xm"));
-    edt_sj->setText(text("sj"));
-    cob_cx->setEditText(text("cx"));
-    edt_ye->setText(text("sycs"));
-    cob_zt->setEditText(text("zt"));
-    edt_xm->setFocus();
+    cardNumberEdit->setText(text("hykh"));
+    nameEdit->setText(text("xm"));
+    mobileEdit->setText(text("sj"));
+    carModelCombo->setEditText(text("cx"));
+    visitsEdit->setText(text("sycs"));
+    stateCombo->setEditText(text("zt"));
+    nameEdit->setFocus();
 }
 
-void EditMemberDialog::btn_1Click()
+void EditMemberDialog::save()
 {
-    if (trimText(edt_xm->text()).isEmpty())
-        return refuseInput(edt_xm, QStringLiteral("请填写姓名项！"));
-    if (trimText(edt_sj->text()).isEmpty())
-        return refuseInput(edt_sj, QStringLiteral("请填写手机项！"));
-    if (trimText(cob_zt->currentText()).isEmpty())
-        return refuseInput(cob_zt, QStringLiteral("请填写状态项！"));
+    if (trimText(nameEdit->text()).isEmpty())
+        return refuseInput(nameEdit, QStringLiteral("请填写姓名项！"));
+    if (trimText(mobileEdit->text()).isEmpty())
+        return refuseInput(mobileEdit, QStringLiteral("请填写手机项！"));
+    if (trimText(stateCombo->currentText()).isEmpty())
+        return refuseInput(stateCombo, QStringLiteral("请填写状态项！"));
     // Stored as typed: the trimming above only decides whether a field counts as filled.
-    Members::saveEdit({ row_.value(QStringLiteral("id")), edt_xm->text(), edt_sj->text(), cob_cx->currentText(),
-        cob_zt->currentText() });
+    Members::saveEdit({ row_.value(QStringLiteral("id")), nameEdit->text(), mobileEdit->text(),
+        carModelCombo->currentText(), stateCombo->currentText() });
     saved_ = true;
     accept();
 }
 
-void EditMemberDialog::btn_2Click() { reject(); }
+void EditMemberDialog::cancel() { reject(); }

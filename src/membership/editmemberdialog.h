@@ -19,18 +19,18 @@ public:
     // The last showing ended with 保存.
     bool saved() const { return saved_; }
 
-    QLineEdit *edt_hykh = nullptr;
-    QLineEdit *edt_xm = nullptr;
-    QLineEdit *edt_sj = nullptr;
-    QComboBox *cob_cx = nullptr;
-    QLineEdit *edt_ye = nullptr;
-    QComboBox *cob_zt = nullptr;
-    QPushButton *btn_1 = nullptr;
-    QPushButton *btn_2 = nullptr;
+    QLineEdit *cardNumberEdit = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QLineEdit *mobileEdit = nullptr;
+    QComboBox *carModelCombo = nullptr;
+    QLineEdit *visitsEdit = nullptr;
+    QComboBox *stateCombo = nullptr;
+    QPushButton *saveButton = nullptr;
+    QPushButton *cancelButton = nullptr;
 
-    void FormShow();
-    void btn_1Click();
-    void btn_2Click();
+    void prepareForShow();
+    void save();
+    void cancel();
 
 protected:
     void showEvent(QShowEvent *event) override;

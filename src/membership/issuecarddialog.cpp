@@ -27,59 +27,60 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
     setFixedSize(426, 519);
     QVBoxLayout *outer = makeBannerColumn(this, QStringLiteral(":/img/blhyk_banner.svg"), 426);
 
-    edt_hykh = makeNamedEdit(this, "edt_hykh");
-    edt_xm = makeNamedEdit(this, "edt_xm");
-    edt_sj = makeNamedEdit(this, "edt_sj");
-    cob_cx = new QComboBox(this);
-    cob_cx->setObjectName(QStringLiteral("cob_cx"));
-    cob_cx->setEditable(true);
-    cob_cx->setInsertPolicy(QComboBox::NoInsert); // a typed model is added by the issue, not by Enter
-    edt_cphm = makeNamedEdit(this, "edt_cphm");
-    edt_mm = makeStarredEdit(this, "edt_mm");
-    edt_hdmm = makeStarredEdit(this, "edt_hdmm");
-    edt_czje = makeNamedEdit(this, "edt_czje");
-    edt_kycs = makeNamedEdit(this, "edt_kycs");
+    cardNumberEdit = makeNamedEdit(this, "edt_hykh");
+    nameEdit = makeNamedEdit(this, "edt_xm");
+    mobileEdit = makeNamedEdit(this, "edt_sj");
+    carModelCombo = new QComboBox(this);
+    carModelCombo->setObjectName(QStringLiteral("cob_cx"));
+    carModelCombo->setEditable(true);
+    carModelCombo->setInsertPolicy(QComboBox::NoInsert); // a typed model is added by the issue, not by Enter
+    plateEdit = makeNamedEdit(this, "edt_cphm");
+    passwordEdit = makeStarredEdit(this, "edt_mm");
+    confirmPasswordEdit = makeStarredEdit(this, "edt_hdmm");
+    amountEdit = makeNamedEdit(this, "edt_czje");
+    visitsEdit = makeNamedEdit(this, "edt_kycs");
 
     QGridLayout *grid = makeFormGrid(this,
         {
-            { "会员卡号：", edt_hykh },
-            { "姓名：", edt_xm },
-            { "手机：", edt_sj },
-            { "车型：", cob_cx },
-            { "车牌号码：", edt_cphm },
-            { "密码：", edt_mm },
-            { "核对密码：", edt_hdmm },
-            { "充值金额：", edt_czje },
-            { "可用次数：", edt_kycs },
+            { "会员卡号：", cardNumberEdit },
+            { "姓名：", nameEdit },
+            { "手机：", mobileEdit },
+            { "车型：", carModelCombo },
+            { "车牌号码：", plateEdit },
+            { "密码：", passwordEdit },
+            { "核对密码：", confirmPasswordEdit },
+            { "充值金额：", amountEdit },
+            { "可用次数：", visitsEdit },
         });
     outer->addLayout(grid);
     outer->addStretch(1);
 
-    btn_1 = new QPushButton(QStringLiteral("办卡(&B)"), this);
-    btn_1->setObjectName(QStringLiteral("btn_1"));
-    btn_2 = new QPushButton(QStringLiteral("取消(&X)"), this);
-    btn_2->setObjectName(QStringLiteral("btn_2"));
-    QHBoxLayout *buttons = makeFormButtonRow(btn_1, btn_2);
+    issueButton = new QPushButton(QStringLiteral("办卡(&B)"), this);
+    issueButton->setObjectName(QStringLiteral("btn_1"));
+    cancelButton = new QPushButton(QStringLiteral("取消(&X)"), this);
+    cancelButton->setObjectName(QStringLiteral("btn_2"));
+    QHBoxLayout *buttons = makeFormButtonRow(issueButton, cancelButton);
     outer->addLayout(buttons);
 
-    tabOrder_ = { edt_hykh, edt_xm, edt_sj, cob_cx, edt_cphm, edt_mm, edt_hdmm, edt_czje, edt_kycs, btn_1, btn_2 };
+    tabOrder_ = { cardNumberEdit, nameEdit, mobileEdit, carModelCombo, plateEdit, passwordEdit, confirmPasswordEdit,
+        amountEdit, visitsEdit, issueButton, cancelButton };
     for (int i = 1; i < tabOrder_.size(); ++i)
         setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
     // The screen sees Enter before the edits do; the buttons keep the toolkit's own Enter.
     for (QWidget *w : tabOrder_)
         if (!qobject_cast<QPushButton *>(w))
             w->installEventFilter(this);
-    cob_cx->lineEdit()->installEventFilter(this);
+    carModelCombo->lineEdit()->installEventFilter(this);
 
-    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
-    connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(issueButton, &QPushButton::clicked, this, [this] { issueCard(); });
+    connectHandler(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
 void IssueCardDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
 bool IssueCardDialog::eventFilter(QObject *watched, QEvent *event)
@@ -87,15 +88,15 @@ bool IssueCardDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            QWidget *control = watched == cob_cx->lineEdit() ? cob_cx : qobject_cast<QWidget *>(watched);
-            if (FormKeyPress(control))
+            QWidget *control = watched == carModelCombo->lineEdit() ? carModelCombo : qobject_cast<QWidget *>(watched);
+            if (focusNextOnEnter(control))
                 return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool IssueCardDialog::FormKeyPress(QWidget *control)
+bool IssueCardDialog::focusNextOnEnter(QWidget *control)
 {
     const qsizetype at = tabOrder_.indexOf(control);
     if (at < 0)
@@ -104,64 +105,65 @@ bool IssueCardDialog::FormKeyPress(QWidget *control)
     return true;
 }
 
-void IssueCardDialog::FormShow()
+void IssueCardDialog::prepareForShow()
 {
-    cob_cx->clear();
-    cob_cx->addItem(QStringLiteral(""));
+    carModelCombo->clear();
+    carModelCombo->addItem(QStringLiteral(""));
     guarded([this] {
         QSqlQuery q = dm().exec(QStringLiteral("select cx from cxda"));
         while (q.next())
-            cob_cx->addItem(q.value(0).toString());
+            carModelCombo->addItem(q.value(0).toString());
     });
-    cob_cx->setCurrentIndex(0);
-    for (QLineEdit *e : { edt_hykh, edt_xm, edt_sj, edt_kycs, edt_czje, edt_mm, edt_hdmm, edt_cphm })
+    carModelCombo->setCurrentIndex(0);
+    for (QLineEdit *e :
+        { cardNumberEdit, nameEdit, mobileEdit, visitsEdit, amountEdit, passwordEdit, confirmPasswordEdit, plateEdit })
         e->clear();
-    edt_hykh->setFocus();
+    cardNumberEdit->setFocus();
 }
 
-void IssueCardDialog::btn_1Click()
+void IssueCardDialog::issueCard()
 {
     const auto refuse = [](const QString &text, QWidget *field, bool select) { refuseInput(field, text, select); };
-    const QString cardNo = trimText(edt_hykh->text());
+    const QString cardNo = trimText(cardNumberEdit->text());
     if (cardNo.isEmpty())
-        return refuse(QStringLiteral("请填写会员卡号！"), edt_hykh, false);
-    const QString name = trimText(edt_xm->text());
+        return refuse(QStringLiteral("请填写会员卡号！"), cardNumberEdit, false);
+    const QString name = trimText(nameEdit->text());
     if (name.isEmpty())
-        return refuse(QStringLiteral("请填写姓名项！"), edt_xm, false);
-    const QString mobile = trimText(edt_sj->text());
+        return refuse(QStringLiteral("请填写姓名项！"), nameEdit, false);
+    const QString mobile = trimText(mobileEdit->text());
     if (mobile.isEmpty())
-        return refuse(QStringLiteral("请填写手机项！"), edt_sj, false);
-    const std::optional<Money> amount = Money::parse(edt_czje->text());
+        return refuse(QStringLiteral("请填写手机项！"), mobileEdit, false);
+    const std::optional<Money> amount = Money::parse(amountEdit->text());
     if (!amount)
-        return refuse(QStringLiteral("请填写充值金额项，注意数字格式！"), edt_czje, true);
-    const std::optional<int> visits = CardLedger::parseVisits(edt_kycs->text());
+        return refuse(QStringLiteral("请填写充值金额项，注意数字格式！"), amountEdit, true);
+    const std::optional<int> visits = CardLedger::parseVisits(visitsEdit->text());
     if (!visits)
-        return refuse(QStringLiteral("请填写可用次数项，注意数字格式！"), edt_kycs, true);
+        return refuse(QStringLiteral("请填写可用次数项，注意数字格式！"), visitsEdit, true);
     // A sign may be typed, but a new card never starts below zero.
     if (*amount < Money())
-        return refuse(QStringLiteral("充值金额不能为负数！"), edt_czje, true);
+        return refuse(QStringLiteral("充值金额不能为负数！"), amountEdit, true);
     if (*visits < 0)
-        return refuse(QStringLiteral("充值次数不能为负数！"), edt_kycs, true);
+        return refuse(QStringLiteral("充值次数不能为负数！"), visitsEdit, true);
     // Compared exactly as typed; stored trimmed.
-    if (edt_mm->text() != edt_hdmm->text()) {
+    if (passwordEdit->text() != confirmPasswordEdit->text()) {
         Prompt::warn(QStringLiteral("密码与核对密码不符！"));
-        edt_mm->clear();
-        edt_hdmm->clear();
-        edt_mm->setFocus();
+        passwordEdit->clear();
+        confirmPasswordEdit->clear();
+        passwordEdit->setFocus();
         return;
     }
     if (CardLedger::cardNumberTaken(cardNo))
-        return refuse(QStringLiteral("该会员卡号已经被占用！"), edt_hykh, true);
+        return refuse(QStringLiteral("该会员卡号已经被占用！"), cardNumberEdit, true);
     if (CardLedger::mobileTaken(mobile))
-        return refuse(QStringLiteral("该手机号已经被占用！"), edt_sj, true);
-    const QString carModel = trimText(cob_cx->currentText());
+        return refuse(QStringLiteral("该手机号已经被占用！"), mobileEdit, true);
+    const QString carModel = trimText(carModelCombo->currentText());
     CardEntry entry;
     entry.cardNo = cardNo;
     entry.name = name;
     entry.mobile = mobile;
     entry.carModel = carModel;
-    entry.plate = trimText(edt_cphm->text());
-    entry.password = trimText(edt_mm->text());
+    entry.plate = trimText(plateEdit->text());
+    entry.password = trimText(passwordEdit->text());
     entry.amount = *amount;
     entry.visits = *visits;
     CardLedger::checkEntry(entry);
@@ -178,4 +180,4 @@ void IssueCardDialog::btn_1Click()
     accept();
 }
 
-void IssueCardDialog::btn_2Click() { reject(); }
+void IssueCardDialog::cancel() { reject(); }

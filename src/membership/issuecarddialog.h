@@ -15,29 +15,29 @@ class IssueCardDialog : public QDialog {
 public:
     explicit IssueCardDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_hykh = nullptr;
-    QLineEdit *edt_xm = nullptr;
-    QLineEdit *edt_sj = nullptr;
-    QComboBox *cob_cx = nullptr;
-    QLineEdit *edt_cphm = nullptr;
-    QLineEdit *edt_mm = nullptr;
-    QLineEdit *edt_hdmm = nullptr;
-    QLineEdit *edt_czje = nullptr;
-    QLineEdit *edt_kycs = nullptr;
-    QPushButton *btn_1 = nullptr;
-    QPushButton *btn_2 = nullptr;
+    QLineEdit *cardNumberEdit = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QLineEdit *mobileEdit = nullptr;
+    QComboBox *carModelCombo = nullptr;
+    QLineEdit *plateEdit = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QLineEdit *confirmPasswordEdit = nullptr;
+    QLineEdit *amountEdit = nullptr;
+    QLineEdit *visitsEdit = nullptr;
+    QPushButton *issueButton = nullptr;
+    QPushButton *cancelButton = nullptr;
 
-    void btn_1Click();
-    void btn_2Click();
+    void issueCard();
+    void cancel();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void prepareForShow();
     // Enter moves on to the next control in tab order.
-    bool FormKeyPress(QWidget *control);
+    bool focusNextOnEnter(QWidget *control);
 
     QList<QWidget *> tabOrder_;
     PendingOperation pending_; // the write confirmed last, while its outcome is unknown

@@ -33,108 +33,108 @@ RechargeDialog::RechargeDialog(QWidget *parent)
     setFixedSize(425, 463);
     QVBoxLayout *outer = makeBannerColumn(this, QStringLiteral(":/img/hycz_banner.svg"), 425);
 
-    edt_hykh = makeNamedEdit(this, "edt_hykh");
-    edt_xm = makeNamedEdit(this, "edt_xm", false);
-    edt_sj = makeNamedEdit(this, "edt_sj", false);
-    cob_cx = new QComboBox(this);
-    cob_cx->setObjectName(QStringLiteral("cob_cx"));
-    cob_cx->setEditable(true); // shows the card's model as text; the list stays empty
-    cob_cx->setEnabled(false);
-    edt_cphm = makeNamedEdit(this, "edt_cphm", false);
-    edt_czje = makeNamedEdit(this, "edt_czje");
-    edt_kycs = makeNamedEdit(this, "edt_kycs");
+    cardNumberEdit = makeNamedEdit(this, "edt_hykh");
+    nameEdit = makeNamedEdit(this, "edt_xm", false);
+    mobileEdit = makeNamedEdit(this, "edt_sj", false);
+    carModelCombo = new QComboBox(this);
+    carModelCombo->setObjectName(QStringLiteral("cob_cx"));
+    carModelCombo->setEditable(true); // shows the card's model as text; the list stays empty
+    carModelCombo->setEnabled(false);
+    plateEdit = makeNamedEdit(this, "edt_cphm", false);
+    amountEdit = makeNamedEdit(this, "edt_czje");
+    visitsEdit = makeNamedEdit(this, "edt_kycs");
 
     QGridLayout *grid = makeFormGrid(this,
         {
-            { "会员卡号：", edt_hykh },
-            { "姓名：", edt_xm },
-            { "手机：", edt_sj },
-            { "车型：", cob_cx },
-            { "车牌号码：", edt_cphm },
-            { "充值金额：", edt_czje },
-            { "可用次数：", edt_kycs },
+            { "会员卡号：", cardNumberEdit },
+            { "姓名：", nameEdit },
+            { "手机：", mobileEdit },
+            { "车型：", carModelCombo },
+            { "车牌号码：", plateEdit },
+            { "充值金额：", amountEdit },
+            { "可用次数：", visitsEdit },
         });
     outer->addLayout(grid);
     outer->addStretch(1);
 
-    btn_1 = new QPushButton(QStringLiteral("充值"), this);
-    btn_1->setObjectName(QStringLiteral("btn_1"));
-    btn_2 = new QPushButton(QStringLiteral("取消"), this);
-    btn_2->setObjectName(QStringLiteral("btn_2"));
-    QHBoxLayout *buttons = makeFormButtonRow(btn_1, btn_2);
+    rechargeButton = new QPushButton(QStringLiteral("充值"), this);
+    rechargeButton->setObjectName(QStringLiteral("btn_1"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("btn_2"));
+    QHBoxLayout *buttons = makeFormButtonRow(rechargeButton, cancelButton);
     outer->addLayout(buttons);
 
-    setTabOrder(edt_hykh, edt_czje);
-    setTabOrder(edt_czje, edt_kycs);
-    setTabOrder(edt_kycs, btn_1);
-    setTabOrder(btn_1, btn_2);
+    setTabOrder(cardNumberEdit, amountEdit);
+    setTabOrder(amountEdit, visitsEdit);
+    setTabOrder(visitsEdit, rechargeButton);
+    setTabOrder(rechargeButton, cancelButton);
 
-    edt_hykh->installEventFilter(this);
-    for (QLineEdit *e : { edt_czje, edt_kycs }) {
+    cardNumberEdit->installEventFilter(this);
+    for (QLineEdit *e : { amountEdit, visitsEdit }) {
         e->installEventFilter(this);
         e->setAttribute(Qt::WA_InputMethodEnabled, false); // typed characters arrive as keys, through the filter
     }
-    connectHandler(edt_hykh, &QLineEdit::textChanged, this, [this] { edt_hykhChange(); });
-    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
-    connectHandler(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+    connectHandler(cardNumberEdit, &QLineEdit::textChanged, this, [this] { clearHolder(); });
+    connectHandler(rechargeButton, &QPushButton::clicked, this, [this] { recharge(); });
+    connectHandler(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
 void RechargeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void RechargeDialog::FormShow()
+void RechargeDialog::prepareForShow()
 {
-    for (QLineEdit *e : { edt_hykh, edt_xm, edt_sj, edt_czje, edt_kycs, edt_cphm })
+    for (QLineEdit *e : { cardNumberEdit, nameEdit, mobileEdit, amountEdit, visitsEdit, plateEdit })
         e->clear();
-    cob_cx->setEditText(QString());
-    edt_hykh->setFocus();
+    carModelCombo->setEditText(QString());
+    cardNumberEdit->setFocus();
 }
 
 bool RechargeDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == edt_hykh)
-            return edt_hykhKeyPress(key) || QDialog::eventFilter(watched, event);
-        if (watched == edt_czje || watched == edt_kycs)
-            return edt_czjeKeyPress(key) || QDialog::eventFilter(watched, event);
+        if (watched == cardNumberEdit)
+            return lookUpOnEnter(key) || QDialog::eventFilter(watched, event);
+        if (watched == amountEdit || watched == visitsEdit)
+            return refuseNonDigitKey(key) || QDialog::eventFilter(watched, event);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool RechargeDialog::edt_hykhKeyPress(QKeyEvent *event)
+bool RechargeDialog::lookUpOnEnter(QKeyEvent *event)
 {
     if (!isEnter(event))
         return false;
-    const QString cardNo = trimText(edt_hykh->text());
+    const QString cardNo = trimText(cardNumberEdit->text());
     if (cardNo.isEmpty())
         return true;
     const std::optional<CardHolder> holder = CardLedger::findHolder(cardNo);
     if (!holder) {
-        refuseInput(edt_hykh, QStringLiteral("该会员卡号不存在！"), true);
+        refuseInput(cardNumberEdit, QStringLiteral("该会员卡号不存在！"), true);
         return true;
     }
-    edt_xm->setText(holder->name);
-    cob_cx->setEditText(holder->carModel);
-    edt_sj->setText(holder->mobile);
-    edt_cphm->setText(holder->plate);
-    edt_czje->clear();
-    edt_kycs->clear();
-    edt_czje->setFocus();
+    nameEdit->setText(holder->name);
+    carModelCombo->setEditText(holder->carModel);
+    mobileEdit->setText(holder->mobile);
+    plateEdit->setText(holder->plate);
+    amountEdit->clear();
+    visitsEdit->clear();
+    amountEdit->setFocus();
     return true;
 }
 
-void RechargeDialog::edt_hykhChange()
+void RechargeDialog::clearHolder()
 {
-    edt_xm->clear();
-    edt_sj->clear();
+    nameEdit->clear();
+    mobileEdit->clear();
 }
 
-bool RechargeDialog::edt_czjeKeyPress(QKeyEvent *event)
+bool RechargeDialog::refuseNonDigitKey(QKeyEvent *event)
 {
     // Enter is let through but has nothing to do here: it must not reach the buttons.
     if (isEnter(event))
@@ -146,23 +146,23 @@ bool RechargeDialog::edt_czjeKeyPress(QKeyEvent *event)
     return false;
 }
 
-void RechargeDialog::btn_1Click()
+void RechargeDialog::recharge()
 {
-    if (!CardLedger::cardNumberTaken(trimText(edt_hykh->text())))
-        return refuseInput(edt_hykh, QStringLiteral("该会员卡不存在！"), true);
+    if (!CardLedger::cardNumberTaken(trimText(cardNumberEdit->text())))
+        return refuseInput(cardNumberEdit, QStringLiteral("该会员卡不存在！"), true);
     if (!Prompt::ask(QStringLiteral("确定要进行充值操作吗？")))
         return;
-    const QString name = trimText(edt_xm->text());
+    const QString name = trimText(nameEdit->text());
     // A conversion the screen does not test goes to the default error report.
-    const std::optional<Money> amount = Money::parse(edt_czje->text());
+    const std::optional<Money> amount = Money::parse(amountEdit->text());
     if (!amount)
         throw AppError(QStringLiteral("充值金额不是有效的数字！"));
-    const QString mobile = trimText(edt_sj->text());
-    const std::optional<int> visits = CardLedger::parseVisits(edt_kycs->text());
+    const QString mobile = trimText(mobileEdit->text());
+    const std::optional<int> visits = CardLedger::parseVisits(visitsEdit->text());
     if (!visits)
         throw AppError(QStringLiteral("可用次数不是有效的整数！"));
     CardEntry entry;
-    entry.cardNo = trimText(edt_hykh->text());
+    entry.cardNo = trimText(cardNumberEdit->text());
     entry.name = name;
     entry.mobile = mobile;
     entry.amount = *amount;
@@ -174,4 +174,4 @@ void RechargeDialog::btn_1Click()
     accept();
 }
 
-void RechargeDialog::btn_2Click() { reject(); }
+void RechargeDialog::cancel() { reject(); }

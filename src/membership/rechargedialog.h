@@ -14,29 +14,29 @@ class RechargeDialog : public QDialog {
 public:
     explicit RechargeDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_hykh = nullptr;
-    QLineEdit *edt_xm = nullptr;
-    QLineEdit *edt_sj = nullptr;
-    QComboBox *cob_cx = nullptr;
-    QLineEdit *edt_cphm = nullptr;
-    QLineEdit *edt_czje = nullptr;
-    QLineEdit *edt_kycs = nullptr;
-    QPushButton *btn_1 = nullptr;
-    QPushButton *btn_2 = nullptr;
+    QLineEdit *cardNumberEdit = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QLineEdit *mobileEdit = nullptr;
+    QComboBox *carModelCombo = nullptr;
+    QLineEdit *plateEdit = nullptr;
+    QLineEdit *amountEdit = nullptr;
+    QLineEdit *visitsEdit = nullptr;
+    QPushButton *rechargeButton = nullptr;
+    QPushButton *cancelButton = nullptr;
 
-    void btn_1Click();
-    void btn_2Click();
+    void recharge();
+    void cancel();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void prepareForShow();
     // Enter looks the card up.
-    bool edt_hykhKeyPress(QKeyEvent *event);
-    void edt_hykhChange();
+    bool lookUpOnEnter(QKeyEvent *event);
+    void clearHolder();
     // Only digits, Backspace and Enter reach the amount and visits edits; true discards the key.
-    bool edt_czjeKeyPress(QKeyEvent *event);
+    bool refuseNonDigitKey(QKeyEvent *event);
     PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

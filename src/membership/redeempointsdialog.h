@@ -13,26 +13,26 @@ class RedeemPointsDialog : public QDialog {
 public:
     explicit RedeemPointsDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_hykh = nullptr;
-    QComboBox *cob_klx = nullptr;
-    QLineEdit *edt_xm = nullptr;
-    QLineEdit *edt_sj = nullptr;
-    QLineEdit *edt_jf = nullptr;
-    QLineEdit *edt_dhjf = nullptr;
-    QLineEdit *edt_lp = nullptr;
-    QPushButton *btn_1 = nullptr; // 兑换
-    QPushButton *btn_2 = nullptr; // 取消
+    QLineEdit *cardNumberEdit = nullptr;
+    QComboBox *cardTypeCombo = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QLineEdit *mobileEdit = nullptr;
+    QLineEdit *pointsEdit = nullptr;
+    QLineEdit *redeemedPointsEdit = nullptr;
+    QLineEdit *giftEdit = nullptr;
+    QPushButton *redeemButton = nullptr; // 兑换
+    QPushButton *cancelButton = nullptr; // 取消
 
-    void FormShow();
-    void btn_1Click();
-    void btn_2Click();
+    void prepareForShow();
+    void redeem();
+    void cancel();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void edt_hykhKeyPress();
-    void edt_hykhChange();
+    void lookUpByCard();
+    void clearCard();
     PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

@@ -13,10 +13,10 @@ class ReissueCardDialog : public CorrectionForm {
 public:
     explicit ReissueCardDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_ykh = nullptr;
-    QLineEdit *edt_xm = nullptr;
-    QLineEdit *edt_kn = nullptr;
-    QLineEdit *edt_xkh = nullptr;
+    QLineEdit *oldCardNumberEdit = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QLineEdit *balanceEdit = nullptr;
+    QLineEdit *newCardNumberEdit = nullptr;
 
     // The card as the member list shows it; the new number starts empty.
     void setCard(const QVariantMap &row);

@@ -231,7 +231,7 @@ void TjzFrm::showBrowser()
     if (!browser)
         return;
     browser->setCardPicker(this);
-    browser->CallerForm = QStringLiteral("jzFrm");
+    browser->callerName = QStringLiteral("jzFrm");
     showModal(*browser);
 }
 

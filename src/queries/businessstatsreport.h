@@ -16,20 +16,20 @@ class BusinessStatsReport : public QueryScreen {
 public:
     explicit BusinessStatsReport(QWidget *parent = nullptr);
 
-    MaskedDateEdit *edt_ksrq = nullptr;
-    MaskedDateEdit *edt_jzrq = nullptr;
-    QChartView *cht_skcs = nullptr; // visits
-    QChartView *cht_czje = nullptr; // recharged
-    QChartView *cht_jzje = nullptr; // charged at checkout
-    QChartView *cht_xbk = nullptr; // new cards
-    QLabel *lab_skcs = nullptr;
-    QLabel *lab_czje = nullptr;
-    QLabel *lab_jzje = nullptr;
-    QLabel *lab_xbk = nullptr;
+    MaskedDateEdit *fromDateEdit = nullptr;
+    MaskedDateEdit *toDateEdit = nullptr;
+    QChartView *visitsChart = nullptr; // visits
+    QChartView *rechargedChart = nullptr; // recharged
+    QChartView *chargedChart = nullptr; // charged at checkout
+    QChartView *newCardsChart = nullptr; // new cards
+    QLabel *visitsLabel = nullptr;
+    QLabel *rechargedLabel = nullptr;
+    QLabel *chargedLabel = nullptr;
+    QLabel *newCardsLabel = nullptr;
 
     // The current month up to today, then the figures.
-    void FormShow() override;
-    void btn_cxClick() override;
+    void prepareForShow() override;
+    void runQuery() override;
 
     const Reports::BusinessFigures &figures() const { return figures_; }
 

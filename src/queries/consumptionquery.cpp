@@ -44,15 +44,15 @@ RecordQuery::Setup setup()
 ConsumptionQuery::ConsumptionQuery(QWidget *parent)
     : RecordQuery(setup(), parent)
 {
-    btn_cxjl = addBarButton("btn_cxjl", QStringLiteral("冲销"), QStringLiteral("tb_cancel"));
-    connectHandler(btn_cxjl, &QToolButton::clicked, this, [this] { btn_cxjlClick(); });
+    reverseButton = addBarButton("btn_cxjl", QStringLiteral("冲销"), QStringLiteral("tb_cancel"));
+    connectHandler(reverseButton, &QToolButton::clicked, this, [this] { reverseCurrent(); });
 }
 
-void ConsumptionQuery::btn_cxjlClick()
+void ConsumptionQuery::reverseCurrent()
 {
     if (!requireRight(QStringLiteral("删除会员")))
         return;
-    const QVariantMap row = DBGridEh1->currentValues();
+    const QVariantMap row = recordsGrid->currentValues();
     if (row.isEmpty())
         return Prompt::warn(QStringLiteral("请先选择要冲销的消费记录！"));
     const QVariant id = row.value(QStringLiteral("id"));
@@ -68,5 +68,5 @@ void ConsumptionQuery::btn_cxjlClick()
     ReverseConsumptionDialog form(this);
     form.setRecord(id, row.value(QStringLiteral("hykh")).toString(), row.value(QStringLiteral("rq")).toString(), what);
     if (showModal(form) == QDialog::Accepted)
-        DBGridEh1->reopen();
+        recordsGrid->reopen();
 }

@@ -8,7 +8,7 @@ class ConsumptionQuery : public RecordQuery {
 public:
     explicit ConsumptionQuery(QWidget *parent = nullptr);
 
-    QToolButton *btn_cxjl = nullptr;
+    QToolButton *reverseButton = nullptr;
     // Reverses the current record after the operator gives a reason.
-    void btn_cxjlClick();
+    void reverseCurrent();
 };

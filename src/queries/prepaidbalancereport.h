@@ -12,12 +12,12 @@ class PrepaidBalanceReport : public QueryScreen {
 public:
     explicit PrepaidBalanceReport(QWidget *parent = nullptr);
 
-    QLabel *lab_tjsj = nullptr; // when the figures were read
-    FooterGrid *DBGridEh1 = nullptr; // by card type
-    FooterGrid *DBGridEh2 = nullptr; // by car model
-    QToolButton *btn_dc = nullptr; // 导出 by card type
-    QToolButton *btn_dc2 = nullptr; // 导出 by car model
+    QLabel *readAtLabel = nullptr; // when the figures were read
+    FooterGrid *cardTypesGrid = nullptr; // by card type
+    FooterGrid *carModelsGrid = nullptr; // by car model
+    QToolButton *exportCardTypesButton = nullptr; // 导出 by card type
+    QToolButton *exportCarModelsButton = nullptr; // 导出 by car model
 
-    void FormShow() override;
-    void btn_cxClick() override;
+    void prepareForShow() override;
+    void runQuery() override;
 };

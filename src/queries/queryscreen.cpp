@@ -30,11 +30,11 @@ QueryScreen::QueryScreen(const QString &objectName, const QString &caption, cons
     body_->setSpacing(0);
 
     bar_ = makeToolBar(this);
-    btn_cx = addToolButton(bar_, "btn_cx", readCaption, readIcon);
+    queryButton = addToolButton(bar_, "btn_cx", readCaption, readIcon);
     closeSeparator_ = bar_->addSeparator();
-    btn_5 = addToolButton(bar_, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
-    connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
-    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    closeButton = addToolButton(bar_, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
+    connectHandler(queryButton, &QToolButton::clicked, this, [this] { runQuery(); });
+    connectHandler(closeButton, &QToolButton::clicked, this, [this] { closeScreen(); });
     body_->addWidget(bar_);
 }
 
@@ -73,7 +73,7 @@ void QueryScreen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void QueryScreen::btn_5Click() { close(); }
+void QueryScreen::closeScreen() { close(); }

@@ -13,10 +13,10 @@ class ReverseConsumptionDialog : public CorrectionForm {
 public:
     explicit ReverseConsumptionDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_hykh = nullptr;
-    QLineEdit *edt_rq = nullptr;
-    QLineEdit *edt_xfnr = nullptr;
-    QLineEdit *edt_cxyy = nullptr;
+    QLineEdit *cardNumberEdit = nullptr;
+    QLineEdit *timeEdit = nullptr;
+    QLineEdit *consumptionEdit = nullptr;
+    QLineEdit *reasonEdit = nullptr;
 
     // The record as the consumption list shows it; the reason starts empty.
     void setRecord(const QVariant &id, const QString &cardNo, const QString &time, const QString &what);

@@ -45,7 +45,8 @@ class FeatureSwitchTest : public QObject {
         for (const auto &[name, screen] : kEntries)
             out << !entry(name)->isHidden();
         // A toolbar shows a button through its action.
-        for (QToolButton *b : { screens().memberBrowser->btn_4, screens().memberBrowser->btn_15 }) {
+        for (QToolButton *b :
+            { screens().memberBrowser->redeemGiftButton, screens().memberBrowser->clearPointsButton }) {
             auto *bar = qobject_cast<QToolBar *>(b->parentWidget());
             bool visible = false;
             for (QAction *a : bar->actions())

@@ -21,7 +21,7 @@ class EditWhileSearchingTest : public QObject {
     std::unique_ptr<ScreenFixture> fx_;
 
     MemberBrowser &browser() { return *screens().memberBrowser; }
-    FooterGrid &grid() { return *browser().DBGridEh1; }
+    FooterGrid &grid() { return *browser().membersGrid; }
 
 private slots:
     void init()
@@ -35,8 +35,8 @@ private slots:
                 .sycs = 1 });
         dm().setOperatorName(QStringLiteral("管理员"));
         browser().show();
-        browser().cob_cxfs->setCurrentIndex(browser().cob_cxfs->findText(QStringLiteral("姓名")));
-        browser().edt_nr->setText(QStringLiteral("王"));
+        browser().searchModeCombo->setCurrentIndex(browser().searchModeCombo->findText(QStringLiteral("姓名")));
+        browser().searchEdit->setText(QStringLiteral("王"));
         browser().searchDelay->fire();
     }
     void cleanup() { fx_.reset(); }
@@ -56,11 +56,11 @@ private slots:
         fx_->onModal([&](QDialog &d) {
             auto &editor = static_cast<EditMemberDialog &>(d);
             d.show();
-            editor.edt_xm->setText(newName);
-            editor.btn_1->click();
+            editor.nameEdit->setText(newName);
+            editor.saveButton->click();
             return d.result();
         });
-        browser().btn_2Click();
+        browser().editCurrent();
         QCOMPARE(grid().value(QStringLiteral("id")), id);
         QCOMPARE(grid().value(QStringLiteral("xm")).toString(), newName);
         QCOMPARE(grid().currentRow(), 1);

@@ -119,8 +119,8 @@ private slots:
             opened << d.objectName();
             auto &browser = static_cast<MemberBrowser &>(d);
             d.show();
-            if (browser.DBGridEh1->selectWhere("hykh", typed))
-                browser.DBGridEh1DblClick();
+            if (browser.membersGrid->selectWhere("hykh", typed))
+                browser.pickCard();
             return 0;
         });
         showCheckout();
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(jz().edt_zhje->selectedText(), jz().edt_zhje->text());
         QCOMPARE(opened, by == "browser" ? QStringList { "hydaFrm" } : QStringList());
         QVERIFY(!screens().memberBrowser->isVisible());
-        QCOMPARE(screens().memberBrowser->CallerForm, QString());
+        QCOMPARE(screens().memberBrowser->callerName, QString());
         QCOMPARE(s_->prompt().shown(), Shown {});
     }
 
@@ -143,7 +143,7 @@ private slots:
     {
         QStringList opened;
         s_->fx().onModal([&](QDialog &d) {
-            opened << d.objectName() + u':' + static_cast<MemberBrowser &>(d).CallerForm;
+            opened << d.objectName() + u':' + static_cast<MemberBrowser &>(d).callerName;
             return 0;
         });
         showCheckout();

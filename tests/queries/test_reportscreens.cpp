@@ -56,7 +56,7 @@ QString scale(QChartView *view)
 
 QStringList totals(const BusinessStatsReport &s)
 {
-    return { s.lab_skcs->text(), s.lab_czje->text(), s.lab_jzje->text(), s.lab_xbk->text() };
+    return { s.visitsLabel->text(), s.rechargedLabel->text(), s.chargedLabel->text(), s.newCardsLabel->text() };
 }
 
 // A grid's rows and footer as shown, one text per row: the cells joined by "|".
@@ -115,15 +115,15 @@ private slots:
         const QString opened = open("btn_yytj", [](QDialog &d) {
             auto &s = static_cast<BusinessStatsReport &>(d);
             QCOMPARE(s.windowTitle(), QStringLiteral("营业统计"));
-            QCOMPARE(s.edt_ksrq->text(), QStringLiteral("2024-03-01"));
-            QCOMPARE(s.edt_jzrq->text(), QStringLiteral("2024-03-05"));
+            QCOMPARE(s.fromDateEdit->text(), QStringLiteral("2024-03-01"));
+            QCOMPARE(s.toDateEdit->text(), QStringLiteral("2024-03-05"));
             QCOMPARE(totals(s),
                 QStringList({ "刷卡次数合计：5", "充值金额合计：1101.00", "结帐金额合计：20.00", "新办卡合计：3" }));
             // 03-03 has no activity; on 03-04 two swipes and a reversal, and a checkout reversed.
-            QCOMPARE(bars(s.cht_skcs), QStringList({ "1", "2", "0", "1", "1" }));
-            QCOMPARE(bars(s.cht_czje), QStringList({ "800", "200", "0", "0", "101" }));
-            QCOMPARE(bars(s.cht_jzje), QStringList({ "0", "55", "0", "-35", "0" }));
-            QCOMPARE(bars(s.cht_xbk), QStringList({ "2", "0", "0", "0", "1" }));
+            QCOMPARE(bars(s.visitsChart), QStringList({ "1", "2", "0", "1", "1" }));
+            QCOMPARE(bars(s.rechargedChart), QStringList({ "800", "200", "0", "0", "101" }));
+            QCOMPARE(bars(s.chargedChart), QStringList({ "0", "55", "0", "-35", "0" }));
+            QCOMPARE(bars(s.newCardsChart), QStringList({ "2", "0", "0", "0", "1" }));
         });
         QCOMPARE(opened, QStringLiteral("yytjFrm"));
         QCOMPARE(fx_->prompt().texts(), QStringList());
@@ -166,10 +166,10 @@ private slots:
         QFETCH(QStringList, prompts);
         open("btn_yytj", [&](QDialog &d) {
             auto &s = static_cast<BusinessStatsReport &>(d);
-            s.edt_ksrq->setText(from);
-            s.edt_jzrq->setText(to);
-            QTest::mouseClick(s.btn_cx, Qt::LeftButton);
-            for (QChartView *chart : { s.cht_skcs, s.cht_czje, s.cht_jzje, s.cht_xbk })
+            s.fromDateEdit->setText(from);
+            s.toDateEdit->setText(to);
+            QTest::mouseClick(s.queryButton, Qt::LeftButton);
+            for (QChartView *chart : { s.visitsChart, s.rechargedChart, s.chargedChart, s.newCardsChart })
                 QCOMPARE(bars(chart).size(), days);
             QCOMPARE(::totals(s), totals);
         });
@@ -182,20 +182,20 @@ private slots:
         open("btn_yytj", [](QDialog &d) {
             auto &s = static_cast<BusinessStatsReport &>(d);
             const auto query = [&](const char *from, const char *to) {
-                s.edt_ksrq->setText(QString::fromLatin1(from));
-                s.edt_jzrq->setText(QString::fromLatin1(to));
-                QTest::mouseClick(s.btn_cx, Qt::LeftButton);
+                s.fromDateEdit->setText(QString::fromLatin1(from));
+                s.toDateEdit->setText(QString::fromLatin1(to));
+                QTest::mouseClick(s.queryButton, Qt::LeftButton);
             };
             query("2024-03-03", "2024-03-03");
-            QCOMPARE(scale(s.cht_skcs), QStringLiteral("0..1 by 1"));
-            QCOMPARE(scale(s.cht_czje), QStringLiteral("0..1 by 1"));
+            QCOMPARE(scale(s.visitsChart), QStringLiteral("0..1 by 1"));
+            QCOMPARE(scale(s.rechargedChart), QStringLiteral("0..1 by 1"));
             query("2024-03-01", "2024-03-05");
-            QCOMPARE(scale(s.cht_skcs), QStringLiteral("0..2 by 1"));
-            QCOMPARE(scale(s.cht_czje), QStringLiteral("0..800 by 200"));
-            QCOMPARE(scale(s.cht_jzje), QStringLiteral("-40..60 by 20")); // a checkout reversed
-            QCOMPARE(scale(s.cht_xbk), QStringLiteral("0..2 by 1"));
+            QCOMPARE(scale(s.visitsChart), QStringLiteral("0..2 by 1"));
+            QCOMPARE(scale(s.rechargedChart), QStringLiteral("0..800 by 200"));
+            QCOMPARE(scale(s.chargedChart), QStringLiteral("-40..60 by 20")); // a checkout reversed
+            QCOMPARE(scale(s.newCardsChart), QStringLiteral("0..2 by 1"));
             query("2024-03-03", "2024-03-03");
-            QCOMPARE(scale(s.cht_jzje), QStringLiteral("0..1 by 1"));
+            QCOMPARE(scale(s.chargedChart), QStringLiteral("0..1 by 1"));
         });
         QCOMPARE(fx_->prompt().texts(), QStringList());
     }
@@ -205,11 +205,11 @@ private slots:
         const QString opened = open("btn_yfye", [](QDialog &d) {
             auto &s = static_cast<PrepaidBalanceReport &>(d);
             QCOMPARE(s.windowTitle(), QStringLiteral("预付余额"));
-            QVERIFY(s.lab_tjsj->text().contains(QStringLiteral("2024-03-05 15:00:00")));
+            QVERIFY(s.readAtLabel->text().contains(QStringLiteral("2024-03-05 15:00:00")));
             // 0999's -20 from old data lowers 金卡 and 轿车; the 已补卡 card 0997 is in neither.
-            QCOMPARE(shown(*s.DBGridEh1, QStringLiteral("klx")),
+            QCOMPARE(shown(*s.cardTypesGrid, QStringLiteral("klx")),
                 QStringList({ "金卡|2|11|660.00", "（无）|2|8|350.00", "银卡|1|2|100.00", "合计：|5|21|1110.00" }));
-            QCOMPARE(shown(*s.DBGridEh2, QStringLiteral("cx")),
+            QCOMPARE(shown(*s.carModelsGrid, QStringLiteral("cx")),
                 QStringList({ "轿车|3|13|760.00", "SUV|1|5|300.00", "（无）|1|3|50.00", "合计：|5|21|1110.00" }));
         });
         QCOMPARE(opened, QStringLiteral("yfyeFrm"));
@@ -248,9 +248,9 @@ private slots:
         open("btn_yfye", [](QDialog &d) {
             auto &s = static_cast<PrepaidBalanceReport &>(d);
             dm().exec(QStringLiteral("update hyda set zt='已补卡' where hykh='1001'"));
-            QTest::mouseClick(s.btn_cx, Qt::LeftButton);
-            QCOMPARE(s.btn_cx->text(), QStringLiteral("刷新"));
-            QCOMPARE(shown(*s.DBGridEh1, QStringLiteral("klx")).constLast(), QStringLiteral("合计：|4|10|430.00"));
+            QTest::mouseClick(s.queryButton, Qt::LeftButton);
+            QCOMPARE(s.queryButton->text(), QStringLiteral("刷新"));
+            QCOMPARE(shown(*s.cardTypesGrid, QStringLiteral("klx")).constLast(), QStringLiteral("合计：|4|10|430.00"));
         });
     }
 
@@ -312,7 +312,7 @@ private slots:
                 qPrintable(QStringLiteral("%1 %2×%3").arg(d->objectName()).arg(d->width()).arg(d->height())));
             d->hide();
         }
-        QCOMPARE(reverse->edt_xfnr->toolTip(), longName);
+        QCOMPARE(reverse->consumptionEdit->toolTip(), longName);
     }
 };
 
