@@ -11,8 +11,8 @@ class QToolButton;
 class QVBoxLayout;
 
 // A screen that shows what it reads: the bold 16-pixel font, a toolbar whose first button reads
-// again (queryButton) and whose last closes the screen (closeButton 关闭窗口), an optional filter row under
-// it, and a read at every show.
+// again (queryButton) and whose last closes the screen (closeButton 关闭窗口), an optional filter
+// row under it, and a read at every show.
 class QueryScreen : public QDialog {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "data/dmcode.h"
 #include "membership/memberbrowser.h"
-#include "queries/rechargequery.h"
 #include "queries/consumptionquery.h"
+#include "queries/rechargequery.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"

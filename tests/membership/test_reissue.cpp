@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
-#include "membership/reissuecarddialog.h"
 #include "membership/memberbrowser.h"
+#include "membership/reissuecarddialog.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"

@@ -1,10 +1,10 @@
 #include "app/maincode.h"
 #include "data/dmcode.h"
 #include "membership/reissuecarddialog.h"
+#include "queries/businessstatsreport.h"
+#include "queries/prepaidbalancereport.h"
 #include "queries/reverseconsumptiondialog.h"
 #include "queries/trailquery.h"
-#include "queries/prepaidbalancereport.h"
-#include "queries/businessstatsreport.h"
 #include "support/reportseed.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
@@ -13,13 +13,13 @@
 #include "ui/screens.h"
 
 #include <QBarSeries>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
