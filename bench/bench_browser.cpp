@@ -7,10 +7,10 @@
 #include "benchkit.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
-#include "queries/yyxxcxcode.h"
+#include "membership/memberbrowser.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
+#include "queries/businessquery.h"
 #include "ui/application.h"
 #include "ui/debouncer.h"
 #include "ui/footergrid.h"
@@ -185,10 +185,10 @@ int main(int argc, char **argv)
     Clock::set([] { return QDateTime(QDate(2024, 12, 31), QTime(18, 0)); });
     sqlite3 *floorDb = raw::open(QFile::encodeName(file));
 
-    ThydaFrm browser;
-    ThyxfcxFrm consumption;
-    ThyczcxFrm recharge;
-    TyyxxcxFrm business;
+    MemberBrowser browser;
+    ConsumptionQuery consumption;
+    RechargeQuery recharge;
+    BusinessQuery business;
     const auto paint = [](FooterGrid &g) {
         const auto t0 = Steady::now();
         g.view()->viewport()->repaint();
@@ -221,7 +221,7 @@ int main(int argc, char **argv)
 
     // Opening the browser: its show step lists every member.
     measure(
-        QStringLiteral("open the member browser"), *browser.DBGridEh1, [&] { browser.hide(); },
+        QStringLiteral("open the member browser"), *browser.membersGrid, [&] { browser.hide(); },
         [&] {
             browser.show();
             QCoreApplication::processEvents();
@@ -233,14 +233,14 @@ int main(int argc, char **argv)
     const auto keystroke = [&](const QString &mode, const QString &before, const QString &typed, const char *column) {
         const QByteArray sql = QByteArray("select * from hyda where ") + column + " like :" + column;
         measure(
-            QStringLiteral("keystroke: %1 \"%2\"").arg(mode, typed), *browser.DBGridEh1,
+            QStringLiteral("keystroke: %1 \"%2\"").arg(mode, typed), *browser.membersGrid,
             [&] {
-                browser.cob_cxfs->setCurrentText(mode);
-                browser.edt_nr->setText(before);
+                browser.searchModeCombo->setCurrentText(mode);
+                browser.searchEdit->setText(before);
                 browser.searchDelay->fire();
             },
             [&] {
-                browser.edt_nr->setText(typed);
+                browser.searchEdit->setText(typed);
                 browser.searchDelay->fire(); // the end of the pause in typing
             },
             { sql, footerOf("count(*),sum(\"sycs\")", sql), { "%" + typed.toUtf8() + "%" } });
@@ -252,7 +252,7 @@ int main(int argc, char **argv)
     // One month of records through each query screen.
     const QByteArray rq1 = "2024-11-01 00:00:00", rq2 = "2024-11-30 23:59:59";
     const auto month
-        = [&](const QString &name, RecordQueryFrm &screen, const QByteArray &rows, const QByteArray &order,
+        = [&](const QString &name, RecordQuery &screen, const QByteArray &rows, const QByteArray &order,
               const char *agg) {
               // The list as the grid reads its first page: in its total order, one page long.
               const QByteArray sql = rows + " order by " + order + " limit 256";
@@ -260,16 +260,16 @@ int main(int argc, char **argv)
               QCoreApplication::processEvents();
               const QList<QByteArray> params = { rq1, rq2 };
               measure(
-                  name, *screen.DBGridEh1,
+                  name, *screen.recordsGrid,
                   [&] {
-                      screen.edt_ksrq->setText(QStringLiteral("2024-11-01"));
-                      screen.edt_jzrq->setText(QStringLiteral("2024-11-30"));
-                      if (screen.chk_cxqb) {
-                          screen.chk_cxqb->setChecked(false);
-                          screen.edt_hykh->clear();
+                      screen.fromDateEdit->setText(QStringLiteral("2024-11-01"));
+                      screen.toDateEdit->setText(QStringLiteral("2024-11-30"));
+                      if (screen.showAllCheck) {
+                          screen.showAllCheck->setChecked(false);
+                          screen.cardNumberEdit->clear();
                       }
                   },
-                  [&] { screen.btn_cxClick(); }, { sql, footerOf(agg, rows), params });
+                  [&] { screen.runQuery(); }, { sql, footerOf(agg, rows), params });
               screen.hide();
           };
     month(QStringLiteral("consumption query, one month"), consumption,

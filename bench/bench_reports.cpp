@@ -11,8 +11,8 @@
 #include "core/reports.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "queries/yfyecode.h"
-#include "queries/yytjcode.h"
+#include "queries/prepaidbalancereport.h"
+#include "queries/businessstatsreport.h"
 #include "ui/application.h"
 #include "ui/maskeddateedit.h"
 #include "ui/seams.h"
@@ -207,8 +207,8 @@ int main(int argc, char **argv)
     };
     firstOpen(QStringLiteral("营业统计"), &TMainFrm::btn_yytjClick);
     firstOpen(QStringLiteral("预付余额"), &TMainFrm::btn_yfyeClick);
-    auto *chart = main.findChild<TyytjFrm *>();
-    auto *liability = main.findChild<TyfyeFrm *>();
+    auto *chart = main.findChild<BusinessStatsReport *>();
+    auto *liability = main.findChild<PrepaidBalanceReport *>();
 
     std::vector<Result> results;
     // `act` is the step; the screen is painted at its end. Both sides in turns; medians of the rounds.
@@ -243,10 +243,10 @@ int main(int argc, char **argv)
     measure(
         QStringLiteral("营业统计: 查询 one year"), *chart,
         [&] {
-            chart->edt_ksrq->setText(QStringLiteral("2024-01-01"));
-            chart->edt_jzrq->setText(QStringLiteral("2024-12-31"));
+            chart->fromDateEdit->setText(QStringLiteral("2024-01-01"));
+            chart->toDateEdit->setText(QStringLiteral("2024-12-31"));
         },
-        [&] { chart->btn_cx->click(); }, business, Reports::rangeParams(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+        [&] { chart->queryButton->click(); }, business, Reports::rangeParams(QDate(2024, 1, 1), QDate(2024, 12, 31)));
     Params liabilityParams = Reports::liabilityParams();
     measure(
         QStringLiteral("预付余额: open"), *liability, [&] { liability->hide(); }, [&] { main.btn_yfyeClick(); },

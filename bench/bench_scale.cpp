@@ -16,10 +16,10 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
-#include "membership/hydacode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
-#include "queries/yyxxcxcode.h"
+#include "membership/memberbrowser.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
+#include "queries/businessquery.h"
 #include "rawsqlite.h"
 #include "ui/application.h"
 #include "ui/debouncer.h"
@@ -271,15 +271,15 @@ int main(int argc, char **argv)
         return ms(t0, t2);
     };
 
-    ThydaFrm browser;
+    MemberBrowser browser;
     browser.resize(1024, 738);
     {
         Row r { QStringLiteral("open the member browser") };
         std::vector<double> program, floors;
         for (int round = 0; round < 5; ++round) {
             browser.hide();
-            program.push_back(step(*browser.DBGridEh1, [&] { browser.show(); }, r));
-            floors.push_back(floorFirstPage(db, browser.DBGridEh1->model()->query(), memberAggregates));
+            program.push_back(step(*browser.membersGrid, [&] { browser.show(); }, r));
+            floors.push_back(floorFirstPage(db, browser.membersGrid->model()->query(), memberAggregates));
         }
         r.program = median(program);
         r.floor = median(floors);
@@ -290,16 +290,16 @@ int main(int argc, char **argv)
         Row r { QStringLiteral("keystroke %1 \"%2\"").arg(mode, typed) };
         std::vector<double> program, floors;
         for (int round = 0; round < 5; ++round) {
-            browser.cob_cxfs->setCurrentText(mode);
-            browser.edt_nr->setText(before);
+            browser.searchModeCombo->setCurrentText(mode);
+            browser.searchEdit->setText(before);
             browser.searchDelay->fire();
-            waitLoaded(*browser.DBGridEh1);
+            waitLoaded(*browser.membersGrid);
             // The key, and the end of the pause in typing.
-            program.push_back(step(*browser.DBGridEh1, [&] {
-                browser.edt_nr->setText(typed);
+            program.push_back(step(*browser.membersGrid, [&] {
+                browser.searchEdit->setText(typed);
                 browser.searchDelay->fire();
             }, r));
-            floors.push_back(floorFirstPage(db, browser.DBGridEh1->model()->query(), memberAggregates));
+            floors.push_back(floorFirstPage(db, browser.membersGrid->model()->query(), memberAggregates));
         }
         r.program = median(program);
         r.floor = median(floors);
@@ -313,9 +313,9 @@ int main(int argc, char **argv)
 
     // Scrolling the whole list to its last row, from the first page shown.
     {
-        browser.cob_cxfs->setCurrentText(QStringLiteral("全部"));
-        waitLoaded(*browser.DBGridEh1);
-        FooterGrid &grid = *browser.DBGridEh1;
+        browser.searchModeCombo->setCurrentText(QStringLiteral("全部"));
+        waitLoaded(*browser.membersGrid);
+        FooterGrid &grid = *browser.membersGrid;
         const GridQuery q = grid.model()->query();
         const double before = residentMb();
         const auto t0 = Steady::now();
@@ -362,23 +362,23 @@ int main(int argc, char **argv)
     out << "scroll measured\n";
     out.flush();
 
-    ThyxfcxFrm consumption;
-    ThyczcxFrm recharge;
-    TyyxxcxFrm business;
-    const auto month = [&](const QString &name, RecordQueryFrm &screen, const QString &aggregates) {
+    ConsumptionQuery consumption;
+    RechargeQuery recharge;
+    BusinessQuery business;
+    const auto month = [&](const QString &name, RecordQuery &screen, const QString &aggregates) {
         screen.show();
-        waitLoaded(*screen.DBGridEh1);
+        waitLoaded(*screen.recordsGrid);
         Row r { name };
         std::vector<double> program, floors;
         for (int round = 0; round < 5; ++round) {
-            screen.edt_ksrq->setText(QStringLiteral("2024-11-01"));
-            screen.edt_jzrq->setText(QStringLiteral("2024-11-30"));
-            if (screen.chk_cxqb) {
-                screen.chk_cxqb->setChecked(false);
-                screen.edt_hykh->clear();
+            screen.fromDateEdit->setText(QStringLiteral("2024-11-01"));
+            screen.toDateEdit->setText(QStringLiteral("2024-11-30"));
+            if (screen.showAllCheck) {
+                screen.showAllCheck->setChecked(false);
+                screen.cardNumberEdit->clear();
             }
-            program.push_back(step(*screen.DBGridEh1, [&] { screen.btn_cxClick(); }, r));
-            floors.push_back(floorFirstPage(db, screen.DBGridEh1->model()->query(), aggregates));
+            program.push_back(step(*screen.recordsGrid, [&] { screen.runQuery(); }, r));
+            floors.push_back(floorFirstPage(db, screen.recordsGrid->model()->query(), aggregates));
         }
         screen.hide();
         r.program = median(program);

@@ -1,7 +1,7 @@
 #include "app/maincode.h"
-#include "queries/czrzcode.h"
-#include "queries/yfyecode.h"
-#include "queries/yytjcode.h"
+#include "queries/trailquery.h"
+#include "queries/prepaidbalancereport.h"
+#include "queries/businessstatsreport.h"
 
 #include "app/aboutcode.h"
 #include "app/clicklabel.h"
@@ -18,14 +18,14 @@
 #include "data/dmcode.h"
 #include "data/text.h"
 #include "maintenance/qczlcode.h"
-#include "membership/blhykcode.h"
-#include "membership/dhjfcode.h"
-#include "membership/hyczcode.h"
-#include "membership/hydacode.h"
+#include "membership/issuecarddialog.h"
+#include "membership/redeempointsdialog.h"
+#include "membership/rechargedialog.h"
+#include "membership/memberbrowser.h"
 #include "membership/hyklxcode.h"
 #include "operators/czyglcode.h"
 #include "orders/yylrcode.h"
-#include "queries/yyxxcxcode.h"
+#include "queries/businessquery.h"
 #include "ui/application.h"
 #include "ui/banner.h"
 #include "ui/handler.h"
@@ -534,15 +534,15 @@ void TMainFrm::ApplyFeatureSwitch()
     const bool on = Settings::showAllFeatures();
     for (QToolButton *entry : std::as_const(hiddenEntries_))
         entry->setVisible(on);
-    if (ThydaFrm *browser = screens().hydaFrm)
+    if (MemberBrowser *browser = screens().memberBrowser)
         browser->setAllFeaturesShown(on);
 }
 void TMainFrm::btn_44Click() { openGated(QStringLiteral("服务项目设置"), screens().fwxmszFrm); }
-void TMainFrm::btn_94Click() { openGated(QStringLiteral("营业信息查询"), screens().yyxxcxFrm); }
-void TMainFrm::btn_106Click() { openGated(QStringLiteral("会员档案"), screens().hydaFrm); }
-void TMainFrm::btn_107Click() { openGated(QStringLiteral("办理会员卡"), screens().blhykFrm); }
-void TMainFrm::btn_108Click() { openGated(QStringLiteral("充值"), screens().hyczFrm); }
-void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screens().dhjfFrm); }
+void TMainFrm::btn_94Click() { openGated(QStringLiteral("营业信息查询"), screens().businessQuery); }
+void TMainFrm::btn_106Click() { openGated(QStringLiteral("会员档案"), screens().memberBrowser); }
+void TMainFrm::btn_107Click() { openGated(QStringLiteral("办理会员卡"), screens().issueCardDialog); }
+void TMainFrm::btn_108Click() { openGated(QStringLiteral("充值"), screens().rechargeDialog); }
+void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screens().redeemPointsDialog); }
 void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().hyklxFrm); }
 void TMainFrm::sSpeedButton5Click()
 {

@@ -121,8 +121,8 @@ private:
     QList<QToolButton *> hiddenEntries_;
     bool contentsMade_ = false;
     QWidget *loginWatched_ = nullptr;
-    class TczrzFrm *czrzFrm_ = nullptr;
-    class TyytjFrm *yytjFrm_ = nullptr;
-    class TyfyeFrm *yfyeFrm_ = nullptr;
+    class TrailQuery *czrzFrm_ = nullptr;
+    class BusinessStatsReport *yytjFrm_ = nullptr;
+    class PrepaidBalanceReport *yfyeFrm_ = nullptr;
     PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

@@ -10,16 +10,16 @@
 #include "orders/yylrcode.h"
 #include "orders/yyxxlrcode.h"
 #include "orders/lrfwxmcode.h"
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
 #include "catalogue/xtcscode.h"
-#include "membership/blhykcode.h"
-#include "membership/bjhydacode.h"
-#include "membership/hyczcode.h"
-#include "membership/dhjfcode.h"
+#include "membership/issuecarddialog.h"
+#include "membership/editmemberdialog.h"
+#include "membership/rechargedialog.h"
+#include "membership/redeempointsdialog.h"
 #include "orders/jzcode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
-#include "queries/yyxxcxcode.h"
+#include "queries/rechargequery.h"
+#include "queries/consumptionquery.h"
+#include "queries/businessquery.h"
 #include "app/xtdlcode.h"
 #include "operators/czyglcode.h"
 #include "operators/xgczyzlcode.h"
@@ -35,6 +35,7 @@
 #include "ui/seams.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 void createScreens()
 {
@@ -50,16 +51,16 @@ void createScreens()
     s.yylrFrm.make([&s] { return new TyylrFrm(s.MainFrm); });
     s.yyxxlrFrm.make([&s] { return new TyyxxlrFrm(s.MainFrm); });
     s.lrfwxmFrm.make([&s] { return new TlrfwxmFrm(s.MainFrm); });
-    s.hydaFrm.make([&s] { return new ThydaFrm(s.MainFrm); });
+    s.memberBrowser.make([&s] { return new MemberBrowser(s.MainFrm); });
     s.xtcsFrm.make([&s] { return new TxtcsFrm(s.MainFrm); });
-    s.blhykFrm.make([&s] { return new TblhykFrm(s.MainFrm); });
-    s.bjhydaFrm.make([&s] { return new TbjhydaFrm(s.MainFrm); });
-    s.hyczFrm.make([&s] { return new ThyczFrm(s.MainFrm); });
-    s.dhjfFrm.make([&s] { return new TdhjfFrm(s.MainFrm); });
+    s.issueCardDialog.make([&s] { return new IssueCardDialog(s.MainFrm); });
+    s.editMemberDialog.make([&s] { return new EditMemberDialog(s.MainFrm); });
+    s.rechargeDialog.make([&s] { return new RechargeDialog(s.MainFrm); });
+    s.redeemPointsDialog.make([&s] { return new RedeemPointsDialog(s.MainFrm); });
     s.jzFrm.make([&s] { return new TjzFrm(s.MainFrm); });
-    s.hyczcxFrm.make([&s] { return new ThyczcxFrm(s.MainFrm); });
-    s.hyxfcxFrm.make([&s] { return new ThyxfcxFrm(s.MainFrm); });
-    s.yyxxcxFrm.make([&s] { return new TyyxxcxFrm(s.MainFrm); });
+    s.rechargeQuery.make([&s] { return new RechargeQuery(s.MainFrm); });
+    s.consumptionQuery.make([&s] { return new ConsumptionQuery(s.MainFrm); });
+    s.businessQuery.make([&s] { return new BusinessQuery(s.MainFrm); });
     s.xtdlFrm = new TxtdlFrm(s.MainFrm);
     s.czygl_frm.make([&s] { return new Tczygl_frm(s.MainFrm); });
     s.xgmm_frm.make([&s] { return new Txgmm_frm(s.MainFrm); });
@@ -68,12 +69,24 @@ void createScreens()
     s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.MainFrm); });
     s.inputFrm = new TinputFrm(s.MainFrm);
     s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
+    s.openConsumptionQuery = [&s](const QString &cardNo) {
+        ConsumptionQuery &query = *s.consumptionQuery;
+        query.cardNumberEdit->setText(cardNo);
+        showModal(query);
+    };
+    s.openRechargeQuery = [&s](const QString &cardNo) {
+        RechargeQuery &query = *s.rechargeQuery;
+        query.cardNumberEdit->setText(cardNo);
+        showModal(query);
+    };
 }
 
 void destroyScreens()
 {
     Screens &s = screens();
     s.openParameters = {};
+    s.openConsumptionQuery = {};
+    s.openRechargeQuery = {};
     delete s.inputFrm;
     s.inputFrm = nullptr;
     s.dxfsjlFrm.reset();
@@ -83,16 +96,16 @@ void destroyScreens()
     s.czygl_frm.reset();
     delete s.xtdlFrm;
     s.xtdlFrm = nullptr;
-    s.yyxxcxFrm.reset();
-    s.hyxfcxFrm.reset();
-    s.hyczcxFrm.reset();
+    s.businessQuery.reset();
+    s.consumptionQuery.reset();
+    s.rechargeQuery.reset();
     s.jzFrm.reset();
-    s.dhjfFrm.reset();
-    s.hyczFrm.reset();
-    s.bjhydaFrm.reset();
-    s.blhykFrm.reset();
+    s.redeemPointsDialog.reset();
+    s.rechargeDialog.reset();
+    s.editMemberDialog.reset();
+    s.issueCardDialog.reset();
     s.xtcsFrm.reset();
-    s.hydaFrm.reset();
+    s.memberBrowser.reset();
     s.lrfwxmFrm.reset();
     s.yyxxlrFrm.reset();
     s.yylrFrm.reset();

@@ -227,11 +227,11 @@ void TjzFrm::edt_sjKeyPress()
 
 void TjzFrm::showBrowser()
 {
-    ThydaFrm *browser = screens().hydaFrm;
+    MemberBrowser *browser = screens().memberBrowser;
     if (!browser)
         return;
     browser->setCardPicker(this);
-    browser->CallerForm = QStringLiteral("jzFrm");
+    browser->callerName = QStringLiteral("jzFrm");
     showModal(*browser);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queries/queryfrm.h"
+#include "queries/queryscreen.h"
 #include "ui/footergrid.h"
 
 class QCheckBox;
@@ -9,19 +9,19 @@ class QLineEdit;
 
 // The record queries share one screen: a date range, optionally a card number with 查询全部,
 // and a grid with a footer over one of the record tables.
-class RecordQueryFrm : public QueryFrm {
+class RecordQuery : public QueryScreen {
     Q_OBJECT
 public:
-    QToolButton *btn_dc = nullptr; // 导出
-    MaskedDateEdit *edt_ksrq = nullptr;
-    MaskedDateEdit *edt_jzrq = nullptr;
-    QCheckBox *chk_cxqb = nullptr; // null on a screen without the card filter
-    QLineEdit *edt_hykh = nullptr; // null on a screen without the card filter
-    QComboBox *cob_czy = nullptr; // null on a screen without the operator filter
-    FooterGrid *DBGridEh1 = nullptr;
+    QToolButton *exportButton = nullptr; // 导出
+    MaskedDateEdit *fromDateEdit = nullptr;
+    MaskedDateEdit *toDateEdit = nullptr;
+    QCheckBox *showAllCheck = nullptr; // null on a screen without the card filter
+    QLineEdit *cardNumberEdit = nullptr; // null on a screen without the card filter
+    QComboBox *operatorCombo = nullptr; // null on a screen without the operator filter
+    FooterGrid *recordsGrid = nullptr;
 
-    void FormShow() override;
-    void btn_cxClick() override;
+    void prepareForShow() override;
+    void runQuery() override;
     void done(int result) override;
 
     // What one record query lists and how.
@@ -40,7 +40,7 @@ public:
     };
 
 protected:
-    RecordQueryFrm(const Setup &setup, QWidget *parent);
+    RecordQuery(const Setup &setup, QWidget *parent);
 
 private:
     Setup setup_;

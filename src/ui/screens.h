@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 // A screen made at its first use, then kept until the end of the run, so start-up builds only
@@ -43,16 +45,16 @@ class TfwxmszFrm;
 class TyylrFrm;
 class TyyxxlrFrm;
 class TlrfwxmFrm;
-class ThydaFrm;
+class MemberBrowser;
 class TxtcsFrm;
-class TblhykFrm;
-class TbjhydaFrm;
-class ThyczFrm;
-class TdhjfFrm;
+class IssueCardDialog;
+class EditMemberDialog;
+class RechargeDialog;
+class RedeemPointsDialog;
 class TjzFrm;
-class ThyczcxFrm;
-class ThyxfcxFrm;
-class TyyxxcxFrm;
+class RechargeQuery;
+class ConsumptionQuery;
+class BusinessQuery;
 class TxtdlFrm;
 class Tczygl_frm;
 class Txgmm_frm;
@@ -72,16 +74,16 @@ struct Screens {
     Lazy<TyylrFrm> yylrFrm;
     Lazy<TyyxxlrFrm> yyxxlrFrm;
     Lazy<TlrfwxmFrm> lrfwxmFrm;
-    Lazy<ThydaFrm> hydaFrm;
+    Lazy<MemberBrowser> memberBrowser;
     Lazy<TxtcsFrm> xtcsFrm;
-    Lazy<TblhykFrm> blhykFrm;
-    Lazy<TbjhydaFrm> bjhydaFrm;
-    Lazy<ThyczFrm> hyczFrm;
-    Lazy<TdhjfFrm> dhjfFrm;
+    Lazy<IssueCardDialog> issueCardDialog;
+    Lazy<EditMemberDialog> editMemberDialog;
+    Lazy<RechargeDialog> rechargeDialog;
+    Lazy<RedeemPointsDialog> redeemPointsDialog;
     Lazy<TjzFrm> jzFrm;
-    Lazy<ThyczcxFrm> hyczcxFrm;
-    Lazy<ThyxfcxFrm> hyxfcxFrm;
-    Lazy<TyyxxcxFrm> yyxxcxFrm;
+    Lazy<RechargeQuery> rechargeQuery;
+    Lazy<ConsumptionQuery> consumptionQuery;
+    Lazy<BusinessQuery> businessQuery;
     TxtdlFrm *xtdlFrm = nullptr;
     Lazy<Tczygl_frm> czygl_frm;
     Lazy<Txgmm_frm> xgmm_frm;
@@ -92,6 +94,10 @@ struct Screens {
     // The parameters as the main window opens them: asks for 系统参数设置 and applies
     // 显示全部功能 at once after a save. Set by the main window; other screens open them here.
     std::function<void()> openParameters;
+    // The consumption and recharge queries of one card, as the member browser opens them: the card
+    // number filled in, then shown modally. Set at start-up, so the browser needs no query headers.
+    std::function<void(const QString &cardNo)> openConsumptionQuery;
+    std::function<void(const QString &cardNo)> openRechargeQuery;
 };
 
 Screens &screens();

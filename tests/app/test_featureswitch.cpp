@@ -5,7 +5,7 @@
 #include "core/operators.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
 #include "orders/jzcode.h"
 #include "orders/yylrcode.h"
 #include "support/screenfixture.h"
@@ -45,7 +45,8 @@ class FeatureSwitchTest : public QObject {
         for (const auto &[name, screen] : kEntries)
             out << !entry(name)->isHidden();
         // A toolbar shows a button through its action.
-        for (QToolButton *b : { screens().hydaFrm->btn_4, screens().hydaFrm->btn_15 }) {
+        for (QToolButton *b :
+            { screens().memberBrowser->redeemGiftButton, screens().memberBrowser->clearPointsButton }) {
             auto *bar = qobject_cast<QToolBar *>(b->parentWidget());
             bool visible = false;
             for (QAction *a : bar->actions())
@@ -84,7 +85,7 @@ private slots:
         opened_.clear();
         dm().setOperatorName(QStringLiteral("管理员"));
         main()->buildContents(); // as once the login is on screen
-        screens().hydaFrm->show();
+        screens().memberBrowser->show();
     }
     void cleanup() { fx_.reset(); }
 
@@ -170,7 +171,7 @@ private slots:
         });
         Operators::add(QStringLiteral("小王"), QStringLiteral("pw"), QString());
         dm().setOperatorName(QStringLiteral("小王"));
-        screens().hydaFrm->hide();
+        screens().memberBrowser->hide();
         fx_->prompt().clear();
         screens().jzFrm->show();
         screens().jzFrm->btn1->click();

@@ -1,7 +1,7 @@
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
+#include "membership/memberbrowser.h"
+#include "queries/consumptionquery.h"
+#include "queries/rechargequery.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -39,8 +39,8 @@ class BrowserTest : public QObject {
     std::unique_ptr<ScreenFixture> fx_;
     QStringList opened_; // screens the browser opened
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
-    FooterGrid &grid() { return *browser().DBGridEh1; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
+    FooterGrid &grid() { return *browser().membersGrid; }
 
     static int member(const QVariant &card, const QVariant &name, const QVariant &mobile, const QVariant &model,
         const QVariant &type, const QString &state = "正常", int visits = 1)
@@ -87,11 +87,11 @@ class BrowserTest : public QObject {
     }
     void search(const QString &mode, const QString &text)
     {
-        browser().cob_cxfs->setCurrentText(mode);
+        browser().searchModeCombo->setCurrentText(mode);
         // An empty text searches when the operator deletes what was typed.
         if (text.isEmpty())
-            browser().edt_nr->setText("x");
-        browser().edt_nr->setText(text);
+            browser().searchEdit->setText("x");
+        browser().searchEdit->setText(text);
         browser().searchDelay->fire(); // the pause in typing
     }
     void showBrowser()
@@ -181,14 +181,14 @@ private slots:
         showBrowser();
         search("姓名", "张");
         QCOMPARE(listed(), QStringList { "12" });
-        browser().cob_cxfs->setCurrentText("手机");
+        browser().searchModeCombo->setCurrentText("手机");
         QCOMPARE(listed(), QStringList { "12" });
-        QCOMPARE(browser().edt_nr->selectedText(), QString("张"));
+        QCOMPARE(browser().searchEdit->selectedText(), QString("张"));
         // The next change of the text searches the new column.
-        browser().edt_nr->setText("0012");
+        browser().searchEdit->setText("0012");
         browser().searchDelay->fire();
         QCOMPARE(listed(), QStringList { "112" });
-        browser().cob_cxfs->setCurrentText("全部");
+        browser().searchModeCombo->setCurrentText("全部");
         QCOMPARE(listed(), QStringList({ "112", "12", "1203", "3001" }));
     }
 
@@ -201,8 +201,8 @@ private slots:
         browser().close();
         member("9", "新会员", "1", "x", "x");
         showBrowser();
-        QCOMPARE(browser().cob_cxfs->currentText(), QString("全部"));
-        QCOMPARE(browser().edt_nr->text(), QString());
+        QCOMPARE(browser().searchModeCombo->currentText(), QString("全部"));
+        QCOMPARE(browser().searchEdit->text(), QString());
         QCOMPARE(listed(), QStringList({ "112", "12", "1203", "3001", "9" }));
     }
 
@@ -295,7 +295,7 @@ private slots:
         showBrowser();
         // A hidden button cannot be clicked; its handler is still there.
         if (control == "btn_4")
-            browser().btn_4Click();
+            browser().redeemGift();
         else
             press(control);
         QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Warn, "对不起您没有此操作权限！" } }));
@@ -376,9 +376,9 @@ private slots:
         setShowModalHook([&](QDialog &d) {
             opened_ << d.objectName();
             d.show();
-            auto *q = static_cast<RecordQueryFrm *>(&d);
-            card = q->edt_hykh->text();
-            rows = q->DBGridEh1->rowCount();
+            auto *q = static_cast<RecordQuery *>(&d);
+            card = q->cardNumberEdit->text();
+            rows = q->recordsGrid->rowCount();
             d.close();
             return 0;
         });
@@ -389,9 +389,9 @@ private slots:
         QCOMPARE(card, QString("1203"));
         QCOMPARE(rows, 2);
         // The query forgets the card when it closes; the next caller fills it again.
-        RecordQueryFrm *q
-            = screen == "hyxfcxFrm" ? static_cast<RecordQueryFrm *>(screens().hyxfcxFrm) : screens().hyczcxFrm;
-        QCOMPARE(q->edt_hykh->text(), QString());
+        RecordQuery *q
+            = screen == "hyxfcxFrm" ? static_cast<RecordQuery *>(screens().consumptionQuery) : screens().rechargeQuery;
+        QCOMPARE(q->cardNumberEdit->text(), QString());
     }
 
     void doubleClickActsOnlyForTheCheckout_data()
@@ -424,7 +424,7 @@ private slots:
         browser().setCardPicker(&picker);
         ScriptedPrompt prompt;
         showBrowser();
-        browser().CallerForm = caller;
+        browser().callerName = caller;
         selectCard(card);
         QTableView *view = grid().view();
         const QRect cell = view->visualRect(view->currentIndex());
@@ -453,7 +453,7 @@ private slots:
     {
         QFETCH(QString, how);
         showBrowser();
-        browser().CallerForm = "jzFrm";
+        browser().callerName = "jzFrm";
         if (how == "button")
             press("btn_5");
         else if (how == "close")
@@ -461,7 +461,7 @@ private slots:
         else
             QTest::keyClick(&browser(), Qt::Key_Escape);
         QVERIFY(!browser().isVisible());
-        QCOMPARE(browser().CallerForm, QString());
+        QCOMPARE(browser().callerName, QString());
     }
 };
 

@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
 #include "data/money.h"
-#include "membership/dhjfcode.h"
+#include "membership/redeempointsdialog.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -38,11 +38,11 @@ class TestRedemption : public QObject {
     Q_OBJECT
     std::unique_ptr<ScreenFixture> fx_;
 
-    TdhjfFrm &frm() { return *screens().dhjfFrm; }
+    RedeemPointsDialog &frm() { return *screens().redeemPointsDialog; }
     QString shown()
     {
-        return QStringList { frm().cob_klx->currentText(), frm().edt_xm->text(), frm().edt_sj->text(),
-            frm().edt_jf->text(), frm().edt_dhjf->text(), frm().edt_lp->text() }
+        return QStringList { frm().cardTypeCombo->currentText(), frm().nameEdit->text(), frm().mobileEdit->text(),
+            frm().pointsEdit->text(), frm().redeemedPointsEdit->text(), frm().giftEdit->text() }
             .join(u'|');
     }
 
@@ -123,33 +123,33 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(QString, left);
         seedPoints(stored.toLatin1().constData());
-        enter(frm().edt_hykh, "1001");
+        enter(frm().cardNumberEdit, "1001");
         QCOMPARE(shown(), "金卡|张三|13800000001|" + proposed + "|");
-        QCOMPARE(frm().focusWidget(), frm().edt_lp);
-        QTest::keyClicks(frm().edt_lp, "towel");
+        QCOMPARE(frm().focusWidget(), frm().giftEdit);
+        QTest::keyClicks(frm().giftEdit, "towel");
         if (!typed.isEmpty()) {
-            frm().edt_dhjf->selectAll();
-            QTest::keyClicks(frm().edt_dhjf, typed);
+            frm().redeemedPointsEdit->selectAll();
+            QTest::keyClicks(frm().redeemedPointsEdit, typed);
         }
-        QTest::mouseClick(frm().btn_1, Qt::LeftButton);
+        QTest::mouseClick(frm().redeemButton, Qt::LeftButton);
         QCOMPARE(fx_->prompt().shown(), (Shown { { Kind::Warn, notice } }));
         QCOMPARE(storedPoints(), left);
         const bool done = notice == QStringLiteral("积分已兑换！");
         QCOMPARE(frm().isVisible(), !done);
         QCOMPARE(rowCount("dxfsjl"), done ? 1 : 0);
         if (!done) {
-            QCOMPARE(frm().focusWidget(), frm().edt_dhjf);
-            QCOMPARE(frm().edt_dhjf->selectedText(), frm().edt_dhjf->text());
+            QCOMPARE(frm().focusWidget(), frm().redeemedPointsEdit);
+            QCOMPARE(frm().redeemedPointsEdit->selectedText(), frm().redeemedPointsEdit->text());
         }
     }
 
     void theQueuedMessage()
     {
         seedPoints("120");
-        enter(frm().edt_hykh, "1001");
-        frm().edt_lp->setText(QStringLiteral(" 毛巾 "));
-        frm().edt_dhjf->setText(QStringLiteral("20"));
-        QTest::mouseClick(frm().btn_1, Qt::LeftButton);
+        enter(frm().cardNumberEdit, "1001");
+        frm().giftEdit->setText(QStringLiteral(" 毛巾 "));
+        frm().redeemedPointsEdit->setText(QStringLiteral("20"));
+        QTest::mouseClick(frm().redeemButton, Qt::LeftButton);
         const QVariantMap sms = rowOf(QStringLiteral("select * from dxfsjl"));
         QCOMPARE(sms["dxnr"].toString(),
             QStringLiteral(
@@ -163,26 +163,26 @@ private slots:
     {
         seedPoints("120");
         seedCard({ .hykh = "1002", .xm = "李四", .jf = 500000 });
-        enter(frm().edt_hykh, "1001");
-        QTest::keyClick(frm().edt_hykh, Qt::Key_Backspace);
-        QTest::keyClicks(frm().edt_hykh, "2");
+        enter(frm().cardNumberEdit, "1001");
+        QTest::keyClick(frm().cardNumberEdit, Qt::Key_Backspace);
+        QTest::keyClicks(frm().cardNumberEdit, "2");
         QCOMPARE(shown(), "||||120|");
-        QTest::mouseClick(frm().btn_1, Qt::LeftButton);
+        QTest::mouseClick(frm().redeemButton, Qt::LeftButton);
         QCOMPARE(fx_->prompt().texts(), QStringList { "请刷会员卡！" });
-        QCOMPARE(frm().focusWidget(), frm().edt_hykh);
+        QCOMPARE(frm().focusWidget(), frm().cardNumberEdit);
         QCOMPARE(storedPoints(), QStringLiteral("120"));
         QCOMPARE(rowCount("dxfsjl"), 0);
     }
 
     void unknownCardAndCancel()
     {
-        enter(frm().edt_hykh, "9999");
+        enter(frm().cardNumberEdit, "9999");
         QCOMPARE(fx_->prompt().texts(), QStringList { "该会员卡号不存在！" });
-        QCOMPARE(frm().edt_hykh->selectedText(), QStringLiteral("9999"));
-        QTest::mouseClick(frm().btn_2, Qt::LeftButton);
+        QCOMPARE(frm().cardNumberEdit->selectedText(), QStringLiteral("9999"));
+        QTest::mouseClick(frm().cancelButton, Qt::LeftButton);
         QVERIFY(!frm().isVisible());
         frm().show();
-        QCOMPARE(frm().edt_hykh->text(), QString());
+        QCOMPARE(frm().cardNumberEdit->text(), QString());
     }
 };
 

@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
-#include "membership/bjhydacode.h"
-#include "membership/hydacode.h"
+#include "membership/editmemberdialog.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -21,7 +21,7 @@ class EditorTest : public QObject {
     int first_ = 0;
     int second_ = 0;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
 
     static int member(const QString &card, const QString &name, const QString &mobile, const QString &model, int visits)
     {
@@ -46,31 +46,31 @@ class EditorTest : public QObject {
     }
 
     // Opens the editor on the browser's row with that id and lets `act` work on it while it is shown.
-    void edit(int id, const std::function<void(TbjhydaFrm &)> &act)
+    void edit(int id, const std::function<void(EditMemberDialog &)> &act)
     {
-        FooterGrid &grid = *browser().DBGridEh1;
+        FooterGrid &grid = *browser().membersGrid;
         QVERIFY(grid.selectWhere("id", id));
         bool opened = false;
         setShowModalHook([&](QDialog &d) {
             opened = true;
-            auto &editor = static_cast<TbjhydaFrm &>(d);
+            auto &editor = static_cast<EditMemberDialog &>(d);
             d.show();
             act(editor);
             if (d.isVisible())
                 d.reject();
             return d.result();
         });
-        browser().btn_2Click();
+        browser().editCurrent();
         setShowModalHook({});
         QVERIFY(opened);
     }
     static void type(
-        TbjhydaFrm &e, const QString &name, const QString &mobile, const QString &model, const QString &state)
+        EditMemberDialog &e, const QString &name, const QString &mobile, const QString &model, const QString &state)
     {
-        e.edt_xm->setText(name);
-        e.edt_sj->setText(mobile);
-        e.cob_cx->setEditText(model);
-        e.cob_zt->setEditText(state);
+        e.nameEdit->setText(name);
+        e.mobileEdit->setText(mobile);
+        e.carModelCombo->setEditText(model);
+        e.stateCombo->setEditText(state);
     }
 
 private slots:
@@ -89,20 +89,20 @@ private slots:
 
     void showsTheCurrentRow()
     {
-        edit(second_, [](TbjhydaFrm &e) {
-            QCOMPARE(e.edt_hykh->text(), QString("5005"));
-            QVERIFY(!e.edt_hykh->isEnabled());
-            QCOMPARE(e.edt_xm->text(), QString("李四"));
-            QCOMPARE(e.edt_sj->text(), QString("13900000002"));
+        edit(second_, [](EditMemberDialog &e) {
+            QCOMPARE(e.cardNumberEdit->text(), QString("5005"));
+            QVERIFY(!e.cardNumberEdit->isEnabled());
+            QCOMPARE(e.nameEdit->text(), QString("李四"));
+            QCOMPARE(e.mobileEdit->text(), QString("13900000002"));
             // The row's model shows although it is not in the list of car models.
-            QCOMPARE(e.cob_cx->currentText(), QString("老爷车"));
-            QCOMPARE(e.cob_cx->count(), 2);
-            QCOMPARE(e.cob_cx->itemText(0), QString("大众"));
-            QCOMPARE(e.cob_cx->itemText(1), QString("丰田"));
-            QCOMPARE(e.edt_ye->text(), QString("3"));
-            QVERIFY(!e.edt_ye->isEnabled());
-            QCOMPARE(e.cob_zt->currentText(), QString("正常"));
-            QCOMPARE(e.cob_zt->itemText(1), QString("挂失"));
+            QCOMPARE(e.carModelCombo->currentText(), QString("老爷车"));
+            QCOMPARE(e.carModelCombo->count(), 2);
+            QCOMPARE(e.carModelCombo->itemText(0), QString("大众"));
+            QCOMPARE(e.carModelCombo->itemText(1), QString("丰田"));
+            QCOMPARE(e.visitsEdit->text(), QString("3"));
+            QVERIFY(!e.visitsEdit->isEnabled());
+            QCOMPARE(e.stateCombo->currentText(), QString("正常"));
+            QCOMPARE(e.stateCombo->itemText(1), QString("挂失"));
         });
     }
 
@@ -152,9 +152,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         ScriptedPrompt prompt;
-        edit(first_, [&](TbjhydaFrm &e) {
+        edit(first_, [&](EditMemberDialog &e) {
             type(e, name, mobile, "丰田", state);
-            QTest::mouseClick(e.btn_1, Qt::LeftButton);
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
             QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Warn, message } }));
             QVERIFY(e.isVisible());
             QVERIFY(e.focusWidget());
@@ -166,18 +166,18 @@ private slots:
     void saveWritesTheRowAsTyped()
     {
         ScriptedPrompt prompt;
-        edit(second_, [](TbjhydaFrm &e) {
+        edit(second_, [](EditMemberDialog &e) {
             type(e, "  王五 ", " 13700000003", "新款车", "挂失");
-            QTest::mouseClick(e.btn_1, Qt::LeftButton);
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
             QVERIFY(!e.isVisible());
         });
         QCOMPARE(prompt.texts(), QStringList());
         QCOMPARE(stored(second_), QStringList({ "  王五 ", " 13700000003", "新款车", "挂失" }));
         QCOMPARE(stored(first_), QStringList({ "张三", "13800000001", "大众", "正常" }));
         // The list shows the saved row at once.
-        QCOMPARE(browser().DBGridEh1->value("id").toInt(), second_);
-        QCOMPARE(browser().DBGridEh1->value("xm").toString(), QString("  王五 "));
-        QCOMPARE(browser().DBGridEh1->value("zt").toString(), QString("挂失"));
+        QCOMPARE(browser().membersGrid->value("id").toInt(), second_);
+        QCOMPARE(browser().membersGrid->value("xm").toString(), QString("  王五 "));
+        QCOMPARE(browser().membersGrid->value("zt").toString(), QString("挂失"));
         // The model typed in is not added to the car models.
         QCOMPARE(rowCount("cxda"), 2);
     }
@@ -192,10 +192,10 @@ private slots:
     void anyOtherCloseDiscards()
     {
         QFETCH(QString, how);
-        edit(first_, [&](TbjhydaFrm &e) {
+        edit(first_, [&](EditMemberDialog &e) {
             type(e, "赵六", "100", "丰田", "挂失");
             if (how == "cancel")
-                QTest::mouseClick(e.btn_2, Qt::LeftButton);
+                QTest::mouseClick(e.cancelButton, Qt::LeftButton);
             else if (how == "close")
                 e.close();
             else
@@ -204,9 +204,9 @@ private slots:
         });
         QCOMPARE(stored(first_), QStringList({ "张三", "13800000001", "大众", "正常" }));
         // Opened again, the editor shows the stored row, not what was typed before.
-        edit(first_, [](TbjhydaFrm &e) {
-            QCOMPARE(e.edt_xm->text(), QString("张三"));
-            QCOMPARE(e.cob_zt->currentText(), QString("正常"));
+        edit(first_, [](EditMemberDialog &e) {
+            QCOMPARE(e.nameEdit->text(), QString("张三"));
+            QCOMPARE(e.stateCombo->currentText(), QString("正常"));
         });
     }
 };

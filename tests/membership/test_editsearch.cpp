@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
-#include "membership/bjhydacode.h"
-#include "membership/hydacode.h"
+#include "membership/editmemberdialog.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -20,8 +20,8 @@ class EditWhileSearchingTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ScreenFixture> fx_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
-    FooterGrid &grid() { return *browser().DBGridEh1; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
+    FooterGrid &grid() { return *browser().membersGrid; }
 
 private slots:
     void init()
@@ -35,8 +35,8 @@ private slots:
                 .sycs = 1 });
         dm().setOperatorName(QStringLiteral("管理员"));
         browser().show();
-        browser().cob_cxfs->setCurrentIndex(browser().cob_cxfs->findText(QStringLiteral("姓名")));
-        browser().edt_nr->setText(QStringLiteral("王"));
+        browser().searchModeCombo->setCurrentIndex(browser().searchModeCombo->findText(QStringLiteral("姓名")));
+        browser().searchEdit->setText(QStringLiteral("王"));
         browser().searchDelay->fire();
     }
     void cleanup() { fx_.reset(); }
@@ -54,13 +54,13 @@ private slots:
         QVERIFY(grid().selectWhere(QStringLiteral("xm"), QStringLiteral("王二")));
         const QVariant id = grid().value(QStringLiteral("id"));
         fx_->onModal([&](QDialog &d) {
-            auto &editor = static_cast<TbjhydaFrm &>(d);
+            auto &editor = static_cast<EditMemberDialog &>(d);
             d.show();
-            editor.edt_xm->setText(newName);
-            editor.btn_1->click();
+            editor.nameEdit->setText(newName);
+            editor.saveButton->click();
             return d.result();
         });
-        browser().btn_2Click();
+        browser().editCurrent();
         QCOMPARE(grid().value(QStringLiteral("id")), id);
         QCOMPARE(grid().value(QStringLiteral("xm")).toString(), newName);
         QCOMPARE(grid().currentRow(), 1);

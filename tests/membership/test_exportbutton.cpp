@@ -1,5 +1,5 @@
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -23,7 +23,7 @@ class ExportButtonTest : public QObject {
     std::unique_ptr<QTemporaryDir> out_;
     QString chosen_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
 
     static void members(int count)
     {
@@ -59,8 +59,8 @@ private slots:
     {
         members(600);
         browser().show();
-        QVERIFY(browser().DBGridEh1->rowCount() < 600);
-        QTest::mouseClick(browser().btn_dc, Qt::LeftButton);
+        QVERIFY(browser().membersGrid->rowCount() < 600);
+        QTest::mouseClick(browser().exportButton, Qt::LeftButton);
         QCOMPARE(fx_->prompt().texts(), QStringList { QStringLiteral("导出成功！共导出600条记录。") });
         const QStringList l = lines();
         QCOMPARE(l.size(), 602);
@@ -79,7 +79,7 @@ private slots:
                 if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible())
                     p->cancel();
         });
-        QTest::mouseClick(browser().btn_dc, Qt::LeftButton);
+        QTest::mouseClick(browser().exportButton, Qt::LeftButton);
         QCOMPARE(fx_->prompt().texts(), QStringList { QStringLiteral("导出已取消，未生成文件。") });
         QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList {});
     }
@@ -104,7 +104,7 @@ private slots:
             dm().setOperatorName(QStringLiteral("小王"));
         }
         browser().show();
-        QTest::mouseClick(browser().btn_dc, Qt::LeftButton);
+        QTest::mouseClick(browser().exportButton, Qt::LeftButton);
         QCOMPARE(fx_->prompt().texts(), QStringList { prompt });
         QVERIFY(!QFile::exists(chosen_));
     }

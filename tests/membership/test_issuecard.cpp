@@ -2,7 +2,7 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "membership/blhykcode.h"
+#include "membership/issuecarddialog.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
@@ -27,19 +27,19 @@ Q_DECLARE_METATYPE(Entry)
 class IssueCardTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TempDb> db_;
-    std::unique_ptr<TblhykFrm> frm_; // one screen for the whole run, as in the program
+    std::unique_ptr<IssueCardDialog> frm_; // one screen for the whole run, as in the program
 
     void fill(const Entry &e)
     {
-        type(frm_->edt_hykh, e.hykh);
-        type(frm_->edt_xm, e.xm);
-        type(frm_->edt_sj, e.sj);
-        type(frm_->cob_cx, e.cx);
-        type(frm_->edt_cphm, e.cphm);
-        type(frm_->edt_mm, e.mm);
-        type(frm_->edt_hdmm, e.hdmm);
-        type(frm_->edt_czje, e.czje);
-        type(frm_->edt_kycs, e.kycs);
+        type(frm_->cardNumberEdit, e.hykh);
+        type(frm_->nameEdit, e.xm);
+        type(frm_->mobileEdit, e.sj);
+        type(frm_->carModelCombo, e.cx);
+        type(frm_->plateEdit, e.cphm);
+        type(frm_->passwordEdit, e.mm);
+        type(frm_->confirmPasswordEdit, e.hdmm);
+        type(frm_->amountEdit, e.czje);
+        type(frm_->visitsEdit, e.kycs);
     }
     static Entry valid()
     {
@@ -48,7 +48,7 @@ class IssueCardTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { frm_ = std::make_unique<TblhykFrm>(); }
+    void initTestCase() { frm_ = std::make_unique<IssueCardDialog>(); }
     void cleanupTestCase() { frm_.reset(); }
     void init()
     {
@@ -83,10 +83,10 @@ private slots:
         };
         for (const auto &[text, control] : pairs)
             QCOMPARE(buddyName(*frm_, text), QString::fromLatin1(control));
-        QCOMPARE(frm_->btn_1->text(), QStringLiteral("办卡(&B)"));
-        QCOMPARE(frm_->btn_2->text(), QStringLiteral("取消(&X)"));
+        QCOMPARE(frm_->issueButton->text(), QStringLiteral("办卡(&B)"));
+        QCOMPARE(frm_->cancelButton->text(), QStringLiteral("取消(&X)"));
         QCOMPARE(frm_->windowTitle(), QStringLiteral("办理会员卡"));
-        for (QLineEdit *e : { frm_->edt_mm, frm_->edt_hdmm }) {
+        for (QLineEdit *e : { frm_->passwordEdit, frm_->confirmPasswordEdit }) {
             QCOMPARE(e->echoMode(), QLineEdit::Password);
             QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int('*'));
         }
@@ -96,7 +96,7 @@ private slots:
     {
         ScriptedPrompt prompt;
         fill(valid());
-        frm_->edt_hykh->setFocus();
+        frm_->cardNumberEdit->setFocus();
         const char *order[]
             = { "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1" };
         for (const char *next : order) {
@@ -117,15 +117,15 @@ private slots:
             QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9") });
         frm_->hide();
         QVERIFY(showScreen(*frm_));
-        for (QLineEdit *e : { frm_->edt_hykh, frm_->edt_xm, frm_->edt_sj, frm_->edt_cphm, frm_->edt_mm, frm_->edt_hdmm,
-                 frm_->edt_czje, frm_->edt_kycs })
+        for (QLineEdit *e : { frm_->cardNumberEdit, frm_->nameEdit, frm_->mobileEdit, frm_->plateEdit,
+                 frm_->passwordEdit, frm_->confirmPasswordEdit, frm_->amountEdit, frm_->visitsEdit })
             QCOMPARE(e->text(), QString());
-        QCOMPARE(frm_->cob_cx->count(), 3);
-        QCOMPARE(frm_->cob_cx->itemText(0), QString());
-        QCOMPARE(frm_->cob_cx->itemText(1), QStringLiteral("轿车"));
-        QCOMPARE(frm_->cob_cx->itemText(2), QStringLiteral("越野车"));
-        QCOMPARE(frm_->cob_cx->currentIndex(), 0);
-        QCOMPARE(frm_->cob_cx->currentText(), QString());
+        QCOMPARE(frm_->carModelCombo->count(), 3);
+        QCOMPARE(frm_->carModelCombo->itemText(0), QString());
+        QCOMPARE(frm_->carModelCombo->itemText(1), QStringLiteral("轿车"));
+        QCOMPARE(frm_->carModelCombo->itemText(2), QStringLiteral("越野车"));
+        QCOMPARE(frm_->carModelCombo->currentIndex(), 0);
+        QCOMPARE(frm_->carModelCombo->currentText(), QString());
         QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
     }
 
@@ -219,8 +219,8 @@ private slots:
         entry.cx = QStringLiteral("面包车");
         ScriptedPrompt prompt;
         fill(entry);
-        frm_->edt_cphm->setFocus(); // anywhere but the field at fault
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        frm_->plateEdit->setFocus(); // anywhere but the field at fault
+        QTest::mouseClick(frm_->issueButton, Qt::LeftButton);
 
         QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, message } }));
         QCOMPARE(focusName(*frm_), focus);
@@ -232,10 +232,10 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("cxda")), 0); // the model is added only after every check passed
         // A password mismatch empties both password edits; every other failure keeps the entries.
         const bool passwords = message == QStringLiteral("密码与核对密码不符！");
-        QCOMPARE(frm_->edt_mm->text(), passwords ? QString() : entry.mm);
-        QCOMPARE(frm_->edt_hdmm->text(), passwords ? QString() : entry.hdmm);
-        QCOMPARE(frm_->edt_hykh->text(), entry.hykh);
-        QCOMPARE(frm_->edt_czje->text(), entry.czje);
+        QCOMPARE(frm_->passwordEdit->text(), passwords ? QString() : entry.mm);
+        QCOMPARE(frm_->confirmPasswordEdit->text(), passwords ? QString() : entry.hdmm);
+        QCOMPARE(frm_->cardNumberEdit->text(), entry.hykh);
+        QCOMPARE(frm_->amountEdit->text(), entry.czje);
     }
 
     void issueStoresTrimmedEntries()
@@ -246,7 +246,7 @@ private slots:
         fill({ QStringLiteral("  2002 "), QStringLiteral(" 王五 "), QStringLiteral(" 13700000007"),
             QStringLiteral(" 越野车 "), QStringLiteral(" C555 "), QStringLiteral(" pw"), QStringLiteral(" pw"),
             QStringLiteral("+12.5"), QStringLiteral(" +3") });
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        QTest::mouseClick(frm_->issueButton, Qt::LeftButton);
 
         // The question is the only box: no success message.
         QCOMPARE(prompt.shown(),
@@ -279,7 +279,7 @@ private slots:
             e.hykh = QString::fromLatin1(card);
             e.sj = QStringLiteral("1380000") + QString::fromLatin1(card);
             fill(e);
-            QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+            QTest::mouseClick(frm_->issueButton, Qt::LeftButton);
             QVERIFY(!frm_->isVisible());
             QVERIFY(showScreen(*frm_));
         }
@@ -287,8 +287,8 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("cxda")), 1);
         QCOMPARE(rowCount(QStringLiteral("cxda"), QStringLiteral("cx=''")), 1);
         // Its own empty entry and the stored one.
-        QCOMPARE(frm_->cob_cx->count(), 2);
-        QCOMPARE(frm_->cob_cx->itemText(1), QString());
+        QCOMPARE(frm_->carModelCombo->count(), 2);
+        QCOMPARE(frm_->carModelCombo->itemText(1), QString());
     }
 
     void newModelStaysAfterCancel()
@@ -298,26 +298,26 @@ private slots:
         Entry e = valid();
         e.cx = QStringLiteral("面包车");
         fill(e);
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        QTest::mouseClick(frm_->issueButton, Qt::LeftButton);
         QCOMPARE(prompt.texts(), QStringList { QStringLiteral("确定要办理此卡吗？") });
         QVERIFY(frm_->isVisible());
-        QCOMPARE(frm_->edt_hykh->text(), QStringLiteral("1002"));
-        QCOMPARE(frm_->cob_cx->currentText(), QStringLiteral("面包车"));
+        QCOMPARE(frm_->cardNumberEdit->text(), QStringLiteral("1002"));
+        QCOMPARE(frm_->carModelCombo->currentText(), QStringLiteral("面包车"));
         QCOMPARE(rowCount(QStringLiteral("hyda")), 1);
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), 0);
         QCOMPARE(rowCount(QStringLiteral("cxda"), QStringLiteral("cx='面包车'")), 1);
 
         frm_->hide();
         QVERIFY(showScreen(*frm_));
-        QCOMPARE(frm_->cob_cx->count(), 2);
-        QCOMPARE(frm_->cob_cx->itemText(1), QStringLiteral("面包车"));
+        QCOMPARE(frm_->carModelCombo->count(), 2);
+        QCOMPARE(frm_->carModelCombo->itemText(1), QStringLiteral("面包车"));
     }
 
     void cancelButtonClosesWithoutWriting()
     {
         ScriptedPrompt prompt;
         fill(valid());
-        QTest::mouseClick(frm_->btn_2, Qt::LeftButton);
+        QTest::mouseClick(frm_->cancelButton, Qt::LeftButton);
         QVERIFY(!frm_->isVisible());
         QCOMPARE(frm_->result(), int(QDialog::Rejected));
         QVERIFY(prompt.shown().isEmpty());

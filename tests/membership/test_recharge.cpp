@@ -2,8 +2,8 @@
 #include "cardtyping.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "membership/blhykcode.h"
-#include "membership/hyczcode.h"
+#include "membership/issuecarddialog.h"
+#include "membership/rechargedialog.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -20,12 +20,12 @@ using namespace cardtest;
 class RechargeTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TempDb> db_;
-    std::unique_ptr<ThyczFrm> frm_; // one screen for the whole run, as in the program
+    std::unique_ptr<RechargeDialog> frm_; // one screen for the whole run, as in the program
 
     void lookUp(const QString &cardNo)
     {
-        type(frm_->edt_hykh, cardNo);
-        QTest::keyClick(frm_->edt_hykh, Qt::Key_Return);
+        type(frm_->cardNumberEdit, cardNo);
+        QTest::keyClick(frm_->cardNumberEdit, Qt::Key_Return);
     }
     static int sycs(const char *card)
     {
@@ -35,7 +35,7 @@ class RechargeTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { frm_ = std::make_unique<ThyczFrm>(); }
+    void initTestCase() { frm_ = std::make_unique<RechargeDialog>(); }
     void cleanupTestCase() { frm_.reset(); }
     void init()
     {
@@ -79,48 +79,48 @@ private slots:
         for (const auto &[text, control] : pairs)
             QCOMPARE(buddyName(*frm_, text), QString::fromLatin1(control));
         QCOMPARE(frm_->windowTitle(), QStringLiteral("会员充值"));
-        QCOMPARE(frm_->btn_1->text(), QStringLiteral("充值"));
-        QCOMPARE(frm_->btn_2->text(), QStringLiteral("取消"));
+        QCOMPARE(frm_->rechargeButton->text(), QStringLiteral("充值"));
+        QCOMPARE(frm_->cancelButton->text(), QStringLiteral("取消"));
         // The display fields are skipped: Tab goes from the card number to the amount.
-        for (QWidget *w : { static_cast<QWidget *>(frm_->edt_xm), static_cast<QWidget *>(frm_->edt_sj),
-                 static_cast<QWidget *>(frm_->cob_cx), static_cast<QWidget *>(frm_->edt_cphm) })
+        for (QWidget *w : { static_cast<QWidget *>(frm_->nameEdit), static_cast<QWidget *>(frm_->mobileEdit),
+                 static_cast<QWidget *>(frm_->carModelCombo), static_cast<QWidget *>(frm_->plateEdit) })
             QVERIFY(!w->isEnabled());
-        frm_->edt_hykh->setFocus();
-        QTest::keyClick(frm_->edt_hykh, Qt::Key_Tab);
+        frm_->cardNumberEdit->setFocus();
+        QTest::keyClick(frm_->cardNumberEdit, Qt::Key_Tab);
         QCOMPARE(focusName(*frm_), QStringLiteral("edt_czje"));
     }
 
     void lookupFillsTheCard()
     {
         ScriptedPrompt prompt;
-        type(frm_->edt_czje, QStringLiteral("9"));
-        type(frm_->edt_kycs, QStringLiteral("9"));
+        type(frm_->amountEdit, QStringLiteral("9"));
+        type(frm_->visitsEdit, QStringLiteral("9"));
         lookUp(QStringLiteral(" 1001 "));
         QVERIFY(prompt.shown().isEmpty());
-        QCOMPARE(frm_->edt_xm->text(), QStringLiteral("张三"));
-        QCOMPARE(frm_->edt_sj->text(), QStringLiteral("13800000001"));
-        QCOMPARE(frm_->cob_cx->currentText(), QStringLiteral("轿车"));
-        QCOMPARE(frm_->cob_cx->count(), 0);
-        QCOMPARE(frm_->edt_cphm->text(), QStringLiteral("A12345"));
-        QCOMPARE(frm_->edt_czje->text(), QString());
-        QCOMPARE(frm_->edt_kycs->text(), QString());
+        QCOMPARE(frm_->nameEdit->text(), QStringLiteral("张三"));
+        QCOMPARE(frm_->mobileEdit->text(), QStringLiteral("13800000001"));
+        QCOMPARE(frm_->carModelCombo->currentText(), QStringLiteral("轿车"));
+        QCOMPARE(frm_->carModelCombo->count(), 0);
+        QCOMPARE(frm_->plateEdit->text(), QStringLiteral("A12345"));
+        QCOMPARE(frm_->amountEdit->text(), QString());
+        QCOMPARE(frm_->visitsEdit->text(), QString());
         QCOMPARE(focusName(*frm_), QStringLiteral("edt_czje"));
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), 0);
 
         // A change of the number clears name and mobile, not model and plate.
-        QTest::keyClick(frm_->edt_hykh, Qt::Key_Backspace);
-        QCOMPARE(frm_->edt_xm->text(), QString());
-        QCOMPARE(frm_->edt_sj->text(), QString());
-        QCOMPARE(frm_->cob_cx->currentText(), QStringLiteral("轿车"));
-        QCOMPARE(frm_->edt_cphm->text(), QStringLiteral("A12345"));
+        QTest::keyClick(frm_->cardNumberEdit, Qt::Key_Backspace);
+        QCOMPARE(frm_->nameEdit->text(), QString());
+        QCOMPARE(frm_->mobileEdit->text(), QString());
+        QCOMPARE(frm_->carModelCombo->currentText(), QStringLiteral("轿车"));
+        QCOMPARE(frm_->plateEdit->text(), QStringLiteral("A12345"));
 
         // The next show starts empty.
         frm_->hide();
         QVERIFY(showScreen(*frm_));
-        for (QLineEdit *e :
-            { frm_->edt_hykh, frm_->edt_xm, frm_->edt_sj, frm_->edt_cphm, frm_->edt_czje, frm_->edt_kycs })
+        for (QLineEdit *e : { frm_->cardNumberEdit, frm_->nameEdit, frm_->mobileEdit, frm_->plateEdit, frm_->amountEdit,
+                 frm_->visitsEdit })
             QCOMPARE(e->text(), QString());
-        QCOMPARE(frm_->cob_cx->currentText(), QString());
+        QCOMPARE(frm_->carModelCombo->currentText(), QString());
         QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
     }
 
@@ -131,12 +131,12 @@ private slots:
         QCOMPARE(prompt.shown(),
             (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, QStringLiteral("该会员卡号不存在！") } }));
         QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
-        QCOMPARE(frm_->edt_hykh->selectedText(), QStringLiteral("9999"));
-        QCOMPARE(frm_->edt_xm->text(), QString());
+        QCOMPARE(frm_->cardNumberEdit->selectedText(), QStringLiteral("9999"));
+        QCOMPARE(frm_->nameEdit->text(), QString());
 
         // Enter on a blank number does nothing at all.
         prompt.clear();
-        frm_->edt_hykh->clear();
+        frm_->cardNumberEdit->clear();
         lookUp(QStringLiteral("  "));
         QVERIFY(prompt.shown().isEmpty());
         QVERIFY(frm_->isVisible());
@@ -154,7 +154,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        for (QLineEdit *e : { frm_->edt_czje, frm_->edt_kycs }) {
+        for (QLineEdit *e : { frm_->amountEdit, frm_->visitsEdit }) {
             type(e, typed);
             QCOMPARE(e->text(), kept);
             QTest::keyClick(e, Qt::Key_Backspace);
@@ -167,10 +167,10 @@ private slots:
         Clock::set([] { return QDateTime(QDate(2026, 6, 1), QTime(8, 0, 0)); });
         ScriptedPrompt prompt;
         prompt.answer(true);
-        type(frm_->edt_hykh, QStringLiteral("1001"));
-        type(frm_->edt_czje, QStringLiteral("12.5"));
-        type(frm_->edt_kycs, QStringLiteral("5"));
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        type(frm_->cardNumberEdit, QStringLiteral("1001"));
+        type(frm_->amountEdit, QStringLiteral("12.5"));
+        type(frm_->visitsEdit, QStringLiteral("5"));
+        QTest::mouseClick(frm_->rechargeButton, Qt::LeftButton);
 
         QCOMPARE(prompt.shown(),
             (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Ask, QStringLiteral("确定要进行充值操作吗？") },
@@ -198,9 +198,9 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answer(true);
         lookUp(QStringLiteral("LOST7"));
-        type(frm_->edt_czje, QStringLiteral("0"));
-        type(frm_->edt_kycs, QStringLiteral("0"));
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        type(frm_->amountEdit, QStringLiteral("0"));
+        type(frm_->visitsEdit, QStringLiteral("0"));
+        QTest::mouseClick(frm_->rechargeButton, Qt::LeftButton);
         QCOMPARE(
             prompt.texts(), (QStringList { QStringLiteral("确定要进行充值操作吗？"), QStringLiteral("充值成功！") }));
         QCOMPARE(
@@ -243,19 +243,19 @@ private slots:
         ScriptedPrompt prompt;
         if (card == QStringLiteral("1001"))
             prompt.answer(confirm);
-        type(frm_->edt_hykh, card);
-        type(frm_->edt_czje, amount);
-        type(frm_->edt_kycs, visits);
-        frm_->edt_czje->setFocus();
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        type(frm_->cardNumberEdit, card);
+        type(frm_->amountEdit, amount);
+        type(frm_->visitsEdit, visits);
+        frm_->amountEdit->setFocus();
+        QTest::mouseClick(frm_->rechargeButton, Qt::LeftButton);
         QCOMPARE(prompt.shown(), boxes);
         QVERIFY(frm_->isVisible());
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), 0);
         QCOMPARE(sycs("1001"), 3);
-        QCOMPARE(frm_->edt_czje->text(), amount);
+        QCOMPARE(frm_->amountEdit->text(), amount);
         if (card == QStringLiteral("9999")) {
             QCOMPARE(focusName(*frm_), QStringLiteral("edt_hykh"));
-            QCOMPARE(frm_->edt_hykh->selectedText(), card);
+            QCOMPARE(frm_->cardNumberEdit->selectedText(), card);
         }
     }
 
@@ -264,9 +264,9 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answer(true);
         lookUp(QStringLiteral("1001"));
-        frm_->edt_czje->setText(QStringLiteral("12.5")); // as a paste puts it there
-        type(frm_->edt_kycs, QStringLiteral("1"));
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        frm_->amountEdit->setText(QStringLiteral("12.5")); // as a paste puts it there
+        type(frm_->visitsEdit, QStringLiteral("1"));
+        QTest::mouseClick(frm_->rechargeButton, Qt::LeftButton);
         QCOMPARE(dm().scalar(QStringLiteral("select czje from hyczjl")).toLongLong(), 125000);
     }
 
@@ -274,8 +274,8 @@ private slots:
     {
         ScriptedPrompt prompt;
         lookUp(QStringLiteral("1001"));
-        type(frm_->edt_czje, QStringLiteral("50"));
-        QTest::mouseClick(frm_->btn_2, Qt::LeftButton);
+        type(frm_->amountEdit, QStringLiteral("50"));
+        QTest::mouseClick(frm_->cancelButton, Qt::LeftButton);
         QVERIFY(!frm_->isVisible());
         QVERIFY(prompt.shown().isEmpty());
         QCOMPARE(rowCount(QStringLiteral("hyczjl")), 0);
@@ -300,39 +300,39 @@ private slots:
             opened << d.objectName();
             if (d.objectName() != QStringLiteral("blhykFrm"))
                 return -1;
-            auto &frm = static_cast<TblhykFrm &>(d);
+            auto &frm = static_cast<IssueCardDialog &>(d);
             if (!showScreen(frm))
                 return -1;
-            type(frm.edt_hykh, QStringLiteral("8001"));
-            type(frm.edt_xm, QStringLiteral("周七"));
-            type(frm.edt_sj, QStringLiteral("13600000008"));
-            type(frm.cob_cx, QStringLiteral("轿车"));
-            type(frm.edt_cphm, QStringLiteral("D888"));
-            type(frm.edt_czje, QStringLiteral("100"));
-            type(frm.edt_kycs, QStringLiteral("10"));
-            QTest::mouseClick(frm.btn_1, Qt::LeftButton);
+            type(frm.cardNumberEdit, QStringLiteral("8001"));
+            type(frm.nameEdit, QStringLiteral("周七"));
+            type(frm.mobileEdit, QStringLiteral("13600000008"));
+            type(frm.carModelCombo, QStringLiteral("轿车"));
+            type(frm.plateEdit, QStringLiteral("D888"));
+            type(frm.amountEdit, QStringLiteral("100"));
+            type(frm.visitsEdit, QStringLiteral("10"));
+            QTest::mouseClick(frm.issueButton, Qt::LeftButton);
             return frm.result();
         });
         screens().MainFrm->btn_107Click(); // 办理会员卡
-        QCOMPARE(screens().blhykFrm->result(), int(QDialog::Accepted));
+        QCOMPARE(screens().issueCardDialog->result(), int(QDialog::Accepted));
 
         fx.setClock(QDateTime(QDate(2026, 7, 2), QTime(17, 30, 0)));
         fx.onModal([&opened](QDialog &d) {
             opened << d.objectName();
             if (d.objectName() != QStringLiteral("hyczFrm"))
                 return -1;
-            auto &frm = static_cast<ThyczFrm &>(d);
+            auto &frm = static_cast<RechargeDialog &>(d);
             if (!showScreen(frm))
                 return -1;
-            type(frm.edt_hykh, QStringLiteral("8001"));
-            QTest::keyClick(frm.edt_hykh, Qt::Key_Return);
-            type(frm.edt_czje, QStringLiteral("50"));
-            type(frm.edt_kycs, QStringLiteral("5"));
-            QTest::mouseClick(frm.btn_1, Qt::LeftButton);
+            type(frm.cardNumberEdit, QStringLiteral("8001"));
+            QTest::keyClick(frm.cardNumberEdit, Qt::Key_Return);
+            type(frm.amountEdit, QStringLiteral("50"));
+            type(frm.visitsEdit, QStringLiteral("5"));
+            QTest::mouseClick(frm.rechargeButton, Qt::LeftButton);
             return frm.result();
         });
         screens().MainFrm->btn_108Click(); // 充值
-        QCOMPARE(screens().hyczFrm->result(), int(QDialog::Accepted));
+        QCOMPARE(screens().rechargeDialog->result(), int(QDialog::Accepted));
         QCOMPARE(opened, (QStringList { QStringLiteral("blhykFrm"), QStringLiteral("hyczFrm") }));
 
         QCOMPARE(prompt.texts(),

@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
-#include "membership/bkcode.h"
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
+#include "membership/reissuecarddialog.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -17,8 +17,8 @@ class ReissueTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ScreenFixture> fx_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
-    FooterGrid &grid() { return *browser().DBGridEh1; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
+    FooterGrid &grid() { return *browser().membersGrid; }
 
 private slots:
     void init()
@@ -56,17 +56,17 @@ private slots:
         QVERIFY(grid().selectWhere("hykh", "1203"));
         QString shown;
         fx_->onModal([&](QDialog &d) {
-            auto &form = dynamic_cast<TbkFrm &>(d);
-            shown = form.edt_ykh->text() + u'|' + form.edt_xm->text() + u'|' + form.edt_kn->text();
+            auto &form = dynamic_cast<ReissueCardDialog &>(d);
+            shown = form.oldCardNumberEdit->text() + u'|' + form.nameEdit->text() + u'|' + form.balanceEdit->text();
             for (const QString &number : typed) {
-                form.edt_xkh->setText(number);
+                form.newCardNumberEdit->setText(number);
                 QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
             }
             if (form.result() != QDialog::Accepted)
                 QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
             return form.result();
         });
-        QTest::mouseClick(browser().btn_bk, Qt::LeftButton);
+        QTest::mouseClick(browser().reissueButton, Qt::LeftButton);
         QCOMPARE(shown, QStringLiteral("1203|王五|可用次数 7，余额 123.45，积分 2"));
         QCOMPARE(fx_->prompt().texts(), prompts);
         QCOMPARE(grid().value("hykh").toString(), current);
@@ -100,7 +100,7 @@ private slots:
             QTest::qFail("no form expected", __FILE__, __LINE__);
             return 0;
         });
-        QTest::mouseClick(browser().btn_bk, Qt::LeftButton);
+        QTest::mouseClick(browser().reissueButton, Qt::LeftButton);
         QCOMPARE(fx_->prompt().texts(), QStringList { prompt });
         QCOMPARE(rowCount("hybk"), 0);
     }

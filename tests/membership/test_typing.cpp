@@ -1,5 +1,5 @@
 #include "data/dmcode.h"
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "support/testmain.h"
@@ -20,8 +20,8 @@ class TypingTest : public QObject {
 
     std::unique_ptr<ScreenFixture> fx_;
 
-    ThydaFrm &browser() { return *screens().hydaFrm; }
-    FooterGrid &grid() { return *browser().DBGridEh1; }
+    MemberBrowser &browser() { return *screens().memberBrowser; }
+    FooterGrid &grid() { return *browser().membersGrid; }
 
     QStringList listed()
     {
@@ -36,7 +36,7 @@ class TypingTest : public QObject {
     void searchBy(const QString &mode)
     {
         browser().show();
-        browser().cob_cxfs->setCurrentIndex(browser().cob_cxfs->findText(mode));
+        browser().searchModeCombo->setCurrentIndex(browser().searchModeCombo->findText(mode));
     }
 
 private slots:
@@ -59,7 +59,7 @@ private slots:
         searchBy(QStringLiteral("卡号"));
         const QStringList all = { "张三", "李四", "王一", "王五" };
         QCOMPARE(listed(), all);
-        QTest::keyClicks(browser().edt_nr, QStringLiteral("1205"));
+        QTest::keyClicks(browser().searchEdit, QStringLiteral("1205"));
         // Each key restarts the pause; nothing is searched while the operator types.
         QVERIFY(browser().searchDelay->pending());
         QCOMPARE(listed(), all);
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(listed(), QStringList { "王五" });
         // A blank added at the end leaves the same search: the list and its footer are not read again.
         seedCard({ .hykh = QStringLiteral("91205"), .xm = QStringLiteral("王五"), .zt = QStringLiteral("正常") });
-        QTest::keyClick(browser().edt_nr, Qt::Key_Space);
+        QTest::keyClick(browser().searchEdit, Qt::Key_Space);
         browser().searchDelay->fire();
         QCOMPARE(listed(), QStringList { "王五" });
         QCOMPARE(grid().footerText("xm"), QString("1"));
@@ -79,10 +79,10 @@ private slots:
         searchBy(QStringLiteral("姓名"));
         FooterGrid::setForegroundBudget(std::chrono::milliseconds(0));
         QSignalSpy loaded(&grid(), &FooterGrid::loaded);
-        browser().edt_nr->setText(QStringLiteral("王"));
+        browser().searchEdit->setText(QStringLiteral("王"));
         browser().searchDelay->fire();
         QVERIFY(grid().isLoading());
-        browser().edt_nr->setText(QStringLiteral("李"));
+        browser().searchEdit->setText(QStringLiteral("李"));
         browser().searchDelay->fire();
         QVERIFY(loaded.wait());
         QVERIFY(!grid().isLoading());

@@ -1,4 +1,4 @@
-#include "membership/hydacode.h"
+#include "membership/memberbrowser.h"
 #include "orders/jzcode.h"
 #include "orderscreens.h"
 #include "support/testmain.h"
@@ -117,10 +117,10 @@ private slots:
         QStringList opened;
         s_->fx().onModal([&](QDialog &d) {
             opened << d.objectName();
-            auto &browser = static_cast<ThydaFrm &>(d);
+            auto &browser = static_cast<MemberBrowser &>(d);
             d.show();
-            if (browser.DBGridEh1->selectWhere("hykh", typed))
-                browser.DBGridEh1DblClick();
+            if (browser.membersGrid->selectWhere("hykh", typed))
+                browser.pickCard();
             return 0;
         });
         showCheckout();
@@ -134,8 +134,8 @@ private slots:
         QCOMPARE(jz().focusWidget(), jz().edt_zhje);
         QCOMPARE(jz().edt_zhje->selectedText(), jz().edt_zhje->text());
         QCOMPARE(opened, by == "browser" ? QStringList { "hydaFrm" } : QStringList());
-        QVERIFY(!screens().hydaFrm->isVisible());
-        QCOMPARE(screens().hydaFrm->CallerForm, QString());
+        QVERIFY(!screens().memberBrowser->isVisible());
+        QCOMPARE(screens().memberBrowser->callerName, QString());
         QCOMPARE(s_->prompt().shown(), Shown {});
     }
 
@@ -143,7 +143,7 @@ private slots:
     {
         QStringList opened;
         s_->fx().onModal([&](QDialog &d) {
-            opened << d.objectName() + u':' + static_cast<ThydaFrm &>(d).CallerForm;
+            opened << d.objectName() + u':' + static_cast<MemberBrowser &>(d).callerName;
             return 0;
         });
         showCheckout();

@@ -5,10 +5,10 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/money.h"
-#include "queries/cxxfcode.h"
-#include "queries/czrzcode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
+#include "queries/consumptionquery.h"
+#include "queries/rechargequery.h"
+#include "queries/reverseconsumptiondialog.h"
+#include "queries/trailquery.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
@@ -50,11 +50,11 @@ class CorrectionScreensTest : public QObject {
     }
 
     // Lists every record of a card, as the member browser opens the screen.
-    static void listCard(RecordQueryFrm &s, const QString &card)
+    static void listCard(RecordQuery &s, const QString &card)
     {
-        s.edt_hykh->setText(card);
+        s.cardNumberEdit->setText(card);
         s.show();
-        QVERIFY(s.chk_cxqb->isChecked());
+        QVERIFY(s.showAllCheck->isChecked());
     }
 
 private slots:
@@ -87,45 +87,45 @@ private slots:
     {
         QFETCH(QStringList, typed);
         QFETCH(QStringList, prompts);
-        ThyxfcxFrm screen;
+        ConsumptionQuery screen;
         listCard(screen, QStringLiteral("8001"));
         // Newest first: the second swipe (3 left) is current after a click on the first row's successor.
-        screen.DBGridEh1->setCurrentRowNear(1);
-        QCOMPARE(screen.DBGridEh1->value(QStringLiteral("kycs")).toInt(), 4);
+        screen.recordsGrid->setCurrentRowNear(1);
+        QCOMPARE(screen.recordsGrid->value(QStringLiteral("kycs")).toInt(), 4);
 
         ScriptedPrompt prompt;
         QString shownContent;
         ++minutes_;
         setShowModalHook([&](QDialog &d) {
-            auto &form = dynamic_cast<TcxxfFrm &>(d);
-            shownContent = form.edt_hykh->text() + u'|' + form.edt_xfnr->text();
+            auto &form = dynamic_cast<ReverseConsumptionDialog &>(d);
+            shownContent = form.cardNumberEdit->text() + u'|' + form.consumptionEdit->text();
             for (const QString &reason : typed) {
-                form.edt_cxyy->setText(reason);
+                form.reasonEdit->setText(reason);
                 QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
             }
             return form.result();
         });
-        QTest::mouseClick(screen.btn_cxjl, Qt::LeftButton);
+        QTest::mouseClick(screen.reverseButton, Qt::LeftButton);
         QCOMPARE(prompt.texts(), prompts);
         QCOMPARE(shownContent, QStringLiteral("8001|刷卡消费，消费后可用次数 4"));
         QCOMPARE(rowOf(QStringLiteral("select sycs from hyda"))["sycs"].toInt(), 4);
         // The list now shows the reversal on top and marks the original.
-        QCOMPARE(column(*screen.DBGridEh1, "cxzt"),
+        QCOMPARE(column(*screen.recordsGrid, "cxzt"),
             (QStringList { QStringLiteral("冲销：") + typed.last(), QString(), QStringLiteral("已冲销") }));
-        QCOMPARE(column(*screen.DBGridEh1, "kycs"), (QStringList { "4", "3", "4" }));
+        QCOMPARE(column(*screen.recordsGrid, "kycs"), (QStringList { "4", "3", "4" }));
 
         // The same record again is refused before any form opens.
         prompt.clear();
-        screen.DBGridEh1->setCurrentRowNear(2);
+        screen.recordsGrid->setCurrentRowNear(2);
         setShowModalHook([](QDialog &) -> int {
             QTest::qFail("no form expected", __FILE__, __LINE__);
             return QDialog::Rejected;
         });
-        QTest::mouseClick(screen.btn_cxjl, Qt::LeftButton);
+        QTest::mouseClick(screen.reverseButton, Qt::LeftButton);
         QCOMPARE(prompt.texts(), QStringList { QStringLiteral("该消费记录已经冲销过，不能再次冲销！") });
         prompt.clear();
-        screen.DBGridEh1->setCurrentRowNear(0);
-        QTest::mouseClick(screen.btn_cxjl, Qt::LeftButton);
+        screen.recordsGrid->setCurrentRowNear(0);
+        QTest::mouseClick(screen.reverseButton, Qt::LeftButton);
         QCOMPARE(prompt.texts(), QStringList { QStringLiteral("冲销记录不能再冲销！") });
     }
 
@@ -133,10 +133,10 @@ private slots:
     {
         Operators::add(QStringLiteral("小王"), QStringLiteral("1"), QString());
         dm().setOperatorName(QStringLiteral("小王"));
-        ThyxfcxFrm screen;
+        ConsumptionQuery screen;
         listCard(screen, QStringLiteral("8001"));
         ScriptedPrompt prompt;
-        QTest::mouseClick(screen.btn_cxjl, Qt::LeftButton);
+        QTest::mouseClick(screen.reverseButton, Qt::LeftButton);
         QCOMPARE(prompt.texts(), QStringList { QStringLiteral("对不起您没有此操作权限！") });
         QCOMPARE(rowCount(QStringLiteral("hyxfcx")), 0);
     }
@@ -167,18 +167,18 @@ private slots:
         ++minutes_;
         CardLedger::RechargeCard({ "9001", {}, "赵六", {}, {}, {}, {}, Money(), 2 });
         swipe("9001");
-        std::unique_ptr<RecordQueryFrm> s;
+        std::unique_ptr<RecordQuery> s;
         if (screen == "consumption")
-            s = std::make_unique<ThyxfcxFrm>();
+            s = std::make_unique<ConsumptionQuery>();
         else if (screen == "recharge")
-            s = std::make_unique<ThyczcxFrm>();
+            s = std::make_unique<RechargeQuery>();
         else
-            s = std::make_unique<TczrzFrm>();
-        s->edt_hykh->setText(card);
+            s = std::make_unique<TrailQuery>();
+        s->cardNumberEdit->setText(card);
         s->show();
-        s->chk_cxqb->setChecked(true);
-        QTest::mouseClick(s->btn_cx, Qt::LeftButton);
-        QCOMPARE(column(*s->DBGridEh1, "hykh"), cards);
+        s->showAllCheck->setChecked(true);
+        QTest::mouseClick(s->queryButton, Qt::LeftButton);
+        QCOMPARE(column(*s->recordsGrid, "hykh"), cards);
     }
 
     void trailListsByOperatorAndDate()
@@ -191,23 +191,23 @@ private slots:
         Clock::set([] { return QDateTime(QDate(2024, 3, 15), QTime(18, 0)); });
         Operators::add(QStringLiteral("小王"), QStringLiteral("1"), QString()); // no rights, but the trail shows it
 
-        TczrzFrm screen;
+        TrailQuery screen;
         screen.show();
-        QVERIFY(!screen.chk_cxqb->isChecked());
-        QCOMPARE(screen.cob_czy->currentText(), QStringLiteral("全部"));
-        QCOMPARE(screen.cob_czy->findText(QStringLiteral("小王")), 2);
+        QVERIFY(!screen.showAllCheck->isChecked());
+        QCOMPARE(screen.operatorCombo->currentText(), QStringLiteral("全部"));
+        QCOMPARE(screen.operatorCombo->findText(QStringLiteral("小王")), 2);
         // Today only, newest first: the operator added, then the swipes of the day.
-        QCOMPARE(column(*screen.DBGridEh1, "dz"),
+        QCOMPARE(column(*screen.recordsGrid, "dz"),
             (QStringList { "增加操作员", "刷卡消费", "刷卡消费", "刷卡消费", "办卡" }));
-        screen.cob_czy->setCurrentText(QStringLiteral("小王"));
-        QTest::mouseClick(screen.btn_cx, Qt::LeftButton);
-        QCOMPARE(column(*screen.DBGridEh1, "czy"), (QStringList { "小王", "小王" }));
-        QCOMPARE(screen.DBGridEh1->footerText(QStringLiteral("czy")), QStringLiteral("2"));
-        screen.chk_cxqb->setChecked(true);
-        QTest::mouseClick(screen.btn_cx, Qt::LeftButton);
-        QCOMPARE(column(*screen.DBGridEh1, "rq"),
+        screen.operatorCombo->setCurrentText(QStringLiteral("小王"));
+        QTest::mouseClick(screen.queryButton, Qt::LeftButton);
+        QCOMPARE(column(*screen.recordsGrid, "czy"), (QStringList { "小王", "小王" }));
+        QCOMPARE(screen.recordsGrid->footerText(QStringLiteral("czy")), QStringLiteral("2"));
+        screen.showAllCheck->setChecked(true);
+        QTest::mouseClick(screen.queryButton, Qt::LeftButton);
+        QCOMPARE(column(*screen.recordsGrid, "rq"),
             (QStringList { "2024-03-15 18:00:00", "2024-03-16 09:00:00", "2024-03-15 10:04:00" }));
-        QCOMPARE(column(*screen.DBGridEh1, "xgh")[1], QStringLiteral("可用次数:1；余额:0；积分:0；状态:正常"));
+        QCOMPARE(column(*screen.recordsGrid, "xgh")[1], QStringLiteral("可用次数:1；余额:0；积分:0；状态:正常"));
     }
 };
 

@@ -1,8 +1,8 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
-#include "queries/yyxxcxcode.h"
+#include "queries/businessquery.h"
+#include "queries/consumptionquery.h"
+#include "queries/rechargequery.h"
 #include "support/scriptedprompt.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
@@ -32,18 +32,18 @@ class RecordQueriesTest : public QObject {
         dm().exec("insert into hyczjl(rq,hykh,klx,xm,czje,kycs) values(:rq,:hykh,'',:xm,:czje,10)", p);
     }
 
-    static std::unique_ptr<RecordQueryFrm> screen(const QString &name)
+    static std::unique_ptr<RecordQuery> screen(const QString &name)
     {
         if (name == "consumption")
-            return std::make_unique<ThyxfcxFrm>();
+            return std::make_unique<ConsumptionQuery>();
         if (name == "recharge")
-            return std::make_unique<ThyczcxFrm>();
-        return std::make_unique<TyyxxcxFrm>();
+            return std::make_unique<RechargeQuery>();
+        return std::make_unique<BusinessQuery>();
     }
 
-    static QStringList labels(RecordQueryFrm &s)
+    static QStringList labels(RecordQuery &s)
     {
-        FooterGrid &g = *s.DBGridEh1;
+        FooterGrid &g = *s.recordsGrid;
         while (g.model()->canFetchMore())
             g.model()->fetchMore();
         QStringList out;
@@ -53,15 +53,15 @@ class RecordQueriesTest : public QObject {
     }
 
     // Sets the filter and presses 查询 as the operator does.
-    static void query(RecordQueryFrm &s, const QString &from, const QString &to, const QString &card, bool all)
+    static void query(RecordQuery &s, const QString &from, const QString &to, const QString &card, bool all)
     {
-        s.edt_ksrq->setText(from);
-        s.edt_jzrq->setText(to);
-        if (s.chk_cxqb) {
-            s.chk_cxqb->setChecked(all);
-            s.edt_hykh->setText(card);
+        s.fromDateEdit->setText(from);
+        s.toDateEdit->setText(to);
+        if (s.showAllCheck) {
+            s.showAllCheck->setChecked(all);
+            s.cardNumberEdit->setText(card);
         }
-        QTest::mouseClick(s.btn_cx, Qt::LeftButton);
+        QTest::mouseClick(s.queryButton, Qt::LeftButton);
     }
 
 private slots:
@@ -212,16 +212,16 @@ private slots:
         QFETCH(QString, total);
         auto s = RecordQueriesTest::screen(screen);
         query(*s, day, day, "", false);
-        QCOMPARE(s->DBGridEh1->footerText(labelField), label);
-        QCOMPARE(s->DBGridEh1->footerText(totalField), total);
+        QCOMPARE(s->recordsGrid->footerText(labelField), label);
+        QCOMPARE(s->recordsGrid->footerText(totalField), total);
     }
 
     void moneyColumnsShowTwoDecimals()
     {
         auto s = screen("business");
         query(*s, "2024-03-15", "2024-03-15", "", false);
-        QCOMPARE(s->DBGridEh1->displayText(0, "czje"), QString("50.50"));
-        QCOMPARE(s->DBGridEh1->displayText(0, "rq"), QString("2024-03-15"));
+        QCOMPARE(s->recordsGrid->displayText(0, "czje"), QString("50.50"));
+        QCOMPARE(s->recordsGrid->displayText(0, "rq"), QString("2024-03-15"));
     }
 
     void showingListsTheCallersCardOrToday_data()
@@ -243,22 +243,22 @@ private slots:
         QFETCH(QStringList, rows);
         auto s = RecordQueriesTest::screen(screen);
         // Left from an earlier showing: reset by the next one.
-        s->edt_ksrq->setText("2020-01-01");
-        if (s->chk_cxqb) {
-            s->chk_cxqb->setChecked(false);
-            s->edt_hykh->setText(card);
+        s->fromDateEdit->setText("2020-01-01");
+        if (s->showAllCheck) {
+            s->showAllCheck->setChecked(false);
+            s->cardNumberEdit->setText(card);
         }
         s->show();
-        QCOMPARE(s->edt_ksrq->text(), QString("2024-03-15"));
-        QCOMPARE(s->edt_jzrq->text(), QString("2024-03-15"));
-        if (s->chk_cxqb)
-            QVERIFY(s->chk_cxqb->isChecked());
+        QCOMPARE(s->fromDateEdit->text(), QString("2024-03-15"));
+        QCOMPARE(s->toDateEdit->text(), QString("2024-03-15"));
+        if (s->showAllCheck)
+            QVERIFY(s->showAllCheck->isChecked());
         QCOMPARE(labels(*s), rows);
-        QTest::mouseClick(s->btn_5, Qt::LeftButton);
+        QTest::mouseClick(s->closeButton, Qt::LeftButton);
         QVERIFY(!s->isVisible());
         // The caller fills the card before every showing; closing forgets it.
-        if (s->edt_hykh)
-            QCOMPARE(s->edt_hykh->text(), QString());
+        if (s->cardNumberEdit)
+            QCOMPARE(s->cardNumberEdit->text(), QString());
     }
 
     void invalidDateIsReportedWithAnEmptyGrid_data()
@@ -287,12 +287,12 @@ private slots:
         ScriptedPrompt prompt;
         auto s = RecordQueriesTest::screen(screen);
         query(*s, "2024-03-14", "2024-03-16", "", false);
-        QVERIFY(s->DBGridEh1->rowCount() > 0);
+        QVERIFY(s->recordsGrid->rowCount() > 0);
         query(*s, from, to, "", false);
         QCOMPARE(prompt.shown().size(), 1);
         QCOMPARE(prompt.shown()[0].kind, Prompt::Kind::Error);
-        QCOMPARE(s->DBGridEh1->rowCount(), 0);
-        QVERIFY(!s->DBGridEh1->isOpen());
+        QCOMPARE(s->recordsGrid->rowCount(), 0);
+        QVERIFY(!s->recordsGrid->isOpen());
         // A good date afterwards lists again.
         query(*s, "2024-03-16", "2024-03-16", "", false);
         QCOMPARE(labels(*s), QStringList { "E" });
@@ -309,13 +309,13 @@ private slots:
         auto s = RecordQueriesTest::screen(screen);
         s->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.get()));
-        s->DBGridEh1->view()->setFocus();
+        s->recordsGrid->view()->setFocus();
         QStringList opened;
         setShowModalHook([&](QDialog &d) {
             opened << d.objectName();
             return 0;
         });
-        QTest::keyClick(s->DBGridEh1->view(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(s->recordsGrid->view(), Qt::Key_F, Qt::ControlModifier);
         setShowModalHook({});
         QCOMPARE(opened, QStringList { "gridFindDlg" });
     }
@@ -323,16 +323,16 @@ private slots:
     void enterInTheCardEditDoesNotQuery()
     {
         ScriptedPrompt prompt;
-        ThyczcxFrm s;
+        RechargeQuery s;
         s.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         QCOMPARE(labels(s), QStringList({ "E", "D", "C", "B", "A" }));
-        s.edt_hykh->setFocus();
-        QTest::keyClicks(s.edt_hykh, "1203");
-        QTest::keyClick(s.edt_hykh, Qt::Key_Return);
+        s.cardNumberEdit->setFocus();
+        QTest::keyClicks(s.cardNumberEdit, "1203");
+        QTest::keyClick(s.cardNumberEdit, Qt::Key_Return);
         QVERIFY(s.isVisible());
         QCOMPARE(labels(s), QStringList({ "E", "D", "C", "B", "A" }));
-        QTest::mouseClick(s.btn_cx, Qt::LeftButton);
+        QTest::mouseClick(s.queryButton, Qt::LeftButton);
         QCOMPARE(labels(s), QStringList { "D" });
         QCOMPARE(prompt.texts(), QStringList());
     }

@@ -1,10 +1,10 @@
 #include "app/maincode.h"
 #include "data/dmcode.h"
-#include "membership/bkcode.h"
-#include "queries/cxxfcode.h"
-#include "queries/czrzcode.h"
-#include "queries/yfyecode.h"
-#include "queries/yytjcode.h"
+#include "membership/reissuecarddialog.h"
+#include "queries/businessstatsreport.h"
+#include "queries/prepaidbalancereport.h"
+#include "queries/reverseconsumptiondialog.h"
+#include "queries/trailquery.h"
 #include "support/reportseed.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
@@ -13,13 +13,13 @@
 #include "ui/screens.h"
 
 #include <QBarSeries>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
@@ -54,9 +54,9 @@ QString scale(QChartView *view)
     return QStringLiteral("%1..%2 by %3").arg(y->min()).arg(y->max()).arg(y->tickInterval());
 }
 
-QStringList totals(const TyytjFrm &s)
+QStringList totals(const BusinessStatsReport &s)
 {
-    return { s.lab_skcs->text(), s.lab_czje->text(), s.lab_jzje->text(), s.lab_xbk->text() };
+    return { s.visitsLabel->text(), s.rechargedLabel->text(), s.chargedLabel->text(), s.newCardsLabel->text() };
 }
 
 // A grid's rows and footer as shown, one text per row: the cells joined by "|".
@@ -113,17 +113,17 @@ private slots:
     void chartShowsTheMonthSoFar()
     {
         const QString opened = open("btn_yytj", [](QDialog &d) {
-            auto &s = static_cast<TyytjFrm &>(d);
+            auto &s = static_cast<BusinessStatsReport &>(d);
             QCOMPARE(s.windowTitle(), QStringLiteral("营业统计"));
-            QCOMPARE(s.edt_ksrq->text(), QStringLiteral("2024-03-01"));
-            QCOMPARE(s.edt_jzrq->text(), QStringLiteral("2024-03-05"));
+            QCOMPARE(s.fromDateEdit->text(), QStringLiteral("2024-03-01"));
+            QCOMPARE(s.toDateEdit->text(), QStringLiteral("2024-03-05"));
             QCOMPARE(totals(s),
                 QStringList({ "刷卡次数合计：5", "充值金额合计：1101.00", "结帐金额合计：20.00", "新办卡合计：3" }));
             // 03-03 has no activity; on 03-04 two swipes and a reversal, and a checkout reversed.
-            QCOMPARE(bars(s.cht_skcs), QStringList({ "1", "2", "0", "1", "1" }));
-            QCOMPARE(bars(s.cht_czje), QStringList({ "800", "200", "0", "0", "101" }));
-            QCOMPARE(bars(s.cht_jzje), QStringList({ "0", "55", "0", "-35", "0" }));
-            QCOMPARE(bars(s.cht_xbk), QStringList({ "2", "0", "0", "0", "1" }));
+            QCOMPARE(bars(s.visitsChart), QStringList({ "1", "2", "0", "1", "1" }));
+            QCOMPARE(bars(s.rechargedChart), QStringList({ "800", "200", "0", "0", "101" }));
+            QCOMPARE(bars(s.chargedChart), QStringList({ "0", "55", "0", "-35", "0" }));
+            QCOMPARE(bars(s.newCardsChart), QStringList({ "2", "0", "0", "0", "1" }));
         });
         QCOMPARE(opened, QStringLiteral("yytjFrm"));
         QCOMPARE(fx_->prompt().texts(), QStringList());
@@ -165,11 +165,11 @@ private slots:
         QFETCH(QStringList, totals);
         QFETCH(QStringList, prompts);
         open("btn_yytj", [&](QDialog &d) {
-            auto &s = static_cast<TyytjFrm &>(d);
-            s.edt_ksrq->setText(from);
-            s.edt_jzrq->setText(to);
-            QTest::mouseClick(s.btn_cx, Qt::LeftButton);
-            for (QChartView *chart : { s.cht_skcs, s.cht_czje, s.cht_jzje, s.cht_xbk })
+            auto &s = static_cast<BusinessStatsReport &>(d);
+            s.fromDateEdit->setText(from);
+            s.toDateEdit->setText(to);
+            QTest::mouseClick(s.queryButton, Qt::LeftButton);
+            for (QChartView *chart : { s.visitsChart, s.rechargedChart, s.chargedChart, s.newCardsChart })
                 QCOMPARE(bars(chart).size(), days);
             QCOMPARE(::totals(s), totals);
         });
@@ -180,22 +180,22 @@ private slots:
     void scalesFollowEachRange()
     {
         open("btn_yytj", [](QDialog &d) {
-            auto &s = static_cast<TyytjFrm &>(d);
+            auto &s = static_cast<BusinessStatsReport &>(d);
             const auto query = [&](const char *from, const char *to) {
-                s.edt_ksrq->setText(QString::fromLatin1(from));
-                s.edt_jzrq->setText(QString::fromLatin1(to));
-                QTest::mouseClick(s.btn_cx, Qt::LeftButton);
+                s.fromDateEdit->setText(QString::fromLatin1(from));
+                s.toDateEdit->setText(QString::fromLatin1(to));
+                QTest::mouseClick(s.queryButton, Qt::LeftButton);
             };
             query("2024-03-03", "2024-03-03");
-            QCOMPARE(scale(s.cht_skcs), QStringLiteral("0..1 by 1"));
-            QCOMPARE(scale(s.cht_czje), QStringLiteral("0..1 by 1"));
+            QCOMPARE(scale(s.visitsChart), QStringLiteral("0..1 by 1"));
+            QCOMPARE(scale(s.rechargedChart), QStringLiteral("0..1 by 1"));
             query("2024-03-01", "2024-03-05");
-            QCOMPARE(scale(s.cht_skcs), QStringLiteral("0..2 by 1"));
-            QCOMPARE(scale(s.cht_czje), QStringLiteral("0..800 by 200"));
-            QCOMPARE(scale(s.cht_jzje), QStringLiteral("-40..60 by 20")); // a checkout reversed
-            QCOMPARE(scale(s.cht_xbk), QStringLiteral("0..2 by 1"));
+            QCOMPARE(scale(s.visitsChart), QStringLiteral("0..2 by 1"));
+            QCOMPARE(scale(s.rechargedChart), QStringLiteral("0..800 by 200"));
+            QCOMPARE(scale(s.chargedChart), QStringLiteral("-40..60 by 20")); // a checkout reversed
+            QCOMPARE(scale(s.newCardsChart), QStringLiteral("0..2 by 1"));
             query("2024-03-03", "2024-03-03");
-            QCOMPARE(scale(s.cht_jzje), QStringLiteral("0..1 by 1"));
+            QCOMPARE(scale(s.chargedChart), QStringLiteral("0..1 by 1"));
         });
         QCOMPARE(fx_->prompt().texts(), QStringList());
     }
@@ -203,13 +203,13 @@ private slots:
     void liabilityByTypeAndModel()
     {
         const QString opened = open("btn_yfye", [](QDialog &d) {
-            auto &s = static_cast<TyfyeFrm &>(d);
+            auto &s = static_cast<PrepaidBalanceReport &>(d);
             QCOMPARE(s.windowTitle(), QStringLiteral("预付余额"));
-            QVERIFY(s.lab_tjsj->text().contains(QStringLiteral("2024-03-05 15:00:00")));
+            QVERIFY(s.readAtLabel->text().contains(QStringLiteral("2024-03-05 15:00:00")));
             // 0999's -20 from old data lowers 金卡 and 轿车; the 已补卡 card 0997 is in neither.
-            QCOMPARE(shown(*s.DBGridEh1, QStringLiteral("klx")),
+            QCOMPARE(shown(*s.cardTypesGrid, QStringLiteral("klx")),
                 QStringList({ "金卡|2|11|660.00", "（无）|2|8|350.00", "银卡|1|2|100.00", "合计：|5|21|1110.00" }));
-            QCOMPARE(shown(*s.DBGridEh2, QStringLiteral("cx")),
+            QCOMPARE(shown(*s.carModelsGrid, QStringLiteral("cx")),
                 QStringList({ "轿车|3|13|760.00", "SUV|1|5|300.00", "（无）|1|3|50.00", "合计：|5|21|1110.00" }));
         });
         QCOMPARE(opened, QStringLiteral("yfyeFrm"));
@@ -246,11 +246,11 @@ private slots:
     void liabilityRefreshes()
     {
         open("btn_yfye", [](QDialog &d) {
-            auto &s = static_cast<TyfyeFrm &>(d);
+            auto &s = static_cast<PrepaidBalanceReport &>(d);
             dm().exec(QStringLiteral("update hyda set zt='已补卡' where hykh='1001'"));
-            QTest::mouseClick(s.btn_cx, Qt::LeftButton);
-            QCOMPARE(s.btn_cx->text(), QStringLiteral("刷新"));
-            QCOMPARE(shown(*s.DBGridEh1, QStringLiteral("klx")).constLast(), QStringLiteral("合计：|4|10|430.00"));
+            QTest::mouseClick(s.queryButton, Qt::LeftButton);
+            QCOMPARE(s.queryButton->text(), QStringLiteral("刷新"));
+            QCOMPARE(shown(*s.cardTypesGrid, QStringLiteral("klx")).constLast(), QStringLiteral("合计：|4|10|430.00"));
         });
     }
 
@@ -273,8 +273,8 @@ private slots:
         dm().exec(QStringLiteral("insert into rootk(username,") + right + QStringLiteral(") values('小王',1)"));
         dm().setOperatorName(QStringLiteral("小王"));
         // Made when first opened, not at start-up.
-        QVERIFY(!screens().MainFrm->findChild<TyytjFrm *>());
-        QVERIFY(!screens().MainFrm->findChild<TyfyeFrm *>());
+        QVERIFY(!screens().MainFrm->findChild<BusinessStatsReport *>());
+        QVERIFY(!screens().MainFrm->findChild<PrepaidBalanceReport *>());
         QStringList seen;
         fx_->onModal([&](QDialog &d) {
             seen << d.objectName();
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(entry("btn_yfye")->text(), QStringLiteral("预付余额"));
         QCOMPARE(seen, opened);
         QCOMPARE(fx_->prompt().texts(), prompts);
-        QCOMPARE(screens().MainFrm->findChildren<TyytjFrm *>().size(), opened.isEmpty() ? 0 : 1);
+        QCOMPARE(screens().MainFrm->findChildren<BusinessStatsReport *>().size(), opened.isEmpty() ? 0 : 1);
     }
 
     // The screens beyond the first release open within a 1024 × 768 display, title bar included;
@@ -298,13 +298,13 @@ private slots:
     {
         const QString longName = QString(120, u'洗');
         std::vector<std::unique_ptr<QDialog>> made;
-        made.emplace_back(new TczrzFrm());
-        made.emplace_back(new TyytjFrm());
-        made.emplace_back(new TyfyeFrm());
-        auto *reverse = new TcxxfFrm();
+        made.emplace_back(new TrailQuery());
+        made.emplace_back(new BusinessStatsReport());
+        made.emplace_back(new PrepaidBalanceReport());
+        auto *reverse = new ReverseConsumptionDialog();
         reverse->setRecord(1, QStringLiteral("1001"), QStringLiteral("2024-03-05 10:00:00"), longName);
         made.emplace_back(reverse);
-        auto *reissue = new TbkFrm();
+        auto *reissue = new ReissueCardDialog();
         made.emplace_back(reissue);
         for (const auto &d : made) {
             d->show();
@@ -312,7 +312,7 @@ private slots:
                 qPrintable(QStringLiteral("%1 %2×%3").arg(d->objectName()).arg(d->width()).arg(d->height())));
             d->hide();
         }
-        QCOMPARE(reverse->edt_xfnr->toolTip(), longName);
+        QCOMPARE(reverse->consumptionEdit->toolTip(), longName);
     }
 };
 

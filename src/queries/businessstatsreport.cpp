@@ -1,4 +1,4 @@
-#include "queries/yytjcode.h"
+#include "queries/businessstatsreport.h"
 
 #include "data/clock.h"
 #include "ui/application.h"
@@ -147,12 +147,12 @@ void labelDays(QCategoryAxis *x, const QList<Reports::DayFigures> &days)
 
 } // namespace
 
-TyytjFrm::TyytjFrm(QWidget *parent)
-    : QueryFrm(QStringLiteral("yytjFrm"), QStringLiteral("营业统计"), QSize(1024, 738), QStringLiteral("查询"),
+BusinessStatsReport::BusinessStatsReport(QWidget *parent)
+    : QueryScreen(QStringLiteral("yytjFrm"), QStringLiteral("营业统计"), QSize(1024, 738), QStringLiteral("查询"),
         QStringLiteral("tb_query"), parent)
 {
-    edt_ksrq = addDateFilter(QStringLiteral("开始日期："), "edt_ksrq");
-    edt_jzrq = addDateFilter(QStringLiteral("截止日期："), "edt_jzrq");
+    fromDateEdit = addDateFilter(QStringLiteral("开始日期："), "edt_ksrq");
+    toDateEdit = addDateFilter(QStringLiteral("截止日期："), "edt_jzrq");
     filterRow()->addStretch(1);
 
     auto *page = new QWidget(this);
@@ -164,8 +164,8 @@ TyytjFrm::TyytjFrm(QWidget *parent)
     charts->setSpacing(4);
     auto *totals = new QHBoxLayout();
     totals->setContentsMargins(8, 6, 8, 2);
-    QChartView **views[] = { &cht_skcs, &cht_czje, &cht_jzje, &cht_xbk };
-    QLabel **labels[] = { &lab_skcs, &lab_czje, &lab_jzje, &lab_xbk };
+    QChartView **views[] = { &visitsChart, &rechargedChart, &chargedChart, &newCardsChart };
+    QLabel **labels[] = { &visitsLabel, &rechargedLabel, &chargedLabel, &newCardsLabel };
     for (int i = 0; i < 4; ++i) {
         const Series &s = seriesList()[i];
         QChartView *view = *views[i] = makeChart(page, s);
@@ -187,34 +187,34 @@ TyytjFrm::TyytjFrm(QWidget *parent)
     showFigures();
 }
 
-void TyytjFrm::FormShow()
+void BusinessStatsReport::prepareForShow()
 {
     const QDate today = Clock::now().date();
-    edt_ksrq->setDate(QDate(today.year(), today.month(), 1));
-    edt_jzrq->setDate(today);
-    btn_cxClick();
+    fromDateEdit->setDate(QDate(today.year(), today.month(), 1));
+    toDateEdit->setDate(today);
+    runQuery();
 }
 
-void TyytjFrm::btn_cxClick()
+void BusinessStatsReport::runQuery()
 {
     // Whatever stops the query leaves the charts empty until the next good one.
     figures_ = {};
     showFigures();
-    edt_ksrq->dateTimeText(QStringLiteral("00:00:00"));
-    edt_jzrq->dateTimeText(QStringLiteral("23:59:59"));
-    const QDate from = edt_ksrq->date();
-    const QDate to = edt_jzrq->date();
+    fromDateEdit->dateTimeText(QStringLiteral("00:00:00"));
+    toDateEdit->dateTimeText(QStringLiteral("23:59:59"));
+    const QDate from = fromDateEdit->date();
+    const QDate to = toDateEdit->date();
     // A bar a day: longer ranges are bars too thin to read.
     if (from.addYears(3) <= to)
-        return refuseInput(edt_jzrq, QStringLiteral("统计的日期范围不能超过三年！"), true);
+        return refuseInput(toDateEdit, QStringLiteral("统计的日期范围不能超过三年！"), true);
     figures_ = Reports::businessByDay(from, to);
     showFigures();
 }
 
-void TyytjFrm::showFigures()
+void BusinessStatsReport::showFigures()
 {
-    QChartView *views[] = { cht_skcs, cht_czje, cht_jzje, cht_xbk };
-    QLabel *labels[] = { lab_skcs, lab_czje, lab_jzje, lab_xbk };
+    QChartView *views[] = { visitsChart, rechargedChart, chargedChart, newCardsChart };
+    QLabel *labels[] = { visitsLabel, rechargedLabel, chargedLabel, newCardsLabel };
     const qsizetype n = figures_.days.size();
     for (int i = 0; i < 4; ++i) {
         const Series &s = seriesList()[i];

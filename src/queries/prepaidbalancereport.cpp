@@ -1,4 +1,4 @@
-#include "queries/yfyecode.h"
+#include "queries/prepaidbalancereport.h"
 #include "ui/gridexport.h"
 
 #include "core/reports.h"
@@ -42,37 +42,37 @@ FooterGrid *makeGrid(QWidget *parent, QGridLayout *grid, int column, const char 
 
 } // namespace
 
-TyfyeFrm::TyfyeFrm(QWidget *parent)
-    : QueryFrm(QStringLiteral("yfyeFrm"), QStringLiteral("预付余额"), QSize(1022, 640), QStringLiteral("刷新"),
+PrepaidBalanceReport::PrepaidBalanceReport(QWidget *parent)
+    : QueryScreen(QStringLiteral("yfyeFrm"), QStringLiteral("预付余额"), QSize(1022, 640), QStringLiteral("刷新"),
         QStringLiteral("tb_refresh"), parent)
 {
     auto *page = new QWidget(this);
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(10, 8, 10, 10);
-    lab_tjsj = new QLabel(page);
-    lab_tjsj->setObjectName(QStringLiteral("lab_tjsj"));
-    col->addWidget(lab_tjsj);
+    readAtLabel = new QLabel(page);
+    readAtLabel->setObjectName(QStringLiteral("lab_tjsj"));
+    col->addWidget(readAtLabel);
     auto *grids = new QGridLayout();
     grids->setHorizontalSpacing(12);
-    DBGridEh1 = makeGrid(page, grids, 0, "DBGridEh1", QStringLiteral("按会员卡类型："), QStringLiteral("klx"),
+    cardTypesGrid = makeGrid(page, grids, 0, "DBGridEh1", QStringLiteral("按会员卡类型："), QStringLiteral("klx"),
         QStringLiteral("会员卡类型"));
-    DBGridEh2 = makeGrid(
+    carModelsGrid = makeGrid(
         page, grids, 1, "DBGridEh2", QStringLiteral("按车型："), QStringLiteral("cx"), QStringLiteral("车型"));
     grids->setRowStretch(1, 1);
     col->addLayout(grids, 1);
     body()->addWidget(page, 1);
-    btn_dc = addBarButton("btn_dc", QStringLiteral("导出卡类型"), QStringLiteral("tb_export"));
-    connectExport(btn_dc, DBGridEh1, QStringLiteral("营业信息查询"));
-    btn_dc2 = addBarButton("btn_dc2", QStringLiteral("导出车型"), QStringLiteral("tb_export"));
-    connectExport(btn_dc2, DBGridEh2, QStringLiteral("营业信息查询"));
+    exportCardTypesButton = addBarButton("btn_dc", QStringLiteral("导出卡类型"), QStringLiteral("tb_export"));
+    connectExport(exportCardTypesButton, cardTypesGrid, QStringLiteral("营业信息查询"));
+    exportCarModelsButton = addBarButton("btn_dc2", QStringLiteral("导出车型"), QStringLiteral("tb_export"));
+    connectExport(exportCarModelsButton, carModelsGrid, QStringLiteral("营业信息查询"));
 }
 
-void TyfyeFrm::FormShow() { btn_cxClick(); }
+void PrepaidBalanceReport::prepareForShow() { runQuery(); }
 
-void TyfyeFrm::btn_cxClick()
+void PrepaidBalanceReport::runQuery()
 {
-    lab_tjsj->setText(QStringLiteral("统计时间：%1　　在用会员卡（状态为正常或挂失）所剩的次数与余额")
-                          .arg(DbTime::format(Clock::now())));
-    DBGridEh1->open(Reports::liabilityStatement(Reports::Grouping::CardType), Reports::liabilityParams());
-    DBGridEh2->open(Reports::liabilityStatement(Reports::Grouping::CarModel), Reports::liabilityParams());
+    readAtLabel->setText(QStringLiteral("统计时间：%1　　在用会员卡（状态为正常或挂失）所剩的次数与余额")
+                             .arg(DbTime::format(Clock::now())));
+    cardTypesGrid->open(Reports::liabilityStatement(Reports::Grouping::CardType), Reports::liabilityParams());
+    carModelsGrid->open(Reports::liabilityStatement(Reports::Grouping::CarModel), Reports::liabilityParams());
 }

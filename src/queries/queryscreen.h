@@ -11,20 +11,20 @@ class QToolButton;
 class QVBoxLayout;
 
 // A screen that shows what it reads: the bold 16-pixel font, a toolbar whose first button reads
-// again (btn_cx) and whose last closes the screen (btn_5 关闭窗口), an optional filter row under
-// it, and a read at every show.
-class QueryFrm : public QDialog {
+// again (queryButton) and whose last closes the screen (closeButton 关闭窗口), an optional filter
+// row under it, and a read at every show.
+class QueryScreen : public QDialog {
     Q_OBJECT
 public:
-    QToolButton *btn_cx = nullptr;
-    QToolButton *btn_5 = nullptr;
+    QToolButton *queryButton = nullptr;
+    QToolButton *closeButton = nullptr;
 
-    virtual void FormShow() = 0;
-    virtual void btn_cxClick() = 0;
-    void btn_5Click();
+    virtual void prepareForShow() = 0;
+    virtual void runQuery() = 0;
+    void closeScreen();
 
 protected:
-    QueryFrm(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
+    QueryScreen(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
         const QString &readIcon, QWidget *parent);
     // The screen's column, the toolbar at its top.
     QVBoxLayout *body() const { return body_; }

@@ -8,15 +8,15 @@
 class QLineEdit;
 
 // Reverses one consumption record with the reason the operator types.
-class TcxxfFrm : public CorrectionForm {
+class ReverseConsumptionDialog : public CorrectionForm {
     Q_OBJECT
 public:
-    explicit TcxxfFrm(QWidget *parent = nullptr);
+    explicit ReverseConsumptionDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_hykh = nullptr;
-    QLineEdit *edt_rq = nullptr;
-    QLineEdit *edt_xfnr = nullptr;
-    QLineEdit *edt_cxyy = nullptr;
+    QLineEdit *cardNumberEdit = nullptr;
+    QLineEdit *timeEdit = nullptr;
+    QLineEdit *consumptionEdit = nullptr;
+    QLineEdit *reasonEdit = nullptr;
 
     // The record as the consumption list shows it; the reason starts empty.
     void setRecord(const QVariant &id, const QString &cardNo, const QString &time, const QString &what);

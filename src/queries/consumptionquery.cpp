@@ -1,8 +1,8 @@
-#include "queries/hyxfcxcode.h"
+#include "queries/consumptionquery.h"
 
 #include "core/reversal.h"
 #include "data/money.h"
-#include "queries/cxxfcode.h"
+#include "queries/reverseconsumptiondialog.h"
 #include "ui/application.h"
 #include "ui/handler.h"
 #include "ui/prompt.h"
@@ -11,9 +11,9 @@
 #include <QToolButton>
 
 namespace {
-RecordQueryFrm::Setup setup()
+RecordQuery::Setup setup()
 {
-    RecordQueryFrm::Setup s;
+    RecordQuery::Setup s;
     s.objectName = QStringLiteral("hyxfcxFrm");
     s.caption = QStringLiteral("会员消费查询");
     s.size = QSize(1024, 738);
@@ -41,18 +41,18 @@ RecordQueryFrm::Setup setup()
 }
 } // namespace
 
-ThyxfcxFrm::ThyxfcxFrm(QWidget *parent)
-    : RecordQueryFrm(setup(), parent)
+ConsumptionQuery::ConsumptionQuery(QWidget *parent)
+    : RecordQuery(setup(), parent)
 {
-    btn_cxjl = addBarButton("btn_cxjl", QStringLiteral("冲销"), QStringLiteral("tb_cancel"));
-    connectHandler(btn_cxjl, &QToolButton::clicked, this, [this] { btn_cxjlClick(); });
+    reverseButton = addBarButton("btn_cxjl", QStringLiteral("冲销"), QStringLiteral("tb_cancel"));
+    connectHandler(reverseButton, &QToolButton::clicked, this, [this] { reverseCurrent(); });
 }
 
-void ThyxfcxFrm::btn_cxjlClick()
+void ConsumptionQuery::reverseCurrent()
 {
     if (!requireRight(QStringLiteral("删除会员")))
         return;
-    const QVariantMap row = DBGridEh1->currentValues();
+    const QVariantMap row = recordsGrid->currentValues();
     if (row.isEmpty())
         return Prompt::warn(QStringLiteral("请先选择要冲销的消费记录！"));
     const QVariant id = row.value(QStringLiteral("id"));
@@ -65,8 +65,8 @@ void ThyxfcxFrm::btn_cxjlClick()
         : QStringLiteral("结帐，单号 ") + orderNo + QStringLiteral("，金额 ")
             + Money::fromDbOrZero(row.value(QStringLiteral("xfje"))).format00() + QStringLiteral("，积分 ")
             + Money::fromDbOrZero(row.value(QStringLiteral("jf"))).toPlainString();
-    TcxxfFrm form(this);
+    ReverseConsumptionDialog form(this);
     form.setRecord(id, row.value(QStringLiteral("hykh")).toString(), row.value(QStringLiteral("rq")).toString(), what);
     if (showModal(form) == QDialog::Accepted)
-        DBGridEh1->reopen();
+        recordsGrid->reopen();
 }

@@ -3,8 +3,8 @@
 #include "queries/recordquery.h"
 
 // The recharge records of a card (or of all cards) over a date range, newest first.
-class ThyczcxFrm : public RecordQueryFrm {
+class RechargeQuery : public RecordQuery {
     Q_OBJECT
 public:
-    explicit ThyczcxFrm(QWidget *parent = nullptr);
+    explicit RechargeQuery(QWidget *parent = nullptr);
 };

@@ -12,7 +12,7 @@ class QMenu;
 class QToolButton;
 
 // The screen that opens the member browser as a picker (the checkout) takes the chosen card
-// through this. It registers itself with ThydaFrm::setCardPicker.
+// through this. It registers itself with MemberBrowser::setCardPicker.
 class CardPicker {
 public:
     virtual ~CardPicker() = default;
@@ -24,51 +24,51 @@ public:
 
 // The member records: lists, searches and deletes member cards and opens the membership screens
 // for the current card. Also the checkout's card picker.
-class ThydaFrm : public QDialog {
+class MemberBrowser : public QDialog {
     Q_OBJECT
 public:
-    explicit ThydaFrm(QWidget *parent = nullptr);
+    explicit MemberBrowser(QWidget *parent = nullptr);
 
     // Names the screen that opened the browser as a picker ("jzFrm" for the checkout); empty when
     // opened from the main window. Cleared whenever the browser closes.
-    QString CallerForm;
+    QString callerName;
     void setCardPicker(CardPicker *picker) { cardPicker_ = picker; }
 
-    FooterGrid *DBGridEh1 = nullptr;
-    QComboBox *cob_cxfs = nullptr;
-    QLineEdit *edt_nr = nullptr;
+    FooterGrid *membersGrid = nullptr;
+    QComboBox *searchModeCombo = nullptr;
+    QLineEdit *searchEdit = nullptr;
     Debouncer *searchDelay = nullptr; // the pause in typing before a search
-    QToolButton *ToolButton1 = nullptr;
-    QToolButton *btn_2 = nullptr;
-    QToolButton *btn_1 = nullptr;
-    QToolButton *btn_3 = nullptr;
-    QToolButton *btn_bk = nullptr;
-    QToolButton *btn_4 = nullptr;
-    QToolButton *btn_15 = nullptr;
-    QToolButton *btn_9 = nullptr;
-    QToolButton *btn_10 = nullptr;
-    QToolButton *btn_dc = nullptr; // 导出
-    QToolButton *btn_5 = nullptr;
-    QMenu *pm_jfql = nullptr;
-    QAction *N1 = nullptr;
-    QAction *N2 = nullptr;
+    QToolButton *issueCardButton = nullptr;
+    QToolButton *editButton = nullptr;
+    QToolButton *deleteButton = nullptr;
+    QToolButton *rechargeButton = nullptr;
+    QToolButton *reissueButton = nullptr;
+    QToolButton *redeemGiftButton = nullptr;
+    QToolButton *clearPointsButton = nullptr;
+    QToolButton *consumptionQueryButton = nullptr;
+    QToolButton *rechargeQueryButton = nullptr;
+    QToolButton *exportButton = nullptr; // 导出
+    QToolButton *closeButton = nullptr;
+    QMenu *clearPointsMenu = nullptr;
+    QAction *clearAllPointsAction = nullptr;
+    QAction *clearCurrentPointsAction = nullptr;
 
-    void FormShow();
-    void FormClose();
-    void cob_cxfsChange();
-    void edt_nrChange();
-    void ToolButton1Click();
-    void btn_2Click();
-    void btn_1Click();
-    void btn_3Click();
-    void btn_bkClick();
-    void btn_4Click();
-    void N1Click();
-    void N2Click();
-    void btn_9Click();
-    void btn_10Click();
-    void btn_5Click();
-    void DBGridEh1DblClick();
+    void prepareForShow();
+    void finishOnClose();
+    void searchModeChanged();
+    void runSearch();
+    void issueCard();
+    void editCurrent();
+    void deleteCurrent();
+    void recharge();
+    void reissueCard();
+    void redeemGift();
+    void clearAllPoints();
+    void clearCurrentPoints();
+    void openConsumptionQuery();
+    void openRechargeQuery();
+    void closeScreen();
+    void pickCard();
 
     // The switch 显示全部功能: the gift and points buttons the shipped layout hides.
     void setAllFeaturesShown(bool shown);

@@ -1,4 +1,4 @@
-#include "queries/queryfrm.h"
+#include "queries/queryscreen.h"
 
 #include "ui/handler.h"
 #include "ui/maskeddateedit.h"
@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QueryFrm::QueryFrm(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
+QueryScreen::QueryScreen(const QString &objectName, const QString &caption, const QSize &size, const QString &readCaption,
     const QString &readIcon, QWidget *parent)
     : QDialog(parent)
 {
@@ -30,15 +30,15 @@ QueryFrm::QueryFrm(const QString &objectName, const QString &caption, const QSiz
     body_->setSpacing(0);
 
     bar_ = makeToolBar(this);
-    btn_cx = addToolButton(bar_, "btn_cx", readCaption, readIcon);
+    queryButton = addToolButton(bar_, "btn_cx", readCaption, readIcon);
     closeSeparator_ = bar_->addSeparator();
-    btn_5 = addToolButton(bar_, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
-    connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
-    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    closeButton = addToolButton(bar_, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
+    connectHandler(queryButton, &QToolButton::clicked, this, [this] { runQuery(); });
+    connectHandler(closeButton, &QToolButton::clicked, this, [this] { closeScreen(); });
     body_->addWidget(bar_);
 }
 
-QHBoxLayout *QueryFrm::filterRow()
+QHBoxLayout *QueryScreen::filterRow()
 {
     if (!filter_) {
         auto *panel = new QWidget(this);
@@ -49,7 +49,7 @@ QHBoxLayout *QueryFrm::filterRow()
     return filter_;
 }
 
-MaskedDateEdit *QueryFrm::addDateFilter(const QString &caption, const char *name)
+MaskedDateEdit *QueryScreen::addDateFilter(const QString &caption, const char *name)
 {
     QHBoxLayout *row = filterRow();
     auto *label = new QLabel(caption, this);
@@ -63,17 +63,17 @@ MaskedDateEdit *QueryFrm::addDateFilter(const QString &caption, const char *name
     return edit;
 }
 
-QToolButton *QueryFrm::addBarButton(const char *name, const QString &caption, const QString &icon)
+QToolButton *QueryScreen::addBarButton(const char *name, const QString &caption, const QString &icon)
 {
     bar_->insertSeparator(closeSeparator_);
     return addToolButton(bar_, name, caption, icon, closeSeparator_);
 }
 
-void QueryFrm::showEvent(QShowEvent *event)
+void QueryScreen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void QueryFrm::btn_5Click() { close(); }
+void QueryScreen::closeScreen() { close(); }

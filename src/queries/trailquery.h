@@ -3,8 +3,8 @@
 #include "queries/recordquery.h"
 
 // The trail of changes: by date range, operator and card number, newest first.
-class TczrzFrm : public RecordQueryFrm {
+class TrailQuery : public RecordQuery {
     Q_OBJECT
 public:
-    explicit TczrzFrm(QWidget *parent = nullptr);
+    explicit TrailQuery(QWidget *parent = nullptr);
 };

@@ -3,12 +3,12 @@
 #include "queries/recordquery.h"
 
 // The consumption records of a card (or of all cards) over a date range, newest first.
-class ThyxfcxFrm : public RecordQueryFrm {
+class ConsumptionQuery : public RecordQuery {
     Q_OBJECT
 public:
-    explicit ThyxfcxFrm(QWidget *parent = nullptr);
+    explicit ConsumptionQuery(QWidget *parent = nullptr);
 
-    QToolButton *btn_cxjl = nullptr;
+    QToolButton *reverseButton = nullptr;
     // Reverses the current record after the operator gives a reason.
-    void btn_cxjlClick();
+    void reverseCurrent();
 };

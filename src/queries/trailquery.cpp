@@ -1,9 +1,9 @@
-#include "queries/czrzcode.h"
+#include "queries/trailquery.h"
 
 namespace {
-RecordQueryFrm::Setup setup()
+RecordQuery::Setup setup()
 {
-    RecordQueryFrm::Setup s;
+    RecordQuery::Setup s;
     s.objectName = QStringLiteral("czrzFrm");
     s.caption = QStringLiteral("操作日志");
     s.size = QSize(1024, 738);
@@ -29,7 +29,7 @@ RecordQueryFrm::Setup setup()
 }
 } // namespace
 
-TczrzFrm::TczrzFrm(QWidget *parent)
-    : RecordQueryFrm(setup(), parent)
+TrailQuery::TrailQuery(QWidget *parent)
+    : RecordQuery(setup(), parent)
 {
 }

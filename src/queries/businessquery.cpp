@@ -1,9 +1,9 @@
-#include "queries/yyxxcxcode.h"
+#include "queries/businessquery.h"
 
 namespace {
-RecordQueryFrm::Setup setup()
+RecordQuery::Setup setup()
 {
-    RecordQueryFrm::Setup s;
+    RecordQuery::Setup s;
     s.objectName = QStringLiteral("yyxxcxFrm");
     s.caption = QStringLiteral("营业信息查询");
     s.size = QSize(1022, 736);
@@ -25,7 +25,7 @@ RecordQueryFrm::Setup setup()
 }
 } // namespace
 
-TyyxxcxFrm::TyyxxcxFrm(QWidget *parent)
-    : RecordQueryFrm(setup(), parent)
+BusinessQuery::BusinessQuery(QWidget *parent)
+    : RecordQuery(setup(), parent)
 {
 }

@@ -8,15 +8,15 @@
 class QLineEdit;
 
 // Moves a lost card to a new card number.
-class TbkFrm : public CorrectionForm {
+class ReissueCardDialog : public CorrectionForm {
     Q_OBJECT
 public:
-    explicit TbkFrm(QWidget *parent = nullptr);
+    explicit ReissueCardDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_ykh = nullptr;
-    QLineEdit *edt_xm = nullptr;
-    QLineEdit *edt_kn = nullptr;
-    QLineEdit *edt_xkh = nullptr;
+    QLineEdit *oldCardNumberEdit = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QLineEdit *balanceEdit = nullptr;
+    QLineEdit *newCardNumberEdit = nullptr;
 
     // The card as the member list shows it; the new number starts empty.
     void setCard(const QVariantMap &row);

@@ -3,8 +3,8 @@
 #include "queries/recordquery.h"
 
 // The takings from issued and recharged cards over a date range, oldest first.
-class TyyxxcxFrm : public RecordQueryFrm {
+class BusinessQuery : public RecordQuery {
     Q_OBJECT
 public:
-    explicit TyyxxcxFrm(QWidget *parent = nullptr);
+    explicit BusinessQuery(QWidget *parent = nullptr);
 };

@@ -1,16 +1,14 @@
-#include "membership/hydacode.h"
-#include "membership/bkcode.h"
+#include "membership/memberbrowser.h"
+#include "membership/reissuecarddialog.h"
 
 #include "core/members.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
 #include "data/text.h"
-#include "membership/bjhydacode.h"
-#include "membership/blhykcode.h"
-#include "membership/dhjfcode.h"
-#include "membership/hyczcode.h"
-#include "queries/hyczcxcode.h"
-#include "queries/hyxfcxcode.h"
+#include "membership/editmemberdialog.h"
+#include "membership/issuecarddialog.h"
+#include "membership/rechargedialog.h"
+#include "membership/redeempointsdialog.h"
 #include "ui/application.h"
 #include "ui/debouncer.h"
 #include "ui/footergrid.h"
@@ -62,7 +60,7 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption,
 
 } // namespace
 
-ThydaFrm::ThydaFrm(QWidget *parent)
+MemberBrowser::MemberBrowser(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("hydaFrm"));
@@ -79,40 +77,40 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     layout->setSpacing(0);
 
     QToolBar *bar = makeToolBar(this);
-    ToolButton1 = toolButton(
-        bar, "ToolButton1", QStringLiteral("办卡"), QStringLiteral("tb_card"), this, [this] { ToolButton1Click(); });
-    btn_2 = toolButton(
-        bar, "btn_2", QStringLiteral("修改信息"), QStringLiteral("tb_edit"), this, [this] { btn_2Click(); });
-    btn_1 = toolButton(
-        bar, "btn_1", QStringLiteral("删除会员"), QStringLiteral("tb_delete"), this, [this] { btn_1Click(); });
+    issueCardButton = toolButton(
+        bar, "ToolButton1", QStringLiteral("办卡"), QStringLiteral("tb_card"), this, [this] { issueCard(); });
+    editButton = toolButton(
+        bar, "btn_2", QStringLiteral("修改信息"), QStringLiteral("tb_edit"), this, [this] { editCurrent(); });
+    deleteButton = toolButton(
+        bar, "btn_1", QStringLiteral("删除会员"), QStringLiteral("tb_delete"), this, [this] { deleteCurrent(); });
     bar->addSeparator();
-    btn_3 = toolButton(
-        bar, "btn_3", QStringLiteral("充值"), QStringLiteral("tb_recharge"), this, [this] { btn_3Click(); });
-    btn_bk
-        = toolButton(bar, "btn_bk", QStringLiteral("补卡"), QStringLiteral("tb_card"), this, [this] { btn_bkClick(); });
+    rechargeButton
+        = toolButton(bar, "btn_3", QStringLiteral("充值"), QStringLiteral("tb_recharge"), this, [this] { recharge(); });
+    reissueButton
+        = toolButton(bar, "btn_bk", QStringLiteral("补卡"), QStringLiteral("tb_card"), this, [this] { reissueCard(); });
     bar->addSeparator();
-    btn_4 = toolButton(
-        bar, "btn_4", QStringLiteral("兑换礼品"), QStringLiteral("tb_gift"), this, [this] { btn_4Click(); });
+    redeemGiftButton = toolButton(
+        bar, "btn_4", QStringLiteral("兑换礼品"), QStringLiteral("tb_gift"), this, [this] { redeemGift(); });
     QAction *sepAfterGift = bar->addSeparator();
-    btn_15 = addToolButton(bar, "btn_15", QStringLiteral("积分清零"), QStringLiteral("tb_clear"));
-    pm_jfql = new QMenu(this);
-    pm_jfql->setObjectName(QStringLiteral("pm_jfql"));
-    N1 = pm_jfql->addAction(QStringLiteral("清除所有会员积分"));
-    connectHandler(N1, &QAction::triggered, this, [this] { N1Click(); });
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = pm_jfql->addAction(QStringLiteral("清除当前会员积分"));
-    connectHandler(N2, &QAction::triggered, this, [this] { N2Click(); });
-    N2->setObjectName(QStringLiteral("N2"));
-    btn_15->setMenu(pm_jfql);
-    btn_15->setPopupMode(QToolButton::InstantPopup);
+    clearPointsButton = addToolButton(bar, "btn_15", QStringLiteral("积分清零"), QStringLiteral("tb_clear"));
+    clearPointsMenu = new QMenu(this);
+    clearPointsMenu->setObjectName(QStringLiteral("pm_jfql"));
+    clearAllPointsAction = clearPointsMenu->addAction(QStringLiteral("清除所有会员积分"));
+    connectHandler(clearAllPointsAction, &QAction::triggered, this, [this] { clearAllPoints(); });
+    clearAllPointsAction->setObjectName(QStringLiteral("N1"));
+    clearCurrentPointsAction = clearPointsMenu->addAction(QStringLiteral("清除当前会员积分"));
+    connectHandler(clearCurrentPointsAction, &QAction::triggered, this, [this] { clearCurrentPoints(); });
+    clearCurrentPointsAction->setObjectName(QStringLiteral("N2"));
+    clearPointsButton->setMenu(clearPointsMenu);
+    clearPointsButton->setPopupMode(QToolButton::InstantPopup);
     QAction *sepAfterPoints = bar->addSeparator();
-    btn_9 = toolButton(
-        bar, "btn_9", QStringLiteral("消费查询"), QStringLiteral("tb_query"), this, [this] { btn_9Click(); });
-    btn_10 = toolButton(
-        bar, "btn_10", QStringLiteral("充值查询"), QStringLiteral("tb_list"), this, [this] { btn_10Click(); });
+    consumptionQueryButton = toolButton(
+        bar, "btn_9", QStringLiteral("消费查询"), QStringLiteral("tb_query"), this, [this] { openConsumptionQuery(); });
+    rechargeQueryButton = toolButton(
+        bar, "btn_10", QStringLiteral("充值查询"), QStringLiteral("tb_list"), this, [this] { openRechargeQuery(); });
     QAction *closeSeparator = bar->addSeparator();
-    btn_5
-        = toolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"), this, [this] { btn_5Click(); });
+    closeButton
+        = toolButton(bar, "btn_5", QStringLiteral("关闭"), QStringLiteral("tb_close"), this, [this] { closeScreen(); });
     // Gifts and points are not offered on this screen; their buttons stay in place, unseen,
     // and so do the separators that would otherwise stand side by side.
     hiddenSeparators_ = { sepAfterGift, sepAfterPoints };
@@ -123,31 +121,31 @@ ThydaFrm::ThydaFrm(QWidget *parent)
     auto *search = new QHBoxLayout(panel);
     search->setContentsMargins(8, 6, 8, 6);
     auto *modeLabel = new QLabel(QStringLiteral("查询方式："), panel);
-    cob_cxfs = new QComboBox(panel);
-    cob_cxfs->setObjectName(QStringLiteral("cob_cxfs"));
-    cob_cxfs->addItems({ kAll, QStringLiteral("卡号"), QStringLiteral("卡类型"), QStringLiteral("姓名"),
+    searchModeCombo = new QComboBox(panel);
+    searchModeCombo->setObjectName(QStringLiteral("cob_cxfs"));
+    searchModeCombo->addItems({ kAll, QStringLiteral("卡号"), QStringLiteral("卡类型"), QStringLiteral("姓名"),
         QStringLiteral("手机"), QStringLiteral("车型") });
-    cob_cxfs->setMinimumWidth(120);
-    modeLabel->setBuddy(cob_cxfs);
+    searchModeCombo->setMinimumWidth(120);
+    modeLabel->setBuddy(searchModeCombo);
     auto *textLabel = new QLabel(QStringLiteral("查询内容："), panel);
-    edt_nr = new QLineEdit(panel);
-    edt_nr->setObjectName(QStringLiteral("edt_nr"));
-    edt_nr->setFixedWidth(220);
-    textLabel->setBuddy(edt_nr);
+    searchEdit = new QLineEdit(panel);
+    searchEdit->setObjectName(QStringLiteral("edt_nr"));
+    searchEdit->setFixedWidth(220);
+    textLabel->setBuddy(searchEdit);
     search->addWidget(modeLabel);
-    search->addWidget(cob_cxfs);
+    search->addWidget(searchModeCombo);
     search->addSpacing(16);
     search->addWidget(textLabel);
-    search->addWidget(edt_nr);
+    search->addWidget(searchEdit);
     search->addStretch(1);
     layout->addWidget(panel);
 
-    DBGridEh1 = new FooterGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    membersGrid = new FooterGrid(this);
+    membersGrid->setObjectName(QStringLiteral("DBGridEh1"));
     const QColor red(Qt::red);
     // Wide enough for a whole date and time in this font.
     const int dateWidth = qMax(148, fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 14);
-    DBGridEh1->setColumns({
+    membersGrid->setColumns({
         { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 128 },
         { QStringLiteral("xm"), QStringLiteral("姓名"), 108 },
         { QStringLiteral("sj"), QStringLiteral("手机"), 125 },
@@ -157,163 +155,162 @@ ThydaFrm::ThydaFrm(QWidget *parent)
         { QStringLiteral("sycs"), QStringLiteral("使用次数"), -1, GridDisplay::Integer, red },
         { QStringLiteral("cphm"), QStringLiteral("车牌号码"), 136 },
     });
-    DBGridEh1->setFooters({
+    membersGrid->setFooters({
         { QStringLiteral("hykh"), GridFooter::Static, QStringLiteral("会员数：") },
         { QStringLiteral("xm"), GridFooter::Count, {} },
         { QStringLiteral("zt"), GridFooter::Static, QStringLiteral("余次：") },
         { QStringLiteral("sycs"), GridFooter::Sum, {}, GridDisplay::Integer },
     });
-    layout->addWidget(DBGridEh1, 1);
-    btn_dc = addExportButton(bar, closeSeparator, DBGridEh1, QStringLiteral("会员档案"));
+    layout->addWidget(membersGrid, 1);
+    exportButton = addExportButton(bar, closeSeparator, membersGrid, QStringLiteral("会员档案"));
 
-    connectHandler(cob_cxfs, &QComboBox::currentIndexChanged, this, [this] { cob_cxfsChange(); });
+    connectHandler(searchModeCombo, &QComboBox::currentIndexChanged, this, [this] { searchModeChanged(); });
     // A search runs when the typing pauses, not at every key.
-    searchDelay = new Debouncer([this] { guarded([this] { edt_nrChange(); }); }, this);
+    searchDelay = new Debouncer([this] { guarded([this] { runSearch(); }); }, this);
     searchDelay->setObjectName(QStringLiteral("searchDelay"));
-    connect(edt_nr, &QLineEdit::textChanged, searchDelay, &Debouncer::poke);
-    connectHandler(DBGridEh1, &FooterGrid::doubleClicked, this, [this] { DBGridEh1DblClick(); });
-
+    connect(searchEdit, &QLineEdit::textChanged, searchDelay, &Debouncer::poke);
+    connectHandler(membersGrid, &FooterGrid::doubleClicked, this, [this] { pickCard(); });
 }
 
-void ThydaFrm::setAllFeaturesShown(bool shown)
+void MemberBrowser::setAllFeaturesShown(bool shown)
 {
-    setToolButtonShown(btn_4, shown);
-    setToolButtonShown(btn_15, shown);
+    setToolButtonShown(redeemGiftButton, shown);
+    setToolButtonShown(clearPointsButton, shown);
     for (QAction *separator : std::as_const(hiddenSeparators_))
         separator->setVisible(shown);
 }
 
-void ThydaFrm::showEvent(QShowEvent *event)
+void MemberBrowser::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void ThydaFrm::done(int result)
+void MemberBrowser::done(int result)
 {
-    FormClose();
+    finishOnClose();
     QDialog::done(result);
 }
 
-void ThydaFrm::openAll()
+void MemberBrowser::openAll()
 {
     searchDelay->cancel();
     searched_.clear();
-    DBGridEh1->search(kSelectAll);
+    membersGrid->search(kSelectAll);
 }
 
-bool ThydaFrm::hasRow() const { return DBGridEh1->isOpen() && DBGridEh1->hasCurrent(); }
+bool MemberBrowser::hasRow() const { return membersGrid->isOpen() && membersGrid->hasCurrent(); }
 
-void ThydaFrm::FormShow()
+void MemberBrowser::prepareForShow()
 {
     // Whatever list a caller prepared, every showing starts from all members.
-    const QSignalBlocker modeBlock(cob_cxfs);
-    const QSignalBlocker textBlock(edt_nr);
-    cob_cxfs->setCurrentIndex(cob_cxfs->findText(kAll));
-    edt_nr->clear();
+    const QSignalBlocker modeBlock(searchModeCombo);
+    const QSignalBlocker textBlock(searchEdit);
+    searchModeCombo->setCurrentIndex(searchModeCombo->findText(kAll));
+    searchEdit->clear();
     openAll();
 }
 
-void ThydaFrm::FormClose()
+void MemberBrowser::finishOnClose()
 {
-    CallerForm.clear();
+    callerName.clear();
     searchDelay->cancel(); // nothing to search for on a closed browser
 }
 
-void ThydaFrm::cob_cxfsChange()
+void MemberBrowser::searchModeChanged()
 {
     // Another mode waits for the next change of the text; only 全部 lists at once.
-    if (trimText(cob_cxfs->currentText()) == kAll)
+    if (trimText(searchModeCombo->currentText()) == kAll)
         openAll();
-    edt_nr->selectAll();
-    edt_nr->setFocus();
+    searchEdit->selectAll();
+    searchEdit->setFocus();
 }
 
-void ThydaFrm::edt_nrChange()
+void MemberBrowser::runSearch()
 {
-    const QString text = trimText(edt_nr->text());
-    const QString column = searchedColumn(trimText(cob_cxfs->currentText()));
+    const QString text = trimText(searchEdit->text());
+    const QString column = searchedColumn(trimText(searchModeCombo->currentText()));
     if (column.isEmpty()) {
         openAll();
         return;
     }
     const QString searched = column + u'\n' + text;
-    if (searched == searched_ && DBGridEh1->isOpen())
+    if (searched == searched_ && membersGrid->isOpen())
         return;
     searched_ = searched;
     // Every text matches an empty pattern; only the members without the column stay out.
     if (text.isEmpty())
-        DBGridEh1->search(QStringLiteral("select * from hyda where %1 is not null").arg(column));
+        membersGrid->search(QStringLiteral("select * from hyda where %1 is not null").arg(column));
     else
-        DBGridEh1->search(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
+        membersGrid->search(QStringLiteral("select * from hyda where %1 like :%1").arg(column),
             { { column, QStringLiteral("%") + text + QStringLiteral("%") } });
 }
 
-void ThydaFrm::ToolButton1Click()
+void MemberBrowser::issueCard()
 {
     if (!requireRight(QStringLiteral("办理会员卡")))
         return;
-    showModal(*screens().blhykFrm);
+    showModal(*screens().issueCardDialog);
 }
 
-void ThydaFrm::btn_2Click()
+void MemberBrowser::editCurrent()
 {
     if (!requireRight(QStringLiteral("修改会员信息")) || !hasRow())
         return;
-    TbjhydaFrm &editor = *screens().bjhydaFrm;
-    const QVariantMap row = DBGridEh1->currentValues();
+    EditMemberDialog &editor = *screens().editMemberDialog;
+    const QVariantMap row = membersGrid->currentValues();
     editor.setRow(row);
     showModal(editor);
     // The saved row stays where it stands, also when a search is active that it no longer matches.
     if (editor.saved())
-        DBGridEh1->refreshCurrent(
+        membersGrid->refreshCurrent(
             QStringLiteral("select * from hyda where id=:id"), { { "id", row.value(QStringLiteral("id")) } });
 }
 
-void ThydaFrm::btn_1Click()
+void MemberBrowser::deleteCurrent()
 {
     if (!requireRight(QStringLiteral("删除会员")) || !hasRow())
         return;
-    const QVariantMap row = DBGridEh1->currentValues();
+    const QVariantMap row = membersGrid->currentValues();
     if (!Prompt::ask(
             QStringLiteral("确定要删除会员") + row.value(QStringLiteral("xm")).toString() + QStringLiteral("吗？")))
         return;
     Members::deleteMember(row.value(QStringLiteral("id")), row.value(QStringLiteral("hykh")).toString());
-    DBGridEh1->reopen();
+    membersGrid->reopen();
 }
 
-void ThydaFrm::btn_3Click()
+void MemberBrowser::recharge()
 {
     if (!requireRight(QStringLiteral("充值")))
         return;
-    showModal(*screens().hyczFrm);
+    showModal(*screens().rechargeDialog);
 }
 
-void ThydaFrm::btn_bkClick()
+void MemberBrowser::reissueCard()
 {
     if (!requireRight(QStringLiteral("办理会员卡")) || !hasRow())
         return;
-    const QVariantMap row = DBGridEh1->currentValues();
+    const QVariantMap row = membersGrid->currentValues();
     if (row.value(QStringLiteral("zt")).toString() != QStringLiteral("挂失"))
         return Prompt::warn(QStringLiteral("只有挂失的会员卡才能补卡！"));
-    TbkFrm form(this);
+    ReissueCardDialog form(this);
     form.setCard(row);
     if (showModal(form) != QDialog::Accepted)
         return;
-    DBGridEh1->reopen();
+    membersGrid->reopen();
     // Near the end of a long list the old row simply stays current.
-    DBGridEh1->selectWhere(QStringLiteral("hykh"), form.newCardNo(), 5000);
+    membersGrid->selectWhere(QStringLiteral("hykh"), form.newCardNo(), 5000);
 }
 
-void ThydaFrm::btn_4Click()
+void MemberBrowser::redeemGift()
 {
     if (!requireRight(QStringLiteral("积分兑换")))
         return;
-    showModal(*screens().dhjfFrm);
+    showModal(*screens().redeemPointsDialog);
 }
 
-void ThydaFrm::N1Click()
+void MemberBrowser::clearAllPoints()
 {
     if (!requireRight(QStringLiteral("清除所有会员积分")))
         return;
@@ -323,43 +320,39 @@ void ThydaFrm::N1Click()
     Prompt::warn(QStringLiteral("所有会员积分已经被清零！"));
 }
 
-void ThydaFrm::N2Click()
+void MemberBrowser::clearCurrentPoints()
 {
     if (!requireRight(QStringLiteral("清除当前会员积分")) || !hasRow())
         return;
-    const QString name = DBGridEh1->value(QStringLiteral("xm")).toString();
+    const QString name = membersGrid->value(QStringLiteral("xm")).toString();
     if (!Prompt::ask(QStringLiteral("确定要将当前会员【") + name + QStringLiteral("】的积分进行清零吗？")))
         return;
-    Members::clearPoints(DBGridEh1->value(QStringLiteral("id")));
-    DBGridEh1->reopen();
+    Members::clearPoints(membersGrid->value(QStringLiteral("id")));
+    membersGrid->reopen();
     Prompt::warn(QStringLiteral("当前会员【") + name + QStringLiteral("】已经被清零"));
 }
 
-void ThydaFrm::btn_9Click()
+void MemberBrowser::openConsumptionQuery()
 {
     if (!requireRight(QStringLiteral("消费查询")) || !hasRow())
         return;
-    ThyxfcxFrm &query = *screens().hyxfcxFrm;
-    query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());
-    showModal(query);
+    screens().openConsumptionQuery(membersGrid->value(QStringLiteral("hykh")).toString());
 }
 
-void ThydaFrm::btn_10Click()
+void MemberBrowser::openRechargeQuery()
 {
     if (!requireRight(QStringLiteral("充值查询")) || !hasRow())
         return;
-    ThyczcxFrm &query = *screens().hyczcxFrm;
-    query.edt_hykh->setText(DBGridEh1->value(QStringLiteral("hykh")).toString());
-    showModal(query);
+    screens().openRechargeQuery(membersGrid->value(QStringLiteral("hykh")).toString());
 }
 
-void ThydaFrm::btn_5Click() { close(); }
+void MemberBrowser::closeScreen() { close(); }
 
-void ThydaFrm::DBGridEh1DblClick()
+void MemberBrowser::pickCard()
 {
-    if (!hasRow() || CallerForm != QStringLiteral("jzFrm"))
+    if (!hasRow() || callerName != QStringLiteral("jzFrm"))
         return;
-    const QVariantMap card = DBGridEh1->currentValues();
+    const QVariantMap card = membersGrid->currentValues();
     const QString state = card.value(QStringLiteral("zt")).toString();
     if (state != QStringLiteral("正常")) {
         Prompt::warn(

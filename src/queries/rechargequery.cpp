@@ -1,9 +1,9 @@
-#include "queries/hyczcxcode.h"
+#include "queries/rechargequery.h"
 
 namespace {
-RecordQueryFrm::Setup setup()
+RecordQuery::Setup setup()
 {
-    RecordQueryFrm::Setup s;
+    RecordQuery::Setup s;
     s.objectName = QStringLiteral("hyczcxFrm");
     s.caption = QStringLiteral("会员充值查询");
     s.size = QSize(1024, 738);
@@ -27,7 +27,7 @@ RecordQueryFrm::Setup setup()
 }
 } // namespace
 
-ThyczcxFrm::ThyczcxFrm(QWidget *parent)
-    : RecordQueryFrm(setup(), parent)
+RechargeQuery::RechargeQuery(QWidget *parent)
+    : RecordQuery(setup(), parent)
 {
 }
