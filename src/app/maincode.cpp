@@ -7,7 +7,7 @@
 #include "app/clicklabel.h"
 #include "app/inputpsw.h"
 #include "app/xtdlcode.h"
-#include "catalogue/cxzlcode.h"
+#include "catalogue/carmodelsdialog.h"
 #include "catalogue/dxfsjlcode.h"
 #include "catalogue/fwxmszcode.h"
 #include "catalogue/xtcscode.h"
@@ -514,7 +514,7 @@ void TMainFrm::openGated(const QString &right, QDialog *screen)
         showModal(*screen);
 }
 
-void TMainFrm::sSpeedButton1Click() { openGated(QStringLiteral("车型资料"), screens().cxzlFrm); }
+void TMainFrm::sSpeedButton1Click() { openGated(QStringLiteral("车型资料"), screens().carModelsDialog); }
 void TMainFrm::btn_45Click()
 {
     if (!requireRight(QStringLiteral("系统参数设置")))

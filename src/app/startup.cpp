@@ -5,7 +5,7 @@
 #include "app/aboutcode.h"
 #include "maintenance/qczlcode.h"
 #include "membership/hyklxcode.h"
-#include "catalogue/cxzlcode.h"
+#include "catalogue/carmodelsdialog.h"
 #include "catalogue/fwxmszcode.h"
 #include "orders/yylrcode.h"
 #include "orders/yyxxlrcode.h"
@@ -45,7 +45,7 @@ void createScreens()
     s.aboutFrm = new TaboutFrm(s.MainFrm);
     s.qczlFrm.make([&s] { return new TqczlFrm(s.MainFrm); });
     s.hyklxFrm.make([&s] { return new ThyklxFrm(s.MainFrm); });
-    s.cxzlFrm.make([&s] { return new TcxzlFrm(s.MainFrm); });
+    s.carModelsDialog.make([&s] { return new CarModelsDialog(s.MainFrm); });
     s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.MainFrm); });
     s.yylrFrm.make([&s] { return new TyylrFrm(s.MainFrm); });
     s.yyxxlrFrm.make([&s] { return new TyyxxlrFrm(s.MainFrm); });
@@ -97,7 +97,7 @@ void destroyScreens()
     s.yyxxlrFrm.reset();
     s.yylrFrm.reset();
     s.fwxmszFrm.reset();
-    s.cxzlFrm.reset();
+    s.carModelsDialog.reset();
     s.hyklxFrm.reset();
     s.qczlFrm.reset();
     delete s.aboutFrm;

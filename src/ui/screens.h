@@ -38,7 +38,7 @@ class Tlogin_frm;
 class TaboutFrm;
 class TqczlFrm;
 class ThyklxFrm;
-class TcxzlFrm;
+class CarModelsDialog;
 class TfwxmszFrm;
 class TyylrFrm;
 class TyyxxlrFrm;
@@ -67,7 +67,7 @@ struct Screens {
     TaboutFrm *aboutFrm = nullptr;
     Lazy<TqczlFrm> qczlFrm;
     Lazy<ThyklxFrm> hyklxFrm;
-    Lazy<TcxzlFrm> cxzlFrm;
+    Lazy<CarModelsDialog> carModelsDialog;
     Lazy<TfwxmszFrm> fwxmszFrm;
     Lazy<TyylrFrm> yylrFrm;
     Lazy<TyyxxlrFrm> yyxxlrFrm;
