@@ -22,7 +22,7 @@
 #include "membership/dhjfcode.h"
 #include "membership/hyczcode.h"
 #include "membership/hydacode.h"
-#include "membership/hyklxcode.h"
+#include "membership/cardtypesdialog.h"
 #include "operators/czyglcode.h"
 #include "orders/yylrcode.h"
 #include "queries/yyxxcxcode.h"
@@ -543,7 +543,7 @@ void TMainFrm::btn_106Click() { openGated(QStringLiteral("会员档案"), screen
 void TMainFrm::btn_107Click() { openGated(QStringLiteral("办理会员卡"), screens().blhykFrm); }
 void TMainFrm::btn_108Click() { openGated(QStringLiteral("充值"), screens().hyczFrm); }
 void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screens().dhjfFrm); }
-void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().hyklxFrm); }
+void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().cardTypesDialog); }
 void TMainFrm::sSpeedButton5Click()
 {
     openGated(QStringLiteral("清除资料"), screens().qczlFrm);

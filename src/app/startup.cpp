@@ -4,7 +4,7 @@
 #include "app/logincode.h"
 #include "app/aboutcode.h"
 #include "maintenance/qczlcode.h"
-#include "membership/hyklxcode.h"
+#include "membership/cardtypesdialog.h"
 #include "catalogue/carmodelsdialog.h"
 #include "catalogue/fwxmszcode.h"
 #include "orders/yylrcode.h"
@@ -44,7 +44,7 @@ void createScreens()
     s.login_frm = new Tlogin_frm(s.MainFrm);
     s.aboutFrm = new TaboutFrm(s.MainFrm);
     s.qczlFrm.make([&s] { return new TqczlFrm(s.MainFrm); });
-    s.hyklxFrm.make([&s] { return new ThyklxFrm(s.MainFrm); });
+    s.cardTypesDialog.make([&s] { return new CardTypesDialog(s.MainFrm); });
     s.carModelsDialog.make([&s] { return new CarModelsDialog(s.MainFrm); });
     s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.MainFrm); });
     s.yylrFrm.make([&s] { return new TyylrFrm(s.MainFrm); });
@@ -98,7 +98,7 @@ void destroyScreens()
     s.yylrFrm.reset();
     s.fwxmszFrm.reset();
     s.carModelsDialog.reset();
-    s.hyklxFrm.reset();
+    s.cardTypesDialog.reset();
     s.qczlFrm.reset();
     delete s.aboutFrm;
     s.aboutFrm = nullptr;

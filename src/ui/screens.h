@@ -37,7 +37,7 @@ class TMainFrm;
 class Tlogin_frm;
 class TaboutFrm;
 class TqczlFrm;
-class ThyklxFrm;
+class CardTypesDialog;
 class CarModelsDialog;
 class TfwxmszFrm;
 class TyylrFrm;
@@ -66,7 +66,7 @@ struct Screens {
     Tlogin_frm *login_frm = nullptr;
     TaboutFrm *aboutFrm = nullptr;
     Lazy<TqczlFrm> qczlFrm;
-    Lazy<ThyklxFrm> hyklxFrm;
+    Lazy<CardTypesDialog> cardTypesDialog;
     Lazy<CarModelsDialog> carModelsDialog;
     Lazy<TfwxmszFrm> fwxmszFrm;
     Lazy<TyylrFrm> yylrFrm;
