@@ -8,9 +8,9 @@
 #include "app/inputpsw.h"
 #include "app/xtdlcode.h"
 #include "catalogue/carmodelsdialog.h"
-#include "catalogue/dxfsjlcode.h"
-#include "catalogue/fwxmszcode.h"
-#include "catalogue/xtcscode.h"
+#include "catalogue/smslogdialog.h"
+#include "catalogue/serviceitemsdialog.h"
+#include "catalogue/parametersdialog.h"
 #include "core/backup.h"
 #include "core/frontdesk.h"
 #include "core/settings.h"
@@ -519,7 +519,7 @@ void TMainFrm::btn_45Click()
 {
     if (!requireRight(QStringLiteral("系统参数设置")))
         return;
-    TxtcsFrm *parameters = screens().xtcsFrm;
+    ParametersDialog *parameters = screens().parametersDialog;
     if (!parameters)
         return;
     showModal(*parameters);
@@ -537,7 +537,7 @@ void TMainFrm::ApplyFeatureSwitch()
     if (ThydaFrm *browser = screens().hydaFrm)
         browser->setAllFeaturesShown(on);
 }
-void TMainFrm::btn_44Click() { openGated(QStringLiteral("服务项目设置"), screens().fwxmszFrm); }
+void TMainFrm::btn_44Click() { openGated(QStringLiteral("服务项目设置"), screens().serviceItemsDialog); }
 void TMainFrm::btn_94Click() { openGated(QStringLiteral("营业信息查询"), screens().yyxxcxFrm); }
 void TMainFrm::btn_106Click() { openGated(QStringLiteral("会员档案"), screens().hydaFrm); }
 void TMainFrm::btn_107Click() { openGated(QStringLiteral("办理会员卡"), screens().blhykFrm); }
@@ -561,8 +561,8 @@ void TMainFrm::sSpeedButton3Click()
 
 void TMainFrm::sSpeedButton2Click()
 {
-    if (screens().dxfsjlFrm)
-        showModal(*screens().dxfsjlFrm);
+    if (screens().smsLogDialog)
+        showModal(*screens().smsLogDialog);
 }
 
 void TMainFrm::btn_155Click() { close(); }

@@ -6,12 +6,12 @@
 #include "maintenance/qczlcode.h"
 #include "membership/cardtypesdialog.h"
 #include "catalogue/carmodelsdialog.h"
-#include "catalogue/fwxmszcode.h"
+#include "catalogue/serviceitemsdialog.h"
 #include "orders/yylrcode.h"
 #include "orders/yyxxlrcode.h"
 #include "orders/lrfwxmcode.h"
 #include "membership/hydacode.h"
-#include "catalogue/xtcscode.h"
+#include "catalogue/parametersdialog.h"
 #include "membership/blhykcode.h"
 #include "membership/bjhydacode.h"
 #include "membership/hyczcode.h"
@@ -25,7 +25,7 @@
 #include "operators/xgczyzlcode.h"
 #include "operators/qxszcode.h"
 #include "operators/zjyhcode.h"
-#include "catalogue/dxfsjlcode.h"
+#include "catalogue/smslogdialog.h"
 #include "app/inputpsw.h"
 #include "ui/screens.h"
 #include "app/singleinstance.h"
@@ -46,12 +46,12 @@ void createScreens()
     s.qczlFrm.make([&s] { return new TqczlFrm(s.MainFrm); });
     s.cardTypesDialog.make([&s] { return new CardTypesDialog(s.MainFrm); });
     s.carModelsDialog.make([&s] { return new CarModelsDialog(s.MainFrm); });
-    s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.MainFrm); });
+    s.serviceItemsDialog.make([&s] { return new ServiceItemsDialog(s.MainFrm); });
     s.yylrFrm.make([&s] { return new TyylrFrm(s.MainFrm); });
     s.yyxxlrFrm.make([&s] { return new TyyxxlrFrm(s.MainFrm); });
     s.lrfwxmFrm.make([&s] { return new TlrfwxmFrm(s.MainFrm); });
     s.hydaFrm.make([&s] { return new ThydaFrm(s.MainFrm); });
-    s.xtcsFrm.make([&s] { return new TxtcsFrm(s.MainFrm); });
+    s.parametersDialog.make([&s] { return new ParametersDialog(s.MainFrm); });
     s.blhykFrm.make([&s] { return new TblhykFrm(s.MainFrm); });
     s.bjhydaFrm.make([&s] { return new TbjhydaFrm(s.MainFrm); });
     s.hyczFrm.make([&s] { return new ThyczFrm(s.MainFrm); });
@@ -65,7 +65,7 @@ void createScreens()
     s.xgmm_frm.make([&s] { return new Txgmm_frm(s.MainFrm); });
     s.qxszFrm.make([&s] { return new TqxszFrm(s.MainFrm); });
     s.zjyh_frm.make([&s] { return new Tzjyh_frm(s.MainFrm); });
-    s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.MainFrm); });
+    s.smsLogDialog.make([&s] { return new SmsLogDialog(s.MainFrm); });
     s.inputFrm = new TinputFrm(s.MainFrm);
     s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
 }
@@ -76,7 +76,7 @@ void destroyScreens()
     s.openParameters = {};
     delete s.inputFrm;
     s.inputFrm = nullptr;
-    s.dxfsjlFrm.reset();
+    s.smsLogDialog.reset();
     s.zjyh_frm.reset();
     s.qxszFrm.reset();
     s.xgmm_frm.reset();
@@ -91,12 +91,12 @@ void destroyScreens()
     s.hyczFrm.reset();
     s.bjhydaFrm.reset();
     s.blhykFrm.reset();
-    s.xtcsFrm.reset();
+    s.parametersDialog.reset();
     s.hydaFrm.reset();
     s.lrfwxmFrm.reset();
     s.yyxxlrFrm.reset();
     s.yylrFrm.reset();
-    s.fwxmszFrm.reset();
+    s.serviceItemsDialog.reset();
     s.carModelsDialog.reset();
     s.cardTypesDialog.reset();
     s.qczlFrm.reset();

@@ -39,12 +39,12 @@ class TaboutFrm;
 class TqczlFrm;
 class CardTypesDialog;
 class CarModelsDialog;
-class TfwxmszFrm;
+class ServiceItemsDialog;
 class TyylrFrm;
 class TyyxxlrFrm;
 class TlrfwxmFrm;
 class ThydaFrm;
-class TxtcsFrm;
+class ParametersDialog;
 class TblhykFrm;
 class TbjhydaFrm;
 class ThyczFrm;
@@ -58,7 +58,7 @@ class Tczygl_frm;
 class Txgmm_frm;
 class TqxszFrm;
 class Tzjyh_frm;
-class TdxfsjlFrm;
+class SmsLogDialog;
 class TinputFrm;
 
 struct Screens {
@@ -68,12 +68,12 @@ struct Screens {
     Lazy<TqczlFrm> qczlFrm;
     Lazy<CardTypesDialog> cardTypesDialog;
     Lazy<CarModelsDialog> carModelsDialog;
-    Lazy<TfwxmszFrm> fwxmszFrm;
+    Lazy<ServiceItemsDialog> serviceItemsDialog;
     Lazy<TyylrFrm> yylrFrm;
     Lazy<TyyxxlrFrm> yyxxlrFrm;
     Lazy<TlrfwxmFrm> lrfwxmFrm;
     Lazy<ThydaFrm> hydaFrm;
-    Lazy<TxtcsFrm> xtcsFrm;
+    Lazy<ParametersDialog> parametersDialog;
     Lazy<TblhykFrm> blhykFrm;
     Lazy<TbjhydaFrm> bjhydaFrm;
     Lazy<ThyczFrm> hyczFrm;
@@ -87,7 +87,7 @@ struct Screens {
     Lazy<Txgmm_frm> xgmm_frm;
     Lazy<TqxszFrm> qxszFrm;
     Lazy<Tzjyh_frm> zjyh_frm;
-    Lazy<TdxfsjlFrm> dxfsjlFrm;
+    Lazy<SmsLogDialog> smsLogDialog;
     TinputFrm *inputFrm = nullptr;
     // The parameters as the main window opens them: asks for 系统参数设置 and applies
     // 显示全部功能 at once after a save. Set by the main window; other screens open them here.
