@@ -7,10 +7,10 @@
 #include "app/clicklabel.h"
 #include "app/inputpsw.h"
 #include "app/xtdlcode.h"
-#include "catalogue/cxzlcode.h"
-#include "catalogue/dxfsjlcode.h"
-#include "catalogue/fwxmszcode.h"
-#include "catalogue/xtcscode.h"
+#include "catalogue/carmodelsdialog.h"
+#include "catalogue/smslogdialog.h"
+#include "catalogue/serviceitemsdialog.h"
+#include "catalogue/parametersdialog.h"
 #include "core/backup.h"
 #include "core/frontdesk.h"
 #include "core/settings.h"
@@ -22,7 +22,7 @@
 #include "membership/redeempointsdialog.h"
 #include "membership/rechargedialog.h"
 #include "membership/memberbrowser.h"
-#include "membership/hyklxcode.h"
+#include "membership/cardtypesdialog.h"
 #include "operators/czyglcode.h"
 #include "orders/yylrcode.h"
 #include "queries/businessquery.h"
@@ -514,12 +514,12 @@ void TMainFrm::openGated(const QString &right, QDialog *screen)
         showModal(*screen);
 }
 
-void TMainFrm::sSpeedButton1Click() { openGated(QStringLiteral("车型资料"), screens().cxzlFrm); }
+void TMainFrm::sSpeedButton1Click() { openGated(QStringLiteral("车型资料"), screens().carModelsDialog); }
 void TMainFrm::btn_45Click()
 {
     if (!requireRight(QStringLiteral("系统参数设置")))
         return;
-    TxtcsFrm *parameters = screens().xtcsFrm;
+    ParametersDialog *parameters = screens().parametersDialog;
     if (!parameters)
         return;
     showModal(*parameters);
@@ -537,13 +537,13 @@ void TMainFrm::ApplyFeatureSwitch()
     if (MemberBrowser *browser = screens().memberBrowser)
         browser->setAllFeaturesShown(on);
 }
-void TMainFrm::btn_44Click() { openGated(QStringLiteral("服务项目设置"), screens().fwxmszFrm); }
+void TMainFrm::btn_44Click() { openGated(QStringLiteral("服务项目设置"), screens().serviceItemsDialog); }
 void TMainFrm::btn_94Click() { openGated(QStringLiteral("营业信息查询"), screens().businessQuery); }
 void TMainFrm::btn_106Click() { openGated(QStringLiteral("会员档案"), screens().memberBrowser); }
 void TMainFrm::btn_107Click() { openGated(QStringLiteral("办理会员卡"), screens().issueCardDialog); }
 void TMainFrm::btn_108Click() { openGated(QStringLiteral("充值"), screens().rechargeDialog); }
 void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screens().redeemPointsDialog); }
-void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().hyklxFrm); }
+void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().cardTypesDialog); }
 void TMainFrm::sSpeedButton5Click()
 {
     openGated(QStringLiteral("清除资料"), screens().qczlFrm);
@@ -561,8 +561,8 @@ void TMainFrm::sSpeedButton3Click()
 
 void TMainFrm::sSpeedButton2Click()
 {
-    if (screens().dxfsjlFrm)
-        showModal(*screens().dxfsjlFrm);
+    if (screens().smsLogDialog)
+        showModal(*screens().smsLogDialog);
 }
 
 void TMainFrm::btn_155Click() { close(); }

@@ -4,14 +4,14 @@
 #include "app/logincode.h"
 #include "app/aboutcode.h"
 #include "maintenance/qczlcode.h"
-#include "membership/hyklxcode.h"
-#include "catalogue/cxzlcode.h"
-#include "catalogue/fwxmszcode.h"
+#include "membership/cardtypesdialog.h"
+#include "catalogue/carmodelsdialog.h"
+#include "catalogue/serviceitemsdialog.h"
 #include "orders/yylrcode.h"
 #include "orders/yyxxlrcode.h"
 #include "orders/lrfwxmcode.h"
 #include "membership/memberbrowser.h"
-#include "catalogue/xtcscode.h"
+#include "catalogue/parametersdialog.h"
 #include "membership/issuecarddialog.h"
 #include "membership/editmemberdialog.h"
 #include "membership/rechargedialog.h"
@@ -25,7 +25,7 @@
 #include "operators/xgczyzlcode.h"
 #include "operators/qxszcode.h"
 #include "operators/zjyhcode.h"
-#include "catalogue/dxfsjlcode.h"
+#include "catalogue/smslogdialog.h"
 #include "app/inputpsw.h"
 #include "ui/screens.h"
 #include "app/singleinstance.h"
@@ -45,14 +45,14 @@ void createScreens()
     s.login_frm = new Tlogin_frm(s.MainFrm);
     s.aboutFrm = new TaboutFrm(s.MainFrm);
     s.qczlFrm.make([&s] { return new TqczlFrm(s.MainFrm); });
-    s.hyklxFrm.make([&s] { return new ThyklxFrm(s.MainFrm); });
-    s.cxzlFrm.make([&s] { return new TcxzlFrm(s.MainFrm); });
-    s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.MainFrm); });
+    s.cardTypesDialog.make([&s] { return new CardTypesDialog(s.MainFrm); });
+    s.carModelsDialog.make([&s] { return new CarModelsDialog(s.MainFrm); });
+    s.serviceItemsDialog.make([&s] { return new ServiceItemsDialog(s.MainFrm); });
     s.yylrFrm.make([&s] { return new TyylrFrm(s.MainFrm); });
     s.yyxxlrFrm.make([&s] { return new TyyxxlrFrm(s.MainFrm); });
     s.lrfwxmFrm.make([&s] { return new TlrfwxmFrm(s.MainFrm); });
     s.memberBrowser.make([&s] { return new MemberBrowser(s.MainFrm); });
-    s.xtcsFrm.make([&s] { return new TxtcsFrm(s.MainFrm); });
+    s.parametersDialog.make([&s] { return new ParametersDialog(s.MainFrm); });
     s.issueCardDialog.make([&s] { return new IssueCardDialog(s.MainFrm); });
     s.editMemberDialog.make([&s] { return new EditMemberDialog(s.MainFrm); });
     s.rechargeDialog.make([&s] { return new RechargeDialog(s.MainFrm); });
@@ -66,7 +66,7 @@ void createScreens()
     s.xgmm_frm.make([&s] { return new Txgmm_frm(s.MainFrm); });
     s.qxszFrm.make([&s] { return new TqxszFrm(s.MainFrm); });
     s.zjyh_frm.make([&s] { return new Tzjyh_frm(s.MainFrm); });
-    s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.MainFrm); });
+    s.smsLogDialog.make([&s] { return new SmsLogDialog(s.MainFrm); });
     s.inputFrm = new TinputFrm(s.MainFrm);
     s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
     s.openConsumptionQuery = [&s](const QString &cardNo) {
@@ -89,7 +89,7 @@ void destroyScreens()
     s.openRechargeQuery = {};
     delete s.inputFrm;
     s.inputFrm = nullptr;
-    s.dxfsjlFrm.reset();
+    s.smsLogDialog.reset();
     s.zjyh_frm.reset();
     s.qxszFrm.reset();
     s.xgmm_frm.reset();
@@ -104,14 +104,14 @@ void destroyScreens()
     s.rechargeDialog.reset();
     s.editMemberDialog.reset();
     s.issueCardDialog.reset();
-    s.xtcsFrm.reset();
+    s.parametersDialog.reset();
     s.memberBrowser.reset();
     s.lrfwxmFrm.reset();
     s.yyxxlrFrm.reset();
     s.yylrFrm.reset();
-    s.fwxmszFrm.reset();
-    s.cxzlFrm.reset();
-    s.hyklxFrm.reset();
+    s.serviceItemsDialog.reset();
+    s.carModelsDialog.reset();
+    s.cardTypesDialog.reset();
     s.qczlFrm.reset();
     delete s.aboutFrm;
     s.aboutFrm = nullptr;

@@ -39,14 +39,14 @@ class TMainFrm;
 class Tlogin_frm;
 class TaboutFrm;
 class TqczlFrm;
-class ThyklxFrm;
-class TcxzlFrm;
-class TfwxmszFrm;
+class CardTypesDialog;
+class CarModelsDialog;
+class ServiceItemsDialog;
 class TyylrFrm;
 class TyyxxlrFrm;
 class TlrfwxmFrm;
 class MemberBrowser;
-class TxtcsFrm;
+class ParametersDialog;
 class IssueCardDialog;
 class EditMemberDialog;
 class RechargeDialog;
@@ -60,7 +60,7 @@ class Tczygl_frm;
 class Txgmm_frm;
 class TqxszFrm;
 class Tzjyh_frm;
-class TdxfsjlFrm;
+class SmsLogDialog;
 class TinputFrm;
 
 struct Screens {
@@ -68,14 +68,14 @@ struct Screens {
     Tlogin_frm *login_frm = nullptr;
     TaboutFrm *aboutFrm = nullptr;
     Lazy<TqczlFrm> qczlFrm;
-    Lazy<ThyklxFrm> hyklxFrm;
-    Lazy<TcxzlFrm> cxzlFrm;
-    Lazy<TfwxmszFrm> fwxmszFrm;
+    Lazy<CardTypesDialog> cardTypesDialog;
+    Lazy<CarModelsDialog> carModelsDialog;
+    Lazy<ServiceItemsDialog> serviceItemsDialog;
     Lazy<TyylrFrm> yylrFrm;
     Lazy<TyyxxlrFrm> yyxxlrFrm;
     Lazy<TlrfwxmFrm> lrfwxmFrm;
     Lazy<MemberBrowser> memberBrowser;
-    Lazy<TxtcsFrm> xtcsFrm;
+    Lazy<ParametersDialog> parametersDialog;
     Lazy<IssueCardDialog> issueCardDialog;
     Lazy<EditMemberDialog> editMemberDialog;
     Lazy<RechargeDialog> rechargeDialog;
@@ -89,7 +89,7 @@ struct Screens {
     Lazy<Txgmm_frm> xgmm_frm;
     Lazy<TqxszFrm> qxszFrm;
     Lazy<Tzjyh_frm> zjyh_frm;
-    Lazy<TdxfsjlFrm> dxfsjlFrm;
+    Lazy<SmsLogDialog> smsLogDialog;
     TinputFrm *inputFrm = nullptr;
     // The parameters as the main window opens them: asks for 系统参数设置 and applies
     // 显示全部功能 at once after a save. Set by the main window; other screens open them here.

@@ -1,7 +1,7 @@
 #include "app/maincode.h"
 #include "app/startup.h"
 #include "behindlogin.h"
-#include "catalogue/xtcscode.h"
+#include "catalogue/parametersdialog.h"
 #include "core/operators.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
@@ -62,10 +62,10 @@ class FeatureSwitchTest : public QObject {
     {
         fx_->prompt().clear();
         fx_->onModal([&](QDialog &d) {
-            if (auto *parameters = qobject_cast<TxtcsFrm *>(&d)) {
+            if (auto *parameters = qobject_cast<ParametersDialog *>(&d)) {
                 d.show();
-                parameters->chk_showall->setChecked(on);
-                parameters->ToolButton9->click();
+                parameters->showAllCheck->setChecked(on);
+                parameters->saveButton->click();
                 d.hide();
             }
             return 0;
@@ -149,10 +149,10 @@ private slots:
         fx_->prompt().clear();
         fx_->onModal([&](QDialog &d) {
             opened_ << d.objectName();
-            if (auto *parameters = qobject_cast<TxtcsFrm *>(&d)) {
+            if (auto *parameters = qobject_cast<ParametersDialog *>(&d)) {
                 d.show();
-                parameters->chk_showall->setChecked(true);
-                parameters->ToolButton9->click();
+                parameters->showAllCheck->setChecked(true);
+                parameters->saveButton->click();
                 d.hide();
             }
             return 0;

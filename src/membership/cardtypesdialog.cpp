@@ -1,4 +1,4 @@
-#include "membership/hyklxcode.h"
+#include "membership/cardtypesdialog.h"
 
 #include "core/cardtypes.h"
 #include "data/money.h"
@@ -27,7 +27,7 @@ const QString kListWithNewRow
 const SortOrder kNewRowLast = { { QStringLiteral("new_row") }, { QStringLiteral("id") } };
 } // namespace
 
-ThyklxFrm::ThyklxFrm(QWidget *parent)
+CardTypesDialog::CardTypesDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("hyklxFrm"));
@@ -44,12 +44,12 @@ ThyklxFrm::ThyklxFrm(QWidget *parent)
     QToolBar *bar = makeToolBar(this);
     const EditButtons editing
         = addEditButtons(bar, QStringLiteral("增加卡型"), QStringLiteral("修改卡型"), QStringLiteral("删除卡型"));
-    ToolButton1 = editing.add;
-    btn_2 = editing.change;
-    btn_1 = editing.save;
-    btn_3 = editing.cancel;
-    btn_4 = editing.remove;
-    btn_5 = editing.close;
+    addButton = editing.add;
+    changeButton = editing.change;
+    saveButton = editing.save;
+    cancelButton = editing.cancel;
+    deleteButton = editing.remove;
+    closeButton = editing.close;
     layout->addWidget(bar);
 
     QFont bold = font();
@@ -62,86 +62,86 @@ ThyklxFrm::ThyklxFrm(QWidget *parent)
         l->setBuddy(buddy);
         return l;
     };
-    edt_hyklx = new QLineEdit(this);
-    edt_hyklx->setObjectName(QStringLiteral("edt_hyklx"));
-    edt_zk = new QLineEdit(this);
-    edt_zk->setObjectName(QStringLiteral("edt_zk"));
+    cardTypeEdit = new QLineEdit(this);
+    cardTypeEdit->setObjectName(QStringLiteral("edt_hyklx"));
+    discountEdit = new QLineEdit(this);
+    discountEdit->setObjectName(QStringLiteral("edt_zk"));
     auto *panel = new QGridLayout();
     panel->setContentsMargins(12, 10, 12, 10);
     panel->setVerticalSpacing(8);
-    panel->addWidget(label(QStringLiteral("会员卡类型："), edt_hyklx), 0, 0);
-    panel->addWidget(edt_hyklx, 0, 1, 1, 2);
-    panel->addWidget(label(QStringLiteral("折扣："), edt_zk), 1, 0);
-    panel->addWidget(edt_zk, 1, 1);
+    panel->addWidget(label(QStringLiteral("会员卡类型："), cardTypeEdit), 0, 0);
+    panel->addWidget(cardTypeEdit, 0, 1, 1, 2);
+    panel->addWidget(label(QStringLiteral("折扣："), discountEdit), 1, 0);
+    panel->addWidget(discountEdit, 1, 1);
     auto *hint = new QLabel(QStringLiteral("格式如下：0.8 即八折"), this);
     hint->setObjectName(QStringLiteral("lbl_hint"));
     panel->addWidget(hint, 1, 2);
-    for (QLineEdit *e : { edt_hyklx, edt_zk })
+    for (QLineEdit *e : { cardTypeEdit, discountEdit })
         e->setMinimumHeight(26);
     panel->setColumnStretch(1, 1);
     panel->setColumnStretch(2, 1);
     layout->addLayout(panel);
 
-    DBGridEh1 = new FooterGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns({
+    cardTypesGrid = new FooterGrid(this);
+    cardTypesGrid->setObjectName(QStringLiteral("DBGridEh1"));
+    cardTypesGrid->setColumns({
         { QStringLiteral("hyklx"), QStringLiteral("会员卡类型"), 286 },
         { QStringLiteral("zk"), QStringLiteral("折扣"), 97, GridDisplay::Money00, {}, Qt::AlignRight },
     });
-    DBGridEh1->setFooters({});
-    DBGridEh1->setFindEnabled(true);
-    DBGridEh1->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(DBGridEh1, 1);
+    cardTypesGrid->setFooters({});
+    cardTypesGrid->setFindEnabled(true);
+    cardTypesGrid->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(cardTypesGrid, 1);
 
-    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connectHandler(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
-    connectHandler(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
-    connectHandler(btn_3, &QToolButton::clicked, this, [this] { btn_3Click(); });
-    connectHandler(btn_4, &QToolButton::clicked, this, [this] { btn_4Click(); });
-    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
-    connectHandler(DBGridEh1, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
+    connectHandler(addButton, &QToolButton::clicked, this, [this] { addNew(); });
+    connectHandler(changeButton, &QToolButton::clicked, this, [this] { editCurrent(); });
+    connectHandler(saveButton, &QToolButton::clicked, this, [this] { save(); });
+    connectHandler(cancelButton, &QToolButton::clicked, this, [this] { cancelEdit(); });
+    connectHandler(deleteButton, &QToolButton::clicked, this, [this] { deleteCurrent(); });
+    connectHandler(closeButton, &QToolButton::clicked, this, [this] { close(); });
+    connectHandler(cardTypesGrid, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
 }
 
-void ThyklxFrm::showEvent(QShowEvent *event)
+void CardTypesDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        guarded([this] { FormShow(); });
+        guarded([this] { prepareForShow(); });
 }
 
-void ThyklxFrm::FormShow()
+void CardTypesDialog::prepareForShow()
 {
     // A row left unsaved by an earlier visit is dropped here.
     state_ = State::Browse;
     openList(false, 0);
 }
 
-void ThyklxFrm::openList(bool withNewRow, int row)
+void CardTypesDialog::openList(bool withNewRow, int row)
 {
     moving_ = true;
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
     } reset { moving_ };
-    DBGridEh1->open(withNewRow ? kListWithNewRow : kList, {}, withNewRow ? kNewRowLast : SortOrder());
+    cardTypesGrid->open(withNewRow ? kListWithNewRow : kList, {}, withNewRow ? kNewRowLast : SortOrder());
     if (row >= 0)
-        DBGridEh1->setCurrentRowNear(row);
+        cardTypesGrid->setCurrentRowNear(row);
     showCurrent();
 }
 
-void ThyklxFrm::showCurrent()
+void CardTypesDialog::showCurrent()
 {
-    edt_hyklx->setText(DBGridEh1->value(QStringLiteral("hyklx")).toString());
-    const std::optional<Money> zk = Money::fromDb(DBGridEh1->value(QStringLiteral("zk")));
-    edt_zk->setText(zk ? zk->toPlainString() : QString());
+    cardTypeEdit->setText(cardTypesGrid->value(QStringLiteral("hyklx")).toString());
+    const std::optional<Money> zk = Money::fromDb(cardTypesGrid->value(QStringLiteral("zk")));
+    discountEdit->setText(zk ? zk->toPlainString() : QString());
 }
 
-void ThyklxFrm::gridMoved()
+void CardTypesDialog::gridMoved()
 {
     if (moving_)
         return;
     // Moving to another row drops what was being added or changed; the row moved to stays current.
-    const int row = DBGridEh1->currentRow();
+    const int row = cardTypesGrid->currentRow();
     if (state_ == State::Insert) {
         state_ = State::Browse;
         openList(false, row);
@@ -151,48 +151,48 @@ void ThyklxFrm::gridMoved()
     showCurrent();
 }
 
-void ThyklxFrm::ToolButton1Click()
+void CardTypesDialog::addNew()
 {
     if (state_ != State::Browse)
         return;
-    rowBeforeInsert_ = DBGridEh1->currentRow();
+    rowBeforeInsert_ = cardTypesGrid->currentRow();
     state_ = State::Insert;
     openList(true, CardTypes::count());
-    edt_hyklx->setFocus();
+    cardTypeEdit->setFocus();
 }
 
-void ThyklxFrm::btn_2Click()
+void CardTypesDialog::editCurrent()
 {
-    if (state_ != State::Browse || !DBGridEh1->hasCurrent())
+    if (state_ != State::Browse || !cardTypesGrid->hasCurrent())
         return;
     state_ = State::Edit;
-    edt_hyklx->setFocus();
+    cardTypeEdit->setFocus();
 }
 
-void ThyklxFrm::btn_1Click()
+void CardTypesDialog::save()
 {
     if (state_ == State::Browse)
         return;
-    if (trimText(edt_hyklx->text()).isEmpty()) {
-        refuseInput(edt_hyklx, QStringLiteral("请填写会员卡类型项！"));
+    if (trimText(cardTypeEdit->text()).isEmpty()) {
+        refuseInput(cardTypeEdit, QStringLiteral("请填写会员卡类型项！"));
         return;
     }
-    const std::optional<Money> discount = CardTypes::parseDiscount(edt_zk->text());
+    const std::optional<Money> discount = CardTypes::parseDiscount(discountEdit->text());
     if (!discount) {
-        refuseInput(
-            edt_zk, QStringLiteral("请填写折扣项，格式如：0.8 即八折！"), Money::parse(edt_zk->text()).has_value());
+        refuseInput(discountEdit, QStringLiteral("请填写折扣项，格式如：0.8 即八折！"),
+            Money::parse(discountEdit->text()).has_value());
         return;
     }
-    const int row = DBGridEh1->currentRow();
+    const int row = cardTypesGrid->currentRow();
     if (state_ == State::Insert)
-        CardTypes::add(edt_hyklx->text(), *discount);
+        CardTypes::add(cardTypeEdit->text(), *discount);
     else
-        CardTypes::change(DBGridEh1->value(QStringLiteral("id")), edt_hyklx->text(), *discount);
+        CardTypes::change(cardTypesGrid->value(QStringLiteral("id")), cardTypeEdit->text(), *discount);
     state_ = State::Browse;
     openList(false, row);
 }
 
-void ThyklxFrm::btn_3Click()
+void CardTypesDialog::cancelEdit()
 {
     if (state_ == State::Insert) {
         state_ = State::Browse;
@@ -203,16 +203,14 @@ void ThyklxFrm::btn_3Click()
     }
 }
 
-void ThyklxFrm::btn_4Click()
+void CardTypesDialog::deleteCurrent()
 {
-    if (state_ != State::Browse || !DBGridEh1->hasCurrent())
+    if (state_ != State::Browse || !cardTypesGrid->hasCurrent())
         return;
-    const QString name = DBGridEh1->value(QStringLiteral("hyklx")).toString();
+    const QString name = cardTypesGrid->value(QStringLiteral("hyklx")).toString();
     if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
         return;
-    const int row = DBGridEh1->currentRow();
-    CardTypes::remove(DBGridEh1->value(QStringLiteral("id")));
+    const int row = cardTypesGrid->currentRow();
+    CardTypes::remove(cardTypesGrid->value(QStringLiteral("id")));
     openList(false, row);
 }
-
-void ThyklxFrm::btn_5Click() { close(); }

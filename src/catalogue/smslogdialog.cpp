@@ -1,4 +1,4 @@
-#include "catalogue/dxfsjlcode.h"
+#include "catalogue/smslogdialog.h"
 
 #include "data/clock.h"
 #include "data/text.h"
@@ -141,7 +141,7 @@ protected:
 
 } // namespace
 
-TdxfsjlFrm::TdxfsjlFrm(QWidget *parent)
+SmsLogDialog::SmsLogDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("dxfsjlFrm"));
@@ -155,12 +155,12 @@ TdxfsjlFrm::TdxfsjlFrm(QWidget *parent)
     layout->setSpacing(0);
 
     QToolBar *bar = makeToolBar(this);
-    btn_cx = addToolButton(bar, "btn_cx", QStringLiteral("查询"), QStringLiteral("tb_query"));
+    queryButton = addToolButton(bar, "btn_cx", QStringLiteral("查询"), QStringLiteral("tb_query"));
     bar->addSeparator();
     QAction *closeSeparator = bar->addSeparator();
-    btn_5 = addToolButton(bar, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
-    connectHandler(btn_cx, &QToolButton::clicked, this, [this] { btn_cxClick(); });
-    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
+    closeButton = addToolButton(bar, "btn_5", QStringLiteral("关闭窗口"), QStringLiteral("tb_close"));
+    connectHandler(queryButton, &QToolButton::clicked, this, [this] { query(); });
+    connectHandler(closeButton, &QToolButton::clicked, this, [this] { close(); });
     layout->addWidget(bar);
 
     auto *panel = new QWidget(this);
@@ -194,90 +194,88 @@ TdxfsjlFrm::TdxfsjlFrm(QWidget *parent)
         addLabel(caption, box);
         return box;
     };
-    edt_ksrq = addDate(QStringLiteral("开始日期："), "edt_ksrq");
-    edt_jzrq = addDate(QStringLiteral("截止日期："), "edt_jzrq");
-    cob_dxlb = addList(QStringLiteral("短信类别："), "cob_dxlb",
+    fromDateEdit = addDate(QStringLiteral("开始日期："), "edt_ksrq");
+    toDateEdit = addDate(QStringLiteral("截止日期："), "edt_jzrq");
+    kindCombo = addList(QStringLiteral("短信类别："), "cob_dxlb",
         { QStringLiteral("全部"), QStringLiteral("充值"), QStringLiteral("消费"), QStringLiteral("兑换") });
-    cob_fszt = addList(QStringLiteral("发送状态："), "cob_fszt",
+    statusCombo = addList(QStringLiteral("发送状态："), "cob_fszt",
         { QStringLiteral("全部"), QStringLiteral("未发送"), QStringLiteral("成功"), QStringLiteral("失败") });
     filter->addStretch(1);
     layout->addWidget(panel);
 
-    DBGridEh1 = new FooterGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    QTableView *view = DBGridEh1->view();
+    messagesGrid = new FooterGrid(this);
+    messagesGrid->setObjectName(QStringLiteral("DBGridEh1"));
+    QTableView *view = messagesGrid->view();
     view->setHorizontalHeader(new TwoLineHeader(view));
     view->setShowGrid(false);
     view->setWordWrap(false);
-    view->setItemDelegate(new TwoLineDelegate(DBGridEh1));
-    DBGridEh1->setColumns({
+    view->setItemDelegate(new TwoLineDelegate(messagesGrid));
+    messagesGrid->setColumns({
         { QStringLiteral("rq"), QStringLiteral("日期"), 160, GridDisplay::DateTimeMinutes },
         { QStringLiteral("dxlb"), QStringLiteral("短信类别"), 110 },
         { QStringLiteral("mbsjh"), QStringLiteral("目标手机号"), 160 },
         { QStringLiteral("fszt"), QStringLiteral("发送状态"), 260, GridDisplay::Text, QColor(Qt::red) },
     });
-    DBGridEh1->setFooters({ { QStringLiteral("rq"), GridFooter::Static, QString() } }); // an empty footer row
-    layout->addWidget(DBGridEh1, 1);
-    btn_dc = addExportButton(bar, closeSeparator, DBGridEh1, QString());
+    messagesGrid->setFooters({ { QStringLiteral("rq"), GridFooter::Static, QString() } }); // an empty footer row
+    layout->addWidget(messagesGrid, 1);
+    exportButton = addExportButton(bar, closeSeparator, messagesGrid, QString());
     fitRows();
 }
 
-void TdxfsjlFrm::fitRows()
+void SmsLogDialog::fitRows()
 {
     // The grid sets one line per row whenever its font changes; this screen needs two.
-    QTableView *view = DBGridEh1->view();
+    QTableView *view = messagesGrid->view();
     view->verticalHeader()->setDefaultSectionSize(2 * (view->fontMetrics().height() + 6));
 }
 
-void TdxfsjlFrm::showEvent(QShowEvent *event)
+void SmsLogDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void TdxfsjlFrm::FormShow()
+void SmsLogDialog::prepareForShow()
 {
     // The grid keeps the last query's rows until 查询 is pressed again.
     const QDate today = Clock::now().date();
-    edt_ksrq->setDate(today);
-    edt_jzrq->setDate(today);
-    cob_dxlb->setCurrentText(QStringLiteral("全部"));
-    cob_fszt->setCurrentText(QStringLiteral("全部"));
+    fromDateEdit->setDate(today);
+    toDateEdit->setDate(today);
+    kindCombo->setCurrentText(QStringLiteral("全部"));
+    statusCombo->setCurrentText(QStringLiteral("全部"));
     // The titles show from the first show on, over no rows.
-    if (!DBGridEh1->isOpen())
-        DBGridEh1->open(QStringLiteral("select * from dxfsjl where 1=2"));
+    if (!messagesGrid->isOpen())
+        messagesGrid->open(QStringLiteral("select * from dxfsjl where 1=2"));
     fitRows();
 }
 
-void TdxfsjlFrm::btn_cxClick()
+void SmsLogDialog::query()
 {
     Params params;
     // A date that cannot be read leaves the grid empty until the next good query.
     try {
-        params.insert(QStringLiteral("rq1"), edt_ksrq->dateTimeText(QStringLiteral("00:00:00")));
-        params.insert(QStringLiteral("rq2"), edt_jzrq->dateTimeText(QStringLiteral("23:59:59")));
+        params.insert(QStringLiteral("rq1"), fromDateEdit->dateTimeText(QStringLiteral("00:00:00")));
+        params.insert(QStringLiteral("rq2"), toDateEdit->dateTimeText(QStringLiteral("23:59:59")));
     } catch (...) {
-        DBGridEh1->clear();
+        messagesGrid->clear();
         throw;
     }
     QString sql = QStringLiteral("select * from dxfsjl where 1=1  and rq>=:rq1 and rq<=:rq2 ");
-    const QString status = trimText(cob_fszt->currentText());
+    const QString status = trimText(statusCombo->currentText());
     if (status == QStringLiteral("成功"))
         sql += QStringLiteral("and fszt like '%发送成功%' ");
     else if (status == QStringLiteral("失败"))
         sql += QStringLiteral("and fszt <> '1.发送成功' ");
     else
         sql += u' ';
-    const QString kind = trimText(cob_dxlb->currentText());
+    const QString kind = trimText(kindCombo->currentText());
     if (kind == QStringLiteral("充值"))
         sql += QStringLiteral(" and dxlb ='充值' ");
     else if (kind == QStringLiteral("消费"))
         sql += QStringLiteral(" and dxlb ='消费' ");
     else if (kind == QStringLiteral("兑换"))
         sql += QStringLiteral(" and dxlb ='兑换' ");
-    DBGridEh1->open(sql, params, { { QStringLiteral("rq"), true } });
+    messagesGrid->open(sql, params, { { QStringLiteral("rq"), true } });
     fitRows();
 }
-
-void TdxfsjlFrm::btn_5Click() { close(); }

@@ -1,4 +1,4 @@
-#include "catalogue/fwxmszcode.h"
+#include "catalogue/serviceitemsdialog.h"
 
 #include "core/pinyin.h"
 #include "core/serviceitems.h"
@@ -90,7 +90,7 @@ void setUpGrid(FooterGrid *grid, const char *name, const QList<GridColumn> &colu
 }
 } // namespace
 
-TfwxmszFrm::TfwxmszFrm(QWidget *parent)
+ServiceItemsDialog::ServiceItemsDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fwxmszFrm"));
@@ -111,12 +111,12 @@ TfwxmszFrm::TfwxmszFrm(QWidget *parent)
     QToolBar *bar = makeToolBar(this);
     const EditButtons editing
         = addEditButtons(bar, QStringLiteral("增加项目"), QStringLiteral("修改项目"), QStringLiteral("删除项目"));
-    ToolButton1 = editing.add;
-    btn_2 = editing.change;
-    btn_1 = editing.save;
-    btn_3 = editing.cancel;
-    btn_4 = editing.remove;
-    btn_5 = editing.close;
+    addButton = editing.add;
+    changeButton = editing.change;
+    saveButton = editing.save;
+    cancelButton = editing.cancel;
+    deleteButton = editing.remove;
+    closeButton = editing.close;
     layout->addWidget(bar);
 
     auto *halves = new QHBoxLayout();
@@ -127,46 +127,47 @@ TfwxmszFrm::TfwxmszFrm(QWidget *parent)
     auto *left = new QVBoxLayout();
     left->setSpacing(6);
     QFrame *itemPanel = makePanel(this);
-    edt_fwxmmc = makeBox(itemPanel, "edt_fwxmmc");
-    edt_pyjm = makeBox(itemPanel, "edt_pyjm");
-    edt_jg = makeBox(itemPanel, "edt_jg");
+    itemNameEdit = makeBox(itemPanel, "edt_fwxmmc");
+    pinyinCodeEdit = makeBox(itemPanel, "edt_pyjm");
+    referencePriceEdit = makeBox(itemPanel, "edt_jg");
     addCaptionedBoxes(itemPanel,
-        { { QStringLiteral("服务项目名称："), edt_fwxmmc }, { QStringLiteral("拼音简码："), edt_pyjm },
-            { QStringLiteral("参考价格："), edt_jg } });
+        { { QStringLiteral("服务项目名称："), itemNameEdit }, { QStringLiteral("拼音简码："), pinyinCodeEdit },
+            { QStringLiteral("参考价格："), referencePriceEdit } });
     left->addWidget(itemPanel);
-    DBGridEh1 = new FooterGrid(this);
-    setUpGrid(DBGridEh1, "DBGridEh1",
+    itemsGrid = new FooterGrid(this);
+    setUpGrid(itemsGrid, "DBGridEh1",
         { { QStringLiteral("fwxmmc"), QStringLiteral("服务项目名称"), 300 },
             { QStringLiteral("jg"), QStringLiteral("参考价格"), 120, GridDisplay::Money00, {}, Qt::AlignRight } });
-    left->addWidget(DBGridEh1, 1);
+    left->addWidget(itemsGrid, 1);
     halves->addLayout(left, 1);
 
     auto *right = new QVBoxLayout();
     right->setSpacing(6);
-    DBGridEh2 = new FooterGrid(this);
-    setUpGrid(DBGridEh2, "DBGridEh2",
+    pricesGrid = new FooterGrid(this);
+    setUpGrid(pricesGrid, "DBGridEh2",
         { { QStringLiteral("cx"), QStringLiteral("车型"), 300 },
             { QStringLiteral("jg"), QStringLiteral("价格"), 120, GridDisplay::Money00, {}, Qt::AlignRight } });
-    right->addWidget(DBGridEh2, 1);
+    right->addWidget(pricesGrid, 1);
     QFrame *pricePanel = makePanel(this);
-    edt_fwxmmc1 = makeBox(pricePanel, "edt_fwxmmc1");
-    edt_fwxmmc1->setEnabled(false);
-    edt_cx = makeBox(pricePanel, "edt_cx");
-    edt_cx->setEnabled(false);
-    edt_jg1 = makeBox(pricePanel, "edt_jg1");
+    priceItemEdit = makeBox(pricePanel, "edt_fwxmmc1");
+    priceItemEdit->setEnabled(false);
+    priceCarModelEdit = makeBox(pricePanel, "edt_cx");
+    priceCarModelEdit->setEnabled(false);
+    priceEdit = makeBox(pricePanel, "edt_jg1");
     QGridLayout *priceGrid = addCaptionedBoxes(pricePanel,
-        { { QStringLiteral("服务项目名称："), edt_fwxmmc1 }, { QStringLiteral("车型："), edt_cx },
-            { QStringLiteral("价格："), edt_jg1 } });
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/img/tb_edit.svg")), QStringLiteral("修改"), pricePanel);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QIcon(QStringLiteral(":/img/tb_save.svg")), QStringLiteral("保存"), pricePanel);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QIcon(QStringLiteral(":/img/tb_cancel.svg")), QStringLiteral("取消编辑"), pricePanel);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+        { { QStringLiteral("服务项目名称："), priceItemEdit }, { QStringLiteral("车型："), priceCarModelEdit },
+            { QStringLiteral("价格："), priceEdit } });
+    editPriceButton = new QPushButton(QIcon(QStringLiteral(":/img/tb_edit.svg")), QStringLiteral("修改"), pricePanel);
+    editPriceButton->setObjectName(QStringLiteral("BitBtn1"));
+    savePriceButton = new QPushButton(QIcon(QStringLiteral(":/img/tb_save.svg")), QStringLiteral("保存"), pricePanel);
+    savePriceButton->setObjectName(QStringLiteral("BitBtn2"));
+    cancelPriceButton
+        = new QPushButton(QIcon(QStringLiteral(":/img/tb_cancel.svg")), QStringLiteral("取消编辑"), pricePanel);
+    cancelPriceButton->setObjectName(QStringLiteral("BitBtn3"));
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    for (QPushButton *b : { BitBtn1, BitBtn2, BitBtn3 }) {
+    for (QPushButton *b : { editPriceButton, savePriceButton, cancelPriceButton }) {
         QFont bold = b->font();
         bold.setBold(true);
         b->setFont(bold);
@@ -178,102 +179,102 @@ TfwxmszFrm::TfwxmszFrm(QWidget *parent)
     right->addWidget(pricePanel);
     halves->addLayout(right, 1);
 
-    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connectHandler(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
-    connectHandler(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
-    connectHandler(btn_3, &QToolButton::clicked, this, [this] { btn_3Click(); });
-    connectHandler(btn_4, &QToolButton::clicked, this, [this] { btn_4Click(); });
-    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
-    connectHandler(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connectHandler(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connectHandler(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connectHandler(edt_fwxmmc, &QLineEdit::textChanged, this, [this] {
-        itemBoxChanged(edt_fwxmmc);
-        edt_fwxmmcChange();
+    connectHandler(addButton, &QToolButton::clicked, this, [this] { addNew(); });
+    connectHandler(changeButton, &QToolButton::clicked, this, [this] { editCurrent(); });
+    connectHandler(saveButton, &QToolButton::clicked, this, [this] { save(); });
+    connectHandler(cancelButton, &QToolButton::clicked, this, [this] { cancelEdit(); });
+    connectHandler(deleteButton, &QToolButton::clicked, this, [this] { deleteCurrent(); });
+    connectHandler(closeButton, &QToolButton::clicked, this, [this] { close(); });
+    connectHandler(editPriceButton, &QPushButton::clicked, this, [this] { editPrice(); });
+    connectHandler(savePriceButton, &QPushButton::clicked, this, [this] { savePrice(); });
+    connectHandler(cancelPriceButton, &QPushButton::clicked, this, [this] { cancelPriceEdit(); });
+    connectHandler(itemNameEdit, &QLineEdit::textChanged, this, [this] {
+        itemBoxChanged(itemNameEdit);
+        fillPinyinCode();
     });
-    connectHandler(edt_pyjm, &QLineEdit::textChanged, this, [this] { itemBoxChanged(edt_pyjm); });
-    connectHandler(edt_jg, &QLineEdit::textChanged, this, [this] { itemBoxChanged(edt_jg); });
-    connectHandler(edt_jg1, &QLineEdit::textChanged, this, [this] { priceBoxChanged(); });
-    connectHandler(DBGridEh1, &FooterGrid::currentChanged, this, [this] { itemMoved(); });
-    connectHandler(DBGridEh1->view(), &QTableView::clicked, this, [this] { DBGridEh1CellClick(); });
-    connectHandler(DBGridEh2, &FooterGrid::currentChanged, this, [this] { priceMoved(); });
-    DBGridEh1->view()->installEventFilter(this);
+    connectHandler(pinyinCodeEdit, &QLineEdit::textChanged, this, [this] { itemBoxChanged(pinyinCodeEdit); });
+    connectHandler(referencePriceEdit, &QLineEdit::textChanged, this, [this] { itemBoxChanged(referencePriceEdit); });
+    connectHandler(priceEdit, &QLineEdit::textChanged, this, [this] { priceBoxChanged(); });
+    connectHandler(itemsGrid, &FooterGrid::currentChanged, this, [this] { itemMoved(); });
+    connectHandler(itemsGrid->view(), &QTableView::clicked, this, [this] { refreshPrices(); });
+    connectHandler(pricesGrid, &FooterGrid::currentChanged, this, [this] { priceMoved(); });
+    itemsGrid->view()->installEventFilter(this);
     showPrice();
 }
 
-void TfwxmszFrm::showEvent(QShowEvent *event)
+void ServiceItemsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        guarded([this] { FormShow(); });
+        guarded([this] { prepareForShow(); });
 }
 
-bool TfwxmszFrm::eventFilter(QObject *watched, QEvent *event)
+bool ServiceItemsDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGridEh1->view() && event->type() == QEvent::KeyRelease)
-        guarded([this] { DBGridEh1KeyUp(); });
+    if (watched == itemsGrid->view() && event->type() == QEvent::KeyRelease)
+        guarded([this] { refreshPrices(); });
     return QDialog::eventFilter(watched, event);
 }
 
-void TfwxmszFrm::FormShow()
+void ServiceItemsDialog::prepareForShow()
 {
     // A change left unsaved by an earlier visit is dropped here.
     itemState_ = State::Browse;
     priceState_ = State::Browse;
     openItems(false, 0);
-    RefreshPrices();
+    refreshPrices();
 }
 
-void TfwxmszFrm::openItems(bool withNewRow, int row)
+void ServiceItemsDialog::openItems(bool withNewRow, int row)
 {
     QScopedValueRollback<bool> moving(movingItems_, true);
-    DBGridEh1->open(withNewRow ? kItemsWithNewRow : kItems, {}, withNewRow ? kNewRowLast : SortOrder());
+    itemsGrid->open(withNewRow ? kItemsWithNewRow : kItems, {}, withNewRow ? kNewRowLast : SortOrder());
     if (row >= 0)
-        DBGridEh1->setCurrentRowNear(row);
+        itemsGrid->setCurrentRowNear(row);
     showItem();
 }
 
-void TfwxmszFrm::showItem()
+void ServiceItemsDialog::showItem()
 {
     QScopedValueRollback<bool> filling(filling_, true);
-    edt_fwxmmc->setText(DBGridEh1->value(QStringLiteral("fwxmmc")).toString());
-    edt_pyjm->setText(DBGridEh1->value(QStringLiteral("pyjm")).toString());
-    edt_jg->setText(moneyText(DBGridEh1->value(QStringLiteral("jg"))));
+    itemNameEdit->setText(itemsGrid->value(QStringLiteral("fwxmmc")).toString());
+    pinyinCodeEdit->setText(itemsGrid->value(QStringLiteral("pyjm")).toString());
+    referencePriceEdit->setText(moneyText(itemsGrid->value(QStringLiteral("jg"))));
 }
 
-void TfwxmszFrm::showPrice()
+void ServiceItemsDialog::showPrice()
 {
     QScopedValueRollback<bool> filling(filling_, true);
-    edt_fwxmmc1->setText(DBGridEh2->value(QStringLiteral("fwxmmc")).toString());
-    edt_cx->setText(DBGridEh2->value(QStringLiteral("cx")).toString());
-    edt_jg1->setText(moneyText(DBGridEh2->value(QStringLiteral("jg"))));
+    priceItemEdit->setText(pricesGrid->value(QStringLiteral("fwxmmc")).toString());
+    priceCarModelEdit->setText(pricesGrid->value(QStringLiteral("cx")).toString());
+    priceEdit->setText(moneyText(pricesGrid->value(QStringLiteral("jg"))));
     // Price rows are made only by saving an item: without a row there is nothing to type into.
-    edt_jg1->setReadOnly(!DBGridEh2->hasCurrent());
+    priceEdit->setReadOnly(!pricesGrid->hasCurrent());
 }
 
-void TfwxmszFrm::RefreshPrices()
+void ServiceItemsDialog::refreshPrices()
 {
     if (itemState_ != State::Browse)
         return;
     priceState_ = State::Browse;
     {
         QScopedValueRollback<bool> moving(movingPrices_, true);
-        if (DBGridEh1->rowCount() == 0)
-            DBGridEh2->open(kNoPrices);
+        if (itemsGrid->rowCount() == 0)
+            pricesGrid->open(kNoPrices);
         else
-            DBGridEh2->open(kPrices,
+            pricesGrid->open(kPrices,
                 { { QStringLiteral("fwxmmc"),
-                    ServiceItems::priceName(DBGridEh1->value(QStringLiteral("fwxmmc")).toString()) } });
+                    ServiceItems::priceName(itemsGrid->value(QStringLiteral("fwxmmc")).toString()) } });
     }
     showPrice();
 }
 
-void TfwxmszFrm::itemMoved()
+void ServiceItemsDialog::itemMoved()
 {
     if (movingItems_)
         return;
     // Moving to another row drops what was being added or changed; the row moved to stays current.
-    const int row = DBGridEh1->currentRow();
+    const int row = itemsGrid->currentRow();
     if (itemState_ == State::Insert) {
         itemState_ = State::Browse;
         openItems(false, row);
@@ -281,10 +282,10 @@ void TfwxmszFrm::itemMoved()
         itemState_ = State::Browse;
         showItem();
     }
-    RefreshPrices();
+    refreshPrices();
 }
 
-void TfwxmszFrm::priceMoved()
+void ServiceItemsDialog::priceMoved()
 {
     if (movingPrices_)
         return;
@@ -292,90 +293,86 @@ void TfwxmszFrm::priceMoved()
     showPrice();
 }
 
-void TfwxmszFrm::DBGridEh1CellClick() { RefreshPrices(); }
-
-void TfwxmszFrm::DBGridEh1KeyUp() { RefreshPrices(); }
-
-void TfwxmszFrm::itemBoxChanged(QLineEdit *box)
+void ServiceItemsDialog::itemBoxChanged(QLineEdit *box)
 {
     if (filling_ || itemState_ != State::Browse)
         return;
     // Typing into a box edits the current item; into an empty list it starts a new one.
-    if (DBGridEh1->hasCurrent()) {
+    if (itemsGrid->hasCurrent()) {
         itemState_ = State::Edit;
         return;
     }
     const QString typed = box->text();
     const int cursor = box->cursorPosition();
-    ToolButton1Click();
+    addNew();
     box->setText(typed);
     box->setCursorPosition(cursor);
     box->setFocus();
 }
 
-void TfwxmszFrm::edt_fwxmmcChange()
+void ServiceItemsDialog::fillPinyinCode()
 {
     if (filling_ || itemState_ == State::Browse)
         return;
-    edt_pyjm->setText(pinyinCodeOf(edt_fwxmmc->text()));
+    pinyinCodeEdit->setText(pinyinCodeOf(itemNameEdit->text()));
 }
 
-void TfwxmszFrm::priceBoxChanged()
+void ServiceItemsDialog::priceBoxChanged()
 {
-    if (filling_ || priceState_ != State::Browse || !DBGridEh2->hasCurrent())
+    if (filling_ || priceState_ != State::Browse || !pricesGrid->hasCurrent())
         return;
     priceState_ = State::Edit;
 }
 
-void TfwxmszFrm::ToolButton1Click()
+void ServiceItemsDialog::addNew()
 {
     if (itemState_ != State::Browse)
         return;
-    rowBeforeInsert_ = DBGridEh1->currentRow();
+    rowBeforeInsert_ = itemsGrid->currentRow();
     itemState_ = State::Insert;
     const int stored = dm().scalar(QStringLiteral("select count(*) from fwxm")).toInt();
     openItems(true, stored);
-    edt_fwxmmc->setFocus();
+    itemNameEdit->setFocus();
 }
 
-void TfwxmszFrm::btn_2Click()
+void ServiceItemsDialog::editCurrent()
 {
-    if (itemState_ != State::Browse || !DBGridEh1->hasCurrent())
+    if (itemState_ != State::Browse || !itemsGrid->hasCurrent())
         return;
     itemState_ = State::Edit;
-    edt_fwxmmc->setFocus();
+    itemNameEdit->setFocus();
 }
 
-void TfwxmszFrm::btn_1Click()
+void ServiceItemsDialog::save()
 {
     if (itemState_ == State::Browse)
         return;
-    if (trimText(edt_fwxmmc->text()).isEmpty()) {
-        refuseInput(edt_fwxmmc, QStringLiteral("服务项目名称项未填，请填好！"));
+    if (trimText(itemNameEdit->text()).isEmpty()) {
+        refuseInput(itemNameEdit, QStringLiteral("服务项目名称项未填，请填好！"));
         return;
     }
-    const std::optional<Money> price = Money::parse(edt_jg->text());
+    const std::optional<Money> price = Money::parse(referencePriceEdit->text());
     if (!price) {
-        refuseInput(edt_jg, QStringLiteral("请输入价格项！"), true);
+        refuseInput(referencePriceEdit, QStringLiteral("请输入价格项！"), true);
         return;
     }
-    const ServiceItems::Item item { edt_fwxmmc->text(), edt_pyjm->text(), *price };
+    const ServiceItems::Item item { itemNameEdit->text(), pinyinCodeEdit->text(), *price };
     if (itemState_ == State::Insert) {
         ServiceItems::addItem(item);
         itemState_ = State::Browse;
         // The new row is the last one, where the added row stood.
-        openItems(false, DBGridEh1->currentRow());
+        openItems(false, itemsGrid->currentRow());
     } else {
-        ServiceItems::saveItem(DBGridEh1->value(QStringLiteral("id")), item);
+        ServiceItems::saveItem(itemsGrid->value(QStringLiteral("id")), item);
         itemState_ = State::Browse;
         QScopedValueRollback<bool> moving(movingItems_, true);
-        DBGridEh1->reopen();
+        itemsGrid->reopen();
         showItem();
     }
-    RefreshPrices();
+    refreshPrices();
 }
 
-void TfwxmszFrm::btn_3Click()
+void ServiceItemsDialog::cancelEdit()
 {
     if (itemState_ == State::Insert) {
         itemState_ = State::Browse;
@@ -386,51 +383,49 @@ void TfwxmszFrm::btn_3Click()
     } else {
         return;
     }
-    RefreshPrices();
+    refreshPrices();
 }
 
-void TfwxmszFrm::btn_4Click()
+void ServiceItemsDialog::deleteCurrent()
 {
-    if (itemState_ != State::Browse || !DBGridEh1->hasCurrent())
+    if (itemState_ != State::Browse || !itemsGrid->hasCurrent())
         return;
-    const QString name = DBGridEh1->value(QStringLiteral("fwxmmc")).toString();
+    const QString name = itemsGrid->value(QStringLiteral("fwxmmc")).toString();
     if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
         return;
-    const int row = DBGridEh1->currentRow();
-    ServiceItems::deleteItem(DBGridEh1->value(QStringLiteral("id")));
+    const int row = itemsGrid->currentRow();
+    ServiceItems::deleteItem(itemsGrid->value(QStringLiteral("id")));
     openItems(false, row);
-    RefreshPrices();
+    refreshPrices();
 }
 
-void TfwxmszFrm::btn_5Click() { close(); }
-
-void TfwxmszFrm::BitBtn1Click()
+void ServiceItemsDialog::editPrice()
 {
-    if (priceState_ != State::Browse || !DBGridEh2->hasCurrent())
+    if (priceState_ != State::Browse || !pricesGrid->hasCurrent())
         return;
     priceState_ = State::Edit;
-    edt_jg1->setFocus();
+    priceEdit->setFocus();
 }
 
-void TfwxmszFrm::BitBtn2Click()
+void ServiceItemsDialog::savePrice()
 {
     if (priceState_ != State::Edit)
         return;
-    const std::optional<Money> price = Money::parse(edt_jg1->text());
+    const std::optional<Money> price = Money::parse(priceEdit->text());
     if (!price) {
-        refuseInput(edt_jg1, QStringLiteral("请填写价格项，并注意数字格式！"), true);
+        refuseInput(priceEdit, QStringLiteral("请填写价格项，并注意数字格式！"), true);
         return;
     }
-    ServiceItems::savePrice(DBGridEh2->value(QStringLiteral("id")), *price);
+    ServiceItems::savePrice(pricesGrid->value(QStringLiteral("id")), *price);
     priceState_ = State::Browse;
     {
         QScopedValueRollback<bool> moving(movingPrices_, true);
-        DBGridEh2->reopen();
+        pricesGrid->reopen();
     }
     showPrice();
 }
 
-void TfwxmszFrm::BitBtn3Click()
+void ServiceItemsDialog::cancelPriceEdit()
 {
     if (priceState_ != State::Edit)
         return;

@@ -1,4 +1,4 @@
-#include "catalogue/cxzlcode.h"
+#include "catalogue/carmodelsdialog.h"
 
 #include "core/carmodels.h"
 #include "data/text.h"
@@ -24,7 +24,7 @@ const QString kListWithNewRow = QStringLiteral("select *, 0 as new_row from cxda
 const SortOrder kNewRowLast = { { QStringLiteral("new_row") }, { QStringLiteral("id") } };
 } // namespace
 
-TcxzlFrm::TcxzlFrm(QWidget *parent)
+CarModelsDialog::CarModelsDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("cxzlFrm"));
@@ -41,12 +41,12 @@ TcxzlFrm::TcxzlFrm(QWidget *parent)
     QToolBar *bar = makeToolBar(this);
     const EditButtons editing
         = addEditButtons(bar, QStringLiteral("增加车型"), QStringLiteral("修改车型"), QStringLiteral("删除车型"));
-    ToolButton1 = editing.add;
-    btn_2 = editing.change;
-    btn_1 = editing.save;
-    btn_3 = editing.cancel;
-    btn_4 = editing.remove;
-    btn_5 = editing.close;
+    addButton = editing.add;
+    changeButton = editing.change;
+    saveButton = editing.save;
+    cancelButton = editing.cancel;
+    deleteButton = editing.remove;
+    closeButton = editing.close;
     layout->addWidget(bar);
 
     auto *row = new QHBoxLayout();
@@ -57,66 +57,66 @@ TcxzlFrm::TcxzlFrm(QWidget *parent)
     label->setFont(bold);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setFixedWidth(60);
-    edt_cx = new QLineEdit(this);
-    edt_cx->setObjectName(QStringLiteral("edt_cx"));
-    edt_cx->setMinimumHeight(28);
-    label->setBuddy(edt_cx);
+    carModelEdit = new QLineEdit(this);
+    carModelEdit->setObjectName(QStringLiteral("edt_cx"));
+    carModelEdit->setMinimumHeight(28);
+    label->setBuddy(carModelEdit);
     row->addWidget(label);
-    row->addWidget(edt_cx, 1);
+    row->addWidget(carModelEdit, 1);
     layout->addLayout(row);
 
-    DBGridEh1 = new FooterGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns({ { QStringLiteral("cx"), QStringLiteral("车型"), 520 } });
-    DBGridEh1->setFooters({});
-    DBGridEh1->view()->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(DBGridEh1, 1);
+    carModelsGrid = new FooterGrid(this);
+    carModelsGrid->setObjectName(QStringLiteral("DBGridEh1"));
+    carModelsGrid->setColumns({ { QStringLiteral("cx"), QStringLiteral("车型"), 520 } });
+    carModelsGrid->setFooters({});
+    carModelsGrid->view()->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(carModelsGrid, 1);
 
-    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connectHandler(btn_2, &QToolButton::clicked, this, [this] { btn_2Click(); });
-    connectHandler(btn_1, &QToolButton::clicked, this, [this] { btn_1Click(); });
-    connectHandler(btn_3, &QToolButton::clicked, this, [this] { btn_3Click(); });
-    connectHandler(btn_4, &QToolButton::clicked, this, [this] { btn_4Click(); });
-    connectHandler(btn_5, &QToolButton::clicked, this, [this] { btn_5Click(); });
-    connectHandler(edt_cx, &QLineEdit::textEdited, this, [this] { edt_cxEdited(); });
-    connectHandler(DBGridEh1, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
+    connectHandler(addButton, &QToolButton::clicked, this, [this] { addNew(); });
+    connectHandler(changeButton, &QToolButton::clicked, this, [this] { editCurrent(); });
+    connectHandler(saveButton, &QToolButton::clicked, this, [this] { save(); });
+    connectHandler(cancelButton, &QToolButton::clicked, this, [this] { cancelEdit(); });
+    connectHandler(deleteButton, &QToolButton::clicked, this, [this] { deleteCurrent(); });
+    connectHandler(closeButton, &QToolButton::clicked, this, [this] { close(); });
+    connectHandler(carModelEdit, &QLineEdit::textEdited, this, [this] { carModelTyped(); });
+    connectHandler(carModelsGrid, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
 }
 
-void TcxzlFrm::showEvent(QShowEvent *event)
+void CarModelsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void TcxzlFrm::FormShow()
+void CarModelsDialog::prepareForShow()
 {
     // A row left unsaved by an earlier visit is dropped here.
     state_ = State::Browse;
     openList(false, 0);
 }
 
-void TcxzlFrm::openList(bool withNewRow, int row)
+void CarModelsDialog::openList(bool withNewRow, int row)
 {
     moving_ = true;
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
     } reset { moving_ };
-    DBGridEh1->open(withNewRow ? kListWithNewRow : kList, {}, withNewRow ? kNewRowLast : SortOrder());
+    carModelsGrid->open(withNewRow ? kListWithNewRow : kList, {}, withNewRow ? kNewRowLast : SortOrder());
     if (row >= 0)
-        DBGridEh1->setCurrentRowNear(row);
+        carModelsGrid->setCurrentRowNear(row);
     showCurrent();
 }
 
-void TcxzlFrm::showCurrent() { edt_cx->setText(DBGridEh1->value(QStringLiteral("cx")).toString()); }
+void CarModelsDialog::showCurrent() { carModelEdit->setText(carModelsGrid->value(QStringLiteral("cx")).toString()); }
 
-void TcxzlFrm::gridMoved()
+void CarModelsDialog::gridMoved()
 {
     if (moving_)
         return;
     // Moving to another row drops what was being added or changed; the row moved to stays current.
-    const int row = DBGridEh1->currentRow();
+    const int row = carModelsGrid->currentRow();
     if (state_ == State::Insert) {
         state_ = State::Browse;
         openList(false, row);
@@ -126,67 +126,67 @@ void TcxzlFrm::gridMoved()
     showCurrent();
 }
 
-void TcxzlFrm::edt_cxEdited()
+void CarModelsDialog::carModelTyped()
 {
     if (state_ != State::Browse)
         return;
     // Typing into the box edits the current row; into an empty list it starts a new one.
-    if (DBGridEh1->hasCurrent()) {
+    if (carModelsGrid->hasCurrent()) {
         state_ = State::Edit;
         return;
     }
-    const QString typed = edt_cx->text();
-    const int cursor = edt_cx->cursorPosition();
-    ToolButton1Click();
-    edt_cx->setText(typed);
-    edt_cx->setCursorPosition(cursor);
+    const QString typed = carModelEdit->text();
+    const int cursor = carModelEdit->cursorPosition();
+    addNew();
+    carModelEdit->setText(typed);
+    carModelEdit->setCursorPosition(cursor);
 }
 
-void TcxzlFrm::ToolButton1Click()
+void CarModelsDialog::addNew()
 {
     if (state_ != State::Browse)
         return;
-    rowBeforeInsert_ = DBGridEh1->currentRow();
+    rowBeforeInsert_ = carModelsGrid->currentRow();
     state_ = State::Insert;
     const int stored = CarModels::count();
     openList(true, stored);
-    edt_cx->clear();
-    edt_cx->setFocus();
+    carModelEdit->clear();
+    carModelEdit->setFocus();
 }
 
-void TcxzlFrm::btn_2Click()
+void CarModelsDialog::editCurrent()
 {
-    if (state_ != State::Browse || !DBGridEh1->hasCurrent())
+    if (state_ != State::Browse || !carModelsGrid->hasCurrent())
         return;
     state_ = State::Edit;
-    edt_cx->setFocus();
+    carModelEdit->setFocus();
 }
 
-void TcxzlFrm::btn_1Click()
+void CarModelsDialog::save()
 {
     if (state_ == State::Browse)
         return;
-    if (trimText(edt_cx->text()).isEmpty()) {
+    if (trimText(carModelEdit->text()).isEmpty()) {
         Prompt::warn(QStringLiteral("请填与车型项！"));
-        edt_cx->setFocus();
+        carModelEdit->setFocus();
         return;
     }
     // Stored as typed, blanks included.
-    const QString name = edt_cx->text();
+    const QString name = carModelEdit->text();
     if (state_ == State::Insert) {
         CarModels::add(name);
         state_ = State::Browse;
         // The new row is the last one, where the added row stood.
-        openList(false, DBGridEh1->currentRow());
+        openList(false, carModelsGrid->currentRow());
         return;
     }
-    const int row = DBGridEh1->currentRow();
-    CarModels::rename(DBGridEh1->value(QStringLiteral("id")), name);
+    const int row = carModelsGrid->currentRow();
+    CarModels::rename(carModelsGrid->value(QStringLiteral("id")), name);
     state_ = State::Browse;
     openList(false, row);
 }
 
-void TcxzlFrm::btn_3Click()
+void CarModelsDialog::cancelEdit()
 {
     if (state_ == State::Insert) {
         state_ = State::Browse;
@@ -197,16 +197,14 @@ void TcxzlFrm::btn_3Click()
     }
 }
 
-void TcxzlFrm::btn_4Click()
+void CarModelsDialog::deleteCurrent()
 {
-    if (state_ != State::Browse || !DBGridEh1->hasCurrent())
+    if (state_ != State::Browse || !carModelsGrid->hasCurrent())
         return;
-    const QString name = DBGridEh1->value(QStringLiteral("cx")).toString();
+    const QString name = carModelsGrid->value(QStringLiteral("cx")).toString();
     if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
         return;
-    const int row = DBGridEh1->currentRow();
-    CarModels::remove(DBGridEh1->value(QStringLiteral("id")));
+    const int row = carModelsGrid->currentRow();
+    CarModels::remove(carModelsGrid->value(QStringLiteral("id")));
     openList(false, row);
 }
-
-void TcxzlFrm::btn_5Click() { close(); }

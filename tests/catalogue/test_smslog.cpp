@@ -1,5 +1,5 @@
 #include "app/maincode.h"
-#include "catalogue/dxfsjlcode.h"
+#include "catalogue/smslogdialog.h"
 #include "data/dmcode.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
@@ -27,9 +27,9 @@ void message(const char *label, const char *when, const char *kind, const char *
             { "fszt", QString::fromUtf8(status) } });
 }
 
-QStringList labels(TdxfsjlFrm &s)
+QStringList labels(SmsLogDialog &s)
 {
-    FooterGrid &g = *s.DBGridEh1;
+    FooterGrid &g = *s.messagesGrid;
     while (g.model()->canFetchMore())
         g.model()->fetchMore();
     QStringList out;
@@ -39,13 +39,13 @@ QStringList labels(TdxfsjlFrm &s)
 }
 
 // Sets the filter as the operator types it and presses 查询.
-void query(TdxfsjlFrm &s, const QString &from, const QString &to, const QString &kind, const QString &status)
+void query(SmsLogDialog &s, const QString &from, const QString &to, const QString &kind, const QString &status)
 {
-    s.edt_ksrq->setText(from);
-    s.edt_jzrq->setText(to);
-    s.cob_dxlb->lineEdit()->setText(kind);
-    s.cob_fszt->lineEdit()->setText(status);
-    QTest::mouseClick(s.btn_cx, Qt::LeftButton);
+    s.fromDateEdit->setText(from);
+    s.toDateEdit->setText(to);
+    s.kindCombo->lineEdit()->setText(kind);
+    s.statusCombo->lineEdit()->setText(status);
+    QTest::mouseClick(s.queryButton, Qt::LeftButton);
 }
 } // namespace
 
@@ -54,7 +54,7 @@ class SmsLogTest : public QObject {
 
     std::unique_ptr<ScreenFixture> fx_;
 
-    TdxfsjlFrm &screen() { return *screens().dxfsjlFrm; }
+    SmsLogDialog &screen() { return *screens().smsLogDialog; }
 
 private slots:
     void init()
@@ -133,43 +133,43 @@ private slots:
 
     void showResetsFiltersButKeepsTheRows()
     {
-        TdxfsjlFrm &s = screen();
+        SmsLogDialog &s = screen();
         // The first showing lists nothing until 查询, under the grid's titles.
-        QCOMPARE(s.DBGridEh1->rowCount(), 0);
-        QTableView *v = s.DBGridEh1->view();
+        QCOMPARE(s.messagesGrid->rowCount(), 0);
+        QTableView *v = s.messagesGrid->view();
         QStringList titles;
         for (int c = 0; c < v->model()->columnCount(); ++c)
             titles << v->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, QStringList({ "日期", "短信类别", "目标手机号", "发送状态" }));
-        QCOMPARE(s.edt_ksrq->text(), QStringLiteral("2024-03-15"));
-        QCOMPARE(s.edt_jzrq->text(), QStringLiteral("2024-03-15"));
+        QCOMPARE(s.fromDateEdit->text(), QStringLiteral("2024-03-15"));
+        QCOMPARE(s.toDateEdit->text(), QStringLiteral("2024-03-15"));
         query(s, "2024-03-16", "2024-03-16", "消费", "未发送");
         s.hide();
         fx_->setClock(QDateTime(QDate(2024, 3, 16), QTime(8, 0)));
         s.show();
-        QCOMPARE(s.edt_ksrq->text(), QStringLiteral("2024-03-16"));
-        QCOMPARE(s.cob_dxlb->currentText(), QStringLiteral("全部"));
-        QCOMPARE(s.cob_fszt->currentText(), QStringLiteral("全部"));
+        QCOMPARE(s.fromDateEdit->text(), QStringLiteral("2024-03-16"));
+        QCOMPARE(s.kindCombo->currentText(), QStringLiteral("全部"));
+        QCOMPARE(s.statusCombo->currentText(), QStringLiteral("全部"));
         QCOMPARE(labels(s), QStringList { "F" });
     }
 
     void unreadableDateReportsAndEmpties()
     {
-        TdxfsjlFrm &s = screen();
+        SmsLogDialog &s = screen();
         query(s, "2024-03-15", "2024-03-15", "全部", "全部");
-        QVERIFY(s.DBGridEh1->rowCount() > 0);
+        QVERIFY(s.messagesGrid->rowCount() > 0);
         query(s, "2024-03-15' or ''='", "2024-02-30", "全部", "全部");
         QCOMPARE(fx_->prompt().shown().size(), 1);
         QCOMPARE(fx_->prompt().shown()[0].kind, Prompt::Kind::Error);
-        QVERIFY(!s.DBGridEh1->isOpen());
-        QCOMPARE(s.DBGridEh1->rowCount(), 0);
+        QVERIFY(!s.messagesGrid->isOpen());
+        QCOMPARE(s.messagesGrid->rowCount(), 0);
     }
 
     void twoLineGrid()
     {
-        TdxfsjlFrm &s = screen();
+        SmsLogDialog &s = screen();
         query(s, "2024-03-15", "2024-03-15", "全部", "全部");
-        QTableView *v = s.DBGridEh1->view();
+        QTableView *v = s.messagesGrid->view();
         QStringList titles;
         for (int c = 0; c < v->model()->columnCount(); ++c)
             titles << v->model()->headerData(c, Qt::Horizontal).toString();
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(v->horizontalHeader()->height() >= 2 * v->horizontalHeader()->fontMetrics().height());
         QCOMPARE(v->model()->data(v->model()->index(0, 3), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
         // The time to the minute.
-        QCOMPARE(s.DBGridEh1->displayText(0, QStringLiteral("rq")), QStringLiteral("2024-03-15 23:59"));
+        QCOMPARE(s.messagesGrid->displayText(0, QStringLiteral("rq")), QStringLiteral("2024-03-15 23:59"));
     }
 
     void labelsNameTheirFields_data()
@@ -225,4 +225,4 @@ private slots:
 };
 
 CARWASH_TEST(SmsLogTest)
-#include "test_dxfsjl.moc"
+#include "test_smslog.moc"

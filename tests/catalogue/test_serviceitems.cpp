@@ -1,4 +1,4 @@
-#include "catalogue/fwxmszcode.h"
+#include "catalogue/serviceitemsdialog.h"
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "support/screenfixture.h"
@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <memory>
 
-using State = TfwxmszFrm::State;
+using State = ServiceItemsDialog::State;
 using Shown = QList<ScriptedPrompt::Shown>;
 
 namespace {
@@ -76,7 +76,7 @@ class TestServiceItems : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScreenFixture> fx_;
-    TfwxmszFrm *frm_ = nullptr;
+    ServiceItemsDialog *frm_ = nullptr;
 
     void click(const char *name)
     {
@@ -107,7 +107,7 @@ private slots:
     {
         fx_ = std::make_unique<ScreenFixture>();
         dm().setOperatorName(QStringLiteral("管理员"));
-        frm_ = screens().fwxmszFrm;
+        frm_ = screens().serviceItemsDialog;
     }
     void cleanup()
     {
@@ -155,20 +155,20 @@ private slots:
         showScreen();
         click("ToolButton1");
         QCOMPARE(frm_->itemState(), State::Insert);
-        QCOMPARE(frm_->focusWidget(), frm_->edt_fwxmmc);
-        type(frm_->edt_fwxmmc, QStringLiteral("精洗"));
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("JX"));
-        type(frm_->edt_jg, QStringLiteral("25"));
+        QCOMPARE(frm_->focusWidget(), frm_->itemNameEdit);
+        type(frm_->itemNameEdit, QStringLiteral("精洗"));
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("JX"));
+        type(frm_->referencePriceEdit, QStringLiteral("25"));
         click("btn_1");
 
         QCOMPARE(frm_->itemState(), State::Browse);
         QCOMPARE(items().last(), QStringLiteral("精洗|JX|25"));
         QCOMPARE(prices().mid(6), (QStringList { "精洗|轿车|JX|25", "精洗|越野车|JX|25", "精洗|商务车|JX|25" }));
-        QCOMPARE(frm_->DBGridEh1->value("fwxmmc").toString(), QStringLiteral("精洗"));
-        QCOMPARE(listed(frm_->DBGridEh2, "cx", "jg"), (QStringList { "轿车|25.00", "越野车|25.00", "商务车|25.00" }));
-        QCOMPARE(frm_->edt_fwxmmc1->text(), QStringLiteral("精洗"));
-        QCOMPARE(frm_->edt_cx->text(), QStringLiteral("轿车"));
-        QCOMPARE(frm_->edt_jg1->text(), QStringLiteral("25"));
+        QCOMPARE(frm_->itemsGrid->value("fwxmmc").toString(), QStringLiteral("精洗"));
+        QCOMPARE(listed(frm_->pricesGrid, "cx", "jg"), (QStringList { "轿车|25.00", "越野车|25.00", "商务车|25.00" }));
+        QCOMPARE(frm_->priceItemEdit->text(), QStringLiteral("精洗"));
+        QCOMPARE(frm_->priceCarModelEdit->text(), QStringLiteral("轿车"));
+        QCOMPARE(frm_->priceEdit->text(), QStringLiteral("25"));
         QVERIFY(fx_->prompt().shown().isEmpty());
     }
 
@@ -176,18 +176,18 @@ private slots:
     {
         sql(QStringLiteral("insert into fwxm(fwxmmc,pyjm,jg) values('洗车','MINE',200000)"));
         showScreen();
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("MINE")); // browsing shows what is stored
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("MINE")); // browsing shows what is stored
         click("btn_2");
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("MINE"));
-        frm_->edt_fwxmmc->end(false);
-        type(frm_->edt_fwxmmc, QStringLiteral("房"));
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("XCF"));
-        retype(frm_->edt_pyjm, QStringLiteral("CAR"));
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("CAR")); // typed by hand, it stays
-        QTest::keyClick(frm_->edt_fwxmmc, Qt::Key_Backspace);
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("XC")); // until the name changes
-        retype(frm_->edt_fwxmmc, QStringLiteral("  洗车 "));
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("XC"));
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("MINE"));
+        frm_->itemNameEdit->end(false);
+        type(frm_->itemNameEdit, QStringLiteral("房"));
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("XCF"));
+        retype(frm_->pinyinCodeEdit, QStringLiteral("CAR"));
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("CAR")); // typed by hand, it stays
+        QTest::keyClick(frm_->itemNameEdit, Qt::Key_Backspace);
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("XC")); // until the name changes
+        retype(frm_->itemNameEdit, QStringLiteral("  洗车 "));
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("XC"));
     }
 
     void savingChecksTheFields_data()
@@ -236,9 +236,9 @@ private slots:
         for (const char *start : { "ToolButton1", "btn_2" }) {
             fx_->prompt().clear();
             click(start);
-            retype(frm_->edt_fwxmmc, name);
-            retype(frm_->edt_jg, price);
-            frm_->DBGridEh2->setFocus();
+            retype(frm_->itemNameEdit, name);
+            retype(frm_->referencePriceEdit, price);
+            frm_->pricesGrid->setFocus();
             click("btn_1");
 
             QCOMPARE(fx_->prompt().shown(), (Shown { { Prompt::Kind::Warn, refusal } }));
@@ -281,14 +281,14 @@ private slots:
         showScreen();
 
         click("btn_2");
-        retype(frm_->edt_fwxmmc, name);
-        retype(frm_->edt_jg, QStringLiteral("40"));
+        retype(frm_->itemNameEdit, name);
+        retype(frm_->referencePriceEdit, QStringLiteral("40"));
         click("btn_1");
 
         QCOMPARE(prices(), before + added);
         QCOMPARE(items().first(), name + u'|' + code + QStringLiteral("|40"));
-        QCOMPARE(frm_->DBGridEh1->currentRow(), 0);
-        QCOMPARE(listed(frm_->DBGridEh2, "cx", "jg"), list);
+        QCOMPARE(frm_->itemsGrid->currentRow(), 0);
+        QCOMPARE(listed(frm_->pricesGrid, "cx", "jg"), list);
     }
 
     void blanksAroundTheNameStayOnTheItem()
@@ -296,13 +296,13 @@ private slots:
         seedCatalogue();
         showScreen();
         click("ToolButton1");
-        type(frm_->edt_fwxmmc, QStringLiteral(" 精洗 "));
-        type(frm_->edt_jg, QStringLiteral("30"));
+        type(frm_->itemNameEdit, QStringLiteral(" 精洗 "));
+        type(frm_->referencePriceEdit, QStringLiteral("30"));
         click("btn_1");
         QCOMPARE(items().last(), QStringLiteral(" 精洗 |JX|30"));
         QCOMPARE(prices().mid(6), (QStringList { "精洗|轿车|JX|30", "精洗|越野车|JX|30", "精洗|商务车|JX|30" }));
         // Its rows are listed and go with it.
-        QCOMPARE(frm_->DBGridEh2->rowCount(), 3);
+        QCOMPARE(frm_->pricesGrid->rowCount(), 3);
         fx_->prompt().answer(true);
         click("btn_4");
         QCOMPARE(fx_->prompt().texts(), QStringList { "确定要删除  精洗  吗？" });
@@ -334,8 +334,8 @@ private slots:
         sql(QStringLiteral(
             "insert into cxfwxmjg(fwxmmc,cx,pyjm,jg) values('洗车','旧车型','XC',1),('打蜡','旧车型','DL',1)"));
         showScreen();
-        frm_->DBGridEh1->setCurrentRow(row);
-        const QString name = frm_->DBGridEh1->value("fwxmmc").toString();
+        frm_->itemsGrid->setCurrentRow(row);
+        const QString name = frm_->itemsGrid->value("fwxmmc").toString();
 
         fx_->prompt().answer(ok);
         click("btn_4");
@@ -346,7 +346,7 @@ private slots:
             dm().scalar(QStringLiteral("select count(*) from cxfwxmjg where fwxmmc=:n"), { { "n", name } }).toInt(),
             ok ? 0 : 4);
         QCOMPARE(rowCount(QStringLiteral("cxfwxmjg")), ok ? 4 : 8);
-        QCOMPARE(listed(frm_->DBGridEh2, "cx", "jg"), list);
+        QCOMPARE(listed(frm_->pricesGrid, "cx", "jg"), list);
     }
 
     void deletingTheLastItemEmptiesThePriceList()
@@ -355,13 +355,13 @@ private slots:
         sql(QStringLiteral("insert into fwxm(fwxmmc,pyjm,jg) values('洗车','XC',200000)"));
         sql(QStringLiteral("insert into cxfwxmjg(fwxmmc,cx,pyjm,jg) values('洗车','轿车','XC',200000)"));
         showScreen();
-        QCOMPARE(frm_->DBGridEh2->rowCount(), 1);
+        QCOMPARE(frm_->pricesGrid->rowCount(), 1);
         fx_->prompt().answer(true);
         click("btn_4");
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 0);
-        QCOMPARE(frm_->DBGridEh2->rowCount(), 0);
-        QCOMPARE(frm_->edt_jg1->text(), QString());
-        QVERIFY(frm_->edt_jg1->isReadOnly());
+        QCOMPARE(frm_->itemsGrid->rowCount(), 0);
+        QCOMPARE(frm_->pricesGrid->rowCount(), 0);
+        QCOMPARE(frm_->priceEdit->text(), QString());
+        QVERIFY(frm_->priceEdit->isReadOnly());
     }
 
     void commandsOutsideTheirStateDoNothing_data()
@@ -389,26 +389,26 @@ private slots:
         showScreen();
         if (start == QLatin1String("adding")) {
             click("ToolButton1");
-            type(frm_->edt_fwxmmc, QStringLiteral("精洗"));
+            type(frm_->itemNameEdit, QStringLiteral("精洗"));
         } else if (start == QLatin1String("editing")) {
             click("btn_2");
-            type(frm_->edt_fwxmmc, QStringLiteral("房"));
+            type(frm_->itemNameEdit, QStringLiteral("房"));
         } else if (start == QLatin1String("price")) {
             click("BitBtn1");
-            retype(frm_->edt_jg1, QStringLiteral("99"));
+            retype(frm_->priceEdit, QStringLiteral("99"));
         }
         const State items0 = frm_->itemState();
         const State prices0 = frm_->priceState();
-        const QStringList boxes0
-            = { frm_->edt_fwxmmc->text(), frm_->edt_pyjm->text(), frm_->edt_jg->text(), frm_->edt_jg1->text() };
+        const QStringList boxes0 = { frm_->itemNameEdit->text(), frm_->pinyinCodeEdit->text(),
+            frm_->referencePriceEdit->text(), frm_->priceEdit->text() };
         const QStringList stored0 = items() + prices();
 
         click(command.toLatin1().constData());
 
         QCOMPARE(frm_->itemState(), items0);
         QCOMPARE(frm_->priceState(), prices0);
-        QCOMPARE((QStringList {
-                     frm_->edt_fwxmmc->text(), frm_->edt_pyjm->text(), frm_->edt_jg->text(), frm_->edt_jg1->text() }),
+        QCOMPARE((QStringList { frm_->itemNameEdit->text(), frm_->pinyinCodeEdit->text(),
+                     frm_->referencePriceEdit->text(), frm_->priceEdit->text() }),
             boxes0);
         QCOMPARE(items() + prices(), stored0);
         QVERIFY(fx_->prompt().shown().isEmpty());
@@ -443,14 +443,14 @@ private slots:
         seedCatalogue();
         const QStringList before = prices();
         showScreen();
-        frm_->DBGridEh2->setCurrentRow(1);
-        QCOMPARE(frm_->edt_cx->text(), QStringLiteral("越野车"));
+        frm_->pricesGrid->setCurrentRow(1);
+        QCOMPARE(frm_->priceCarModelEdit->text(), QStringLiteral("越野车"));
 
         if (modifyFirst) {
             click("BitBtn1");
-            QCOMPARE(frm_->focusWidget(), frm_->edt_jg1);
+            QCOMPARE(frm_->focusWidget(), frm_->priceEdit);
         }
-        retype(frm_->edt_jg1, typed);
+        retype(frm_->priceEdit, typed);
         QCOMPARE(frm_->priceState(), State::Edit);
         click("BitBtn2");
 
@@ -460,16 +460,16 @@ private slots:
         if (refusal.isEmpty()) {
             QVERIFY(fx_->prompt().shown().isEmpty());
             QCOMPARE(frm_->priceState(), State::Browse);
-            QCOMPARE(frm_->DBGridEh2->currentRow(), 1);
-            QCOMPARE(frm_->edt_jg1->text(), stored);
+            QCOMPARE(frm_->pricesGrid->currentRow(), 1);
+            QCOMPARE(frm_->priceEdit->text(), stored);
         } else {
             QCOMPARE(fx_->prompt().shown(), (Shown { { Prompt::Kind::Warn, refusal } }));
             QCOMPARE(frm_->priceState(), State::Edit);
-            QCOMPARE(frm_->focusWidget(), frm_->edt_jg1);
-            QCOMPARE(frm_->edt_jg1->selectedText(), typed);
+            QCOMPARE(frm_->focusWidget(), frm_->priceEdit);
+            QCOMPARE(frm_->priceEdit->selectedText(), typed);
             click("BitBtn3");
             QCOMPARE(frm_->priceState(), State::Browse);
-            QCOMPARE(frm_->edt_jg1->text(), QStringLiteral("35"));
+            QCOMPARE(frm_->priceEdit->text(), QStringLiteral("35"));
         }
     }
 
@@ -477,29 +477,29 @@ private slots:
     {
         seedCatalogue();
         showScreen();
-        QCOMPARE(listed(frm_->DBGridEh2, "cx", "jg"), (QStringList { "轿车|20.00", "越野车|35.00", "商务车|20.00" }));
-        QTest::keyClick(frm_->DBGridEh1->view(), Qt::Key_Down);
-        QCOMPARE(frm_->edt_fwxmmc->text(), QStringLiteral("打蜡"));
-        QCOMPARE(listed(frm_->DBGridEh2, "cx", "jg"), (QStringList { "轿车|50.00", "越野车|50.00", "商务车|50.00" }));
+        QCOMPARE(listed(frm_->pricesGrid, "cx", "jg"), (QStringList { "轿车|20.00", "越野车|35.00", "商务车|20.00" }));
+        QTest::keyClick(frm_->itemsGrid->view(), Qt::Key_Down);
+        QCOMPARE(frm_->itemNameEdit->text(), QStringLiteral("打蜡"));
+        QCOMPARE(listed(frm_->pricesGrid, "cx", "jg"), (QStringList { "轿车|50.00", "越野车|50.00", "商务车|50.00" }));
 
         // Moving to another item drops a pending change, and the prices follow.
         click("btn_2");
-        type(frm_->edt_jg, QStringLiteral("9"));
-        frm_->DBGridEh1->setCurrentRow(0);
+        type(frm_->referencePriceEdit, QStringLiteral("9"));
+        frm_->itemsGrid->setCurrentRow(0);
         QCOMPARE(frm_->itemState(), State::Browse);
-        QCOMPARE(frm_->edt_jg->text(), QStringLiteral("20"));
-        QCOMPARE(frm_->edt_fwxmmc1->text(), QStringLiteral("洗车"));
+        QCOMPARE(frm_->referencePriceEdit->text(), QStringLiteral("20"));
+        QCOMPARE(frm_->priceItemEdit->text(), QStringLiteral("洗车"));
 
         // While an item is added the price list stays; cancelling brings back the current item's.
         sql(QStringLiteral("update cxfwxmjg set jg=10000 where fwxmmc='洗车' and cx='轿车'"));
-        frm_->DBGridEh1->setCurrentRow(1);
+        frm_->itemsGrid->setCurrentRow(1);
         click("ToolButton1");
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 3);
-        QCOMPARE(frm_->DBGridEh2->rowCount(), 3);
-        frm_->DBGridEh1->setCurrentRow(0);
+        QCOMPARE(frm_->itemsGrid->rowCount(), 3);
+        QCOMPARE(frm_->pricesGrid->rowCount(), 3);
+        frm_->itemsGrid->setCurrentRow(0);
         QCOMPARE(frm_->itemState(), State::Browse);
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 2);
-        QCOMPARE(frm_->DBGridEh2->displayText(0, "jg"), QStringLiteral("1.00"));
+        QCOMPARE(frm_->itemsGrid->rowCount(), 2);
+        QCOMPARE(frm_->pricesGrid->displayText(0, "jg"), QStringLiteral("1.00"));
         QCOMPARE(items(), (QStringList { "洗车|XC|20", "打蜡|DL|50" }));
     }
 
@@ -507,17 +507,17 @@ private slots:
     {
         sql(QStringLiteral("insert into cxda(cx) values('轿车')"));
         showScreen();
-        QCOMPARE(frm_->DBGridEh2->rowCount(), 0);
-        QVERIFY(frm_->edt_jg1->isReadOnly());
-        type(frm_->edt_fwxmmc, QStringLiteral("洗车"));
+        QCOMPARE(frm_->pricesGrid->rowCount(), 0);
+        QVERIFY(frm_->priceEdit->isReadOnly());
+        type(frm_->itemNameEdit, QStringLiteral("洗车"));
         QCOMPARE(frm_->itemState(), State::Insert);
-        QCOMPARE(frm_->edt_fwxmmc->text(), QStringLiteral("洗车"));
-        QCOMPARE(frm_->edt_pyjm->text(), QStringLiteral("XC"));
-        type(frm_->edt_jg, QStringLiteral("15"));
+        QCOMPARE(frm_->itemNameEdit->text(), QStringLiteral("洗车"));
+        QCOMPARE(frm_->pinyinCodeEdit->text(), QStringLiteral("XC"));
+        type(frm_->referencePriceEdit, QStringLiteral("15"));
         click("btn_1");
         QCOMPARE(items(), QStringList { "洗车|XC|15" });
         QCOMPARE(prices(), QStringList { "洗车|轿车|XC|15" });
-        QVERIFY(!frm_->edt_jg1->isReadOnly());
+        QVERIFY(!frm_->priceEdit->isReadOnly());
     }
 
     void failedSaveKeepsTheItemUnsaved()
@@ -527,8 +527,8 @@ private slots:
             QStringLiteral("new.cx='商务车'"));
         showScreen();
         click("ToolButton1");
-        type(frm_->edt_fwxmmc, QStringLiteral("精洗"));
-        type(frm_->edt_jg, QStringLiteral("25"));
+        type(frm_->itemNameEdit, QStringLiteral("精洗"));
+        type(frm_->referencePriceEdit, QStringLiteral("25"));
         click("btn_1");
         QCOMPARE(fx_->prompt().shown().size(), 1);
         QCOMPARE(fx_->prompt().shown().first().kind, Prompt::Kind::Error);
@@ -544,8 +544,8 @@ private slots:
         seedCatalogue();
         showScreen();
         click("ToolButton1");
-        type(frm_->edt_fwxmmc, QStringLiteral("精洗"));
-        frm_->DBGridEh2->setCurrentRow(2);
+        type(frm_->itemNameEdit, QStringLiteral("精洗"));
+        frm_->pricesGrid->setCurrentRow(2);
         click("BitBtn1");
         click("btn_5");
         QVERIFY(!frm_->isVisible());
@@ -553,12 +553,12 @@ private slots:
         showScreen();
         QCOMPARE(frm_->itemState(), State::Browse);
         QCOMPARE(frm_->priceState(), State::Browse);
-        QCOMPARE(listed(frm_->DBGridEh1, "fwxmmc", "jg"), (QStringList { "洗车|20.00", "打蜡|50.00", "镀膜|300.00" }));
-        QCOMPARE(frm_->edt_fwxmmc->text(), QStringLiteral("洗车"));
-        QCOMPARE(frm_->DBGridEh2->currentRow(), 0);
+        QCOMPARE(listed(frm_->itemsGrid, "fwxmmc", "jg"), (QStringList { "洗车|20.00", "打蜡|50.00", "镀膜|300.00" }));
+        QCOMPARE(frm_->itemNameEdit->text(), QStringLiteral("洗车"));
+        QCOMPARE(frm_->pricesGrid->currentRow(), 0);
         QCOMPARE(items().size(), 3);
     }
 };
 
 CARWASH_TEST(TestServiceItems)
-#include "test_fwxmsz.moc"
+#include "test_serviceitems.moc"

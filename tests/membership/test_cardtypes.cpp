@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
 #include "data/money.h"
-#include "membership/hyklxcode.h"
+#include "membership/cardtypesdialog.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
@@ -42,7 +42,7 @@ class TestCardTypes : public QObject {
     Q_OBJECT
     std::unique_ptr<TempDb> db_;
     std::unique_ptr<ScriptedPrompt> prompt_;
-    std::unique_ptr<ThyklxFrm> frm_;
+    std::unique_ptr<CardTypesDialog> frm_;
 
     void click(QToolButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
@@ -52,7 +52,7 @@ private slots:
         db_ = std::make_unique<TempDb>();
         prompt_ = std::make_unique<ScriptedPrompt>();
         dm().exec(QStringLiteral("insert into hyklx(hyklx,zk) values('金卡',8000),('银卡',9000)"));
-        frm_ = std::make_unique<ThyklxFrm>();
+        frm_ = std::make_unique<CardTypesDialog>();
         frm_->show();
     }
     void cleanup()
@@ -118,45 +118,45 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QString, focus);
         QFETCH(QString, selected);
-        click(frm_->ToolButton1);
-        QCOMPARE(frm_->state(), ThyklxFrm::State::Insert);
-        type(frm_->edt_hyklx, name);
-        frm_->edt_zk->setFocus();
-        QTest::keyClicks(frm_->edt_zk, zk);
-        click(frm_->btn_1);
+        click(frm_->addButton);
+        QCOMPARE(frm_->state(), CardTypesDialog::State::Insert);
+        type(frm_->cardTypeEdit, name);
+        frm_->discountEdit->setFocus();
+        QTest::keyClicks(frm_->discountEdit, zk);
+        click(frm_->saveButton);
         if (refusal.isEmpty()) {
             QCOMPARE(prompt_->shown(), Shown {});
             QCOMPARE(storedTypes(), (QStringList { "金卡|0.8", "银卡|0.9", name + u'|' + zk }));
-            QCOMPARE(frm_->state(), ThyklxFrm::State::Browse);
-            QCOMPARE(frm_->DBGridEh1->displayText(2, "zk"), Money::parse(zk)->format00());
+            QCOMPARE(frm_->state(), CardTypesDialog::State::Browse);
+            QCOMPARE(frm_->cardTypesGrid->displayText(2, "zk"), Money::parse(zk)->format00());
             return;
         }
         QCOMPARE(prompt_->shown(), (Shown { { Kind::Warn, refusal } }));
         QCOMPARE(frm_->focusWidget()->objectName(), focus);
-        QCOMPARE(frm_->edt_zk->selectedText(), selected);
-        QCOMPARE(frm_->state(), ThyklxFrm::State::Insert);
+        QCOMPARE(frm_->discountEdit->selectedText(), selected);
+        QCOMPARE(frm_->state(), CardTypesDialog::State::Insert);
         QCOMPARE(storedTypes(), (QStringList { "金卡|0.8", "银卡|0.9" }));
     }
 
     void changeCancelAndDelete()
     {
-        QCOMPARE(frm_->DBGridEh1->displayText(0, "zk"), QStringLiteral("0.80"));
-        QVERIFY(frm_->DBGridEh1->selectWhere("hyklx", QStringLiteral("银卡")));
-        click(frm_->btn_1); // nothing pending: nothing happens
-        click(frm_->btn_2);
-        frm_->edt_zk->setText(QStringLiteral("0.85"));
-        click(frm_->btn_3);
-        QCOMPARE(frm_->edt_zk->text(), QStringLiteral("0.9"));
-        click(frm_->btn_2);
-        frm_->edt_zk->setText(QStringLiteral("0.85"));
-        click(frm_->btn_1);
+        QCOMPARE(frm_->cardTypesGrid->displayText(0, "zk"), QStringLiteral("0.80"));
+        QVERIFY(frm_->cardTypesGrid->selectWhere("hyklx", QStringLiteral("银卡")));
+        click(frm_->saveButton); // nothing pending: nothing happens
+        click(frm_->changeButton);
+        frm_->discountEdit->setText(QStringLiteral("0.85"));
+        click(frm_->cancelButton);
+        QCOMPARE(frm_->discountEdit->text(), QStringLiteral("0.9"));
+        click(frm_->changeButton);
+        frm_->discountEdit->setText(QStringLiteral("0.85"));
+        click(frm_->saveButton);
         QCOMPARE(storedTypes(), (QStringList { "金卡|0.8", "银卡|0.85" }));
 
-        QVERIFY(frm_->DBGridEh1->selectWhere("hyklx", QStringLiteral("金卡")));
+        QVERIFY(frm_->cardTypesGrid->selectWhere("hyklx", QStringLiteral("金卡")));
         prompt_->answer(false).answer(true);
-        click(frm_->btn_4);
+        click(frm_->deleteButton);
         QCOMPARE(storedTypes().size(), 2);
-        click(frm_->btn_4);
+        click(frm_->deleteButton);
         QCOMPARE(
             prompt_->shown(), (Shown { { Kind::Ask, "确定要删除 金卡 吗？" }, { Kind::Ask, "确定要删除 金卡 吗？" } }));
         QCOMPARE(storedTypes(), QStringList { "银卡|0.85" });
@@ -164,16 +164,16 @@ private slots:
 
     void aPendingAddIsDroppedAtTheNextShow()
     {
-        click(frm_->ToolButton1);
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 3);
-        click(frm_->btn_4); // not in browse: no question
+        click(frm_->addButton);
+        QCOMPARE(frm_->cardTypesGrid->rowCount(), 3);
+        click(frm_->deleteButton); // not in browse: no question
         frm_->close();
         frm_->show();
-        QCOMPARE(frm_->state(), ThyklxFrm::State::Browse);
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 2);
+        QCOMPARE(frm_->state(), CardTypesDialog::State::Browse);
+        QCOMPARE(frm_->cardTypesGrid->rowCount(), 2);
         QCOMPARE(prompt_->shown(), Shown {});
     }
 };
 
 CARWASH_TEST(TestCardTypes)
-#include "test_hyklx.moc"
+#include "test_cardtypes.moc"

@@ -1,5 +1,5 @@
 #include "app/maincode.h"
-#include "catalogue/xtcscode.h"
+#include "catalogue/parametersdialog.h"
 #include "core/cleardata.h"
 #include "core/settings.h"
 #include "data/dmcode.h"
@@ -25,13 +25,13 @@ class TestSystemParameters : public QObject {
 
     QTemporaryDir keys_;
     std::unique_ptr<ScreenFixture> fx_;
-    TxtcsFrm *frm_ = nullptr;
+    ParametersDialog *frm_ = nullptr;
 
     QVariant stored(const char *field)
     {
         return dm().scalar(QStringLiteral("select ") + QLatin1String(field) + QStringLiteral(" from xtcs"));
     }
-    void clickSave() { QTest::mouseClick(frm_->ToolButton9, Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(frm_->saveButton, Qt::LeftButton); }
     void reopen()
     {
         frm_->close();
@@ -40,8 +40,8 @@ class TestSystemParameters : public QObject {
     // The receipt settings as the screen shows them: ticked, printer, width.
     QString receiptShown() const
     {
-        return QStringList { frm_->chk_dyxp->isChecked() ? "打印" : "不打印", frm_->cob_dyj->currentText(),
-            frm_->cob_zk->currentText() }
+        return QStringList { frm_->printReceiptCheck->isChecked() ? "打印" : "不打印",
+            frm_->printerCombo->currentText(), frm_->paperWidthCombo->currentText() }
             .join(u'|');
     }
     static QString receiptStored()
@@ -68,7 +68,7 @@ private slots:
     {
         fx_ = std::make_unique<ScreenFixture>();
         dm().setOperatorName(QStringLiteral("管理员"));
-        frm_ = screens().xtcsFrm;
+        frm_ = screens().parametersDialog;
     }
     void cleanup() { fx_.reset(); }
 
@@ -94,8 +94,8 @@ private slots:
 
         dm().exec(QStringLiteral("update xtcs set jfl=30000"));
         frm_->show();
-        QCOMPARE(frm_->edt_jfl->text(), QStringLiteral("3"));
-        frm_->edt_jfl->setText(typed);
+        QCOMPARE(frm_->pointsRateEdit->text(), QStringLiteral("3"));
+        frm_->pointsRateEdit->setText(typed);
         ScriptedPrompt prompt;
         clickSave();
 
@@ -109,19 +109,19 @@ private slots:
             QCOMPARE(this->stored("jfl").toLongLong(), stored);
         }
         QVERIFY(frm_->isVisible()); // the screen stays open and editing goes on
-        QCOMPARE(frm_->edt_jfl->text(), shown);
+        QCOMPARE(frm_->pointsRateEdit->text(), shown);
     }
 
     void closeDiscardsWhatWasNotSaved()
     {
         frm_->show();
-        frm_->edt_jfl->setText(QStringLiteral("5"));
-        frm_->chk_usepsw->setChecked(false);
-        frm_->edt_dxzhanghao->setText(QStringLiteral("shop01"));
-        frm_->memo_czmsg->setPlainText(QStringLiteral("改过的模板"));
-        frm_->chk_dyxp->setChecked(true);
-        frm_->cob_zk->setCurrentIndex(1);
-        QTest::mouseClick(frm_->ToolButton17, Qt::LeftButton);
+        frm_->pointsRateEdit->setText(QStringLiteral("5"));
+        frm_->cardPasswordCheck->setChecked(false);
+        frm_->smsAccountEdit->setText(QStringLiteral("shop01"));
+        frm_->rechargeTemplateEdit->setPlainText(QStringLiteral("改过的模板"));
+        frm_->printReceiptCheck->setChecked(true);
+        frm_->paperWidthCombo->setCurrentIndex(1);
+        QTest::mouseClick(frm_->closeButton, Qt::LeftButton);
         QVERIFY(!frm_->isVisible());
 
         QCOMPARE(stored("jfl").toLongLong(), qint64(10000));
@@ -130,26 +130,26 @@ private slots:
         QCOMPARE(stored("czmsg").toString(),
             QStringLiteral("您的卡号[CardNO.]于[Date]在我店充值[RechargeAmount]，卡内余额为[Blance]元，欢迎惠顾！"));
         frm_->show();
-        QCOMPARE(frm_->edt_jfl->text(), QStringLiteral("1"));
-        QVERIFY(frm_->chk_usepsw->isChecked());
-        QCOMPARE(frm_->edt_dxzhanghao->text(), QString());
+        QCOMPARE(frm_->pointsRateEdit->text(), QStringLiteral("1"));
+        QVERIFY(frm_->cardPasswordCheck->isChecked());
+        QCOMPARE(frm_->smsAccountEdit->text(), QString());
         QCOMPARE(receiptShown(), QStringLiteral("不打印|（系统默认打印机）|58毫米"));
     }
 
     void receiptSettingsAreSavedWithTheRest()
     {
         frm_->show();
-        QVERIFY(frm_->grp_xpdy->isVisible());
-        QCOMPARE(frm_->grp_xpdy->title(), QStringLiteral("小票打印"));
-        QCOMPARE(frm_->chk_dyxp->text(), QStringLiteral("打印小票"));
+        QVERIFY(frm_->receiptGroup->isVisible());
+        QCOMPARE(frm_->receiptGroup->title(), QStringLiteral("小票打印"));
+        QCOMPARE(frm_->printReceiptCheck->text(), QStringLiteral("打印小票"));
         QCOMPARE(buddyOf(QStringLiteral("打印机：")), QStringLiteral("cob_dyj"));
         QCOMPARE(buddyOf(QStringLiteral("纸宽：")), QStringLiteral("cob_zk"));
         QCOMPARE(receiptShown(), QStringLiteral("不打印|（系统默认打印机）|58毫米"));
-        QCOMPARE(frm_->cob_zk->count(), 2);
+        QCOMPARE(frm_->paperWidthCombo->count(), 2);
 
-        frm_->chk_dyxp->setChecked(true);
-        frm_->cob_zk->setCurrentText(QStringLiteral("80毫米"));
-        frm_->edt_jfl->setText(QStringLiteral("2"));
+        frm_->printReceiptCheck->setChecked(true);
+        frm_->paperWidthCombo->setCurrentText(QStringLiteral("80毫米"));
+        frm_->pointsRateEdit->setText(QStringLiteral("2"));
         ScriptedPrompt prompt;
         clickSave();
         QCOMPARE(prompt.texts(), QStringList { "系统参数已经被保存了！" });
@@ -162,10 +162,10 @@ private slots:
         dm().exec(QStringLiteral("update xtsz set csz='前台小票机' where csm='printer'"));
         reopen();
         QCOMPARE(receiptShown(), QStringLiteral("打印|前台小票机|80毫米"));
-        frm_->chk_dyxp->setChecked(false);
+        frm_->printReceiptCheck->setChecked(false);
         clickSave();
         QCOMPARE(receiptStored(), QStringLiteral("0|前台小票机|80"));
-        frm_->cob_dyj->setCurrentIndex(0);
+        frm_->printerCombo->setCurrentIndex(0);
         clickSave();
         QCOMPARE(receiptStored(), QStringLiteral("0||80"));
     }
@@ -173,8 +173,8 @@ private slots:
     void clearingTheParametersResetsReceiptPrinting()
     {
         frm_->show();
-        frm_->chk_dyxp->setChecked(true);
-        frm_->cob_zk->setCurrentIndex(1);
+        frm_->printReceiptCheck->setChecked(true);
+        frm_->paperWidthCombo->setCurrentIndex(1);
         ScriptedPrompt prompt;
         clickSave();
         QCOMPARE(receiptStored(), QStringLiteral("1||80"));
@@ -191,14 +191,14 @@ private slots:
     {
         QVERIFY(screens().MainFrm->ReadUsePsw());
         frm_->show();
-        QVERIFY(frm_->chk_usepsw->isChecked());
-        frm_->chk_usepsw->setChecked(false);
+        QVERIFY(frm_->cardPasswordCheck->isChecked());
+        frm_->cardPasswordCheck->setChecked(false);
         ScriptedPrompt prompt;
         clickSave();
         QVERIFY(frm_->isVisible());
         QVERIFY(!screens().MainFrm->ReadUsePsw());
 
-        frm_->chk_usepsw->setChecked(true);
+        frm_->cardPasswordCheck->setChecked(true);
         clickSave();
         QVERIFY(screens().MainFrm->ReadUsePsw());
     }
@@ -207,8 +207,8 @@ private slots:
     {
         dm().exec(QStringLiteral("delete from xtcs"));
         frm_->show();
-        QCOMPARE(frm_->edt_jfl->text(), QString());
-        frm_->edt_dxzhanghao->setText(QStringLiteral("shop01"));
+        QCOMPARE(frm_->pointsRateEdit->text(), QString());
+        frm_->smsAccountEdit->setText(QStringLiteral("shop01"));
         ScriptedPrompt prompt;
         clickSave();
         QCOMPARE(rowCount("xtcs"), 1);
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(stored("usepsw").toInt(), 0); // an unticked box stores false
         QCOMPARE(stored("czsendmsg").toInt(), 0);
 
-        frm_->edt_jfl->setText(QStringLiteral("2"));
+        frm_->pointsRateEdit->setText(QStringLiteral("2"));
         clickSave();
         QCOMPARE(rowCount("xtcs"), 1); // the second save changes the same row
         QCOMPARE(stored("jfl").toLongLong(), qint64(20000));
@@ -326,12 +326,12 @@ private slots:
             QVERIFY2(!w->isVisible(), name);
             QVERIFY2(!frm_->rect().intersects(w->geometry()), name);
         }
-        for (QWidget *w : std::initializer_list<QWidget *> { frm_->edt_jfl, frm_->chk_usepsw, frm_->edt_dxzhanghao,
-                 frm_->edt_dxmm, frm_->ToolButton9, frm_->ToolButton17 })
+        for (QWidget *w : std::initializer_list<QWidget *> { frm_->pointsRateEdit, frm_->cardPasswordCheck,
+                 frm_->smsAccountEdit, frm_->smsPasswordEdit, frm_->saveButton, frm_->closeButton })
             QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
         // The hidden switches still carry and save their field.
-        QVERIFY(frm_->chk_xfsendmsg->isChecked());
-        frm_->chk_xfsendmsg->setChecked(false);
+        QVERIFY(frm_->consumeSmsCheck->isChecked());
+        frm_->consumeSmsCheck->setChecked(false);
         ScriptedPrompt prompt;
         clickSave();
         QCOMPARE(stored("xfsendmsg").toInt(), 0);
@@ -341,8 +341,8 @@ private slots:
     void smsPasswordIsSealedAndMasked()
     {
         frm_->show();
-        QTest::keyClicks(frm_->edt_dxmm, QStringLiteral("s3cret"));
-        QCOMPARE(frm_->edt_dxmm->displayText(), QStringLiteral("******"));
+        QTest::keyClicks(frm_->smsPasswordEdit, QStringLiteral("s3cret"));
+        QCOMPARE(frm_->smsPasswordEdit->displayText(), QStringLiteral("******"));
         ScriptedPrompt prompt;
         clickSave();
         const QString sealed = stored("dxmm").toString();
@@ -352,12 +352,12 @@ private slots:
         // Shown again masked; saving without a change keeps the stored value as it is.
         frm_->close();
         frm_->show();
-        QCOMPARE(frm_->edt_dxmm->text(), QStringLiteral("s3cret"));
-        QCOMPARE(frm_->edt_dxmm->displayText(), QStringLiteral("******"));
+        QCOMPARE(frm_->smsPasswordEdit->text(), QStringLiteral("s3cret"));
+        QCOMPARE(frm_->smsPasswordEdit->displayText(), QStringLiteral("******"));
         clickSave();
         QCOMPARE(stored("dxmm").toString(), sealed);
 
-        frm_->edt_dxmm->clear();
+        frm_->smsPasswordEdit->clear();
         clickSave();
         QVERIFY(!stored("dxmm").isNull());
         QCOMPARE(stored("dxmm").toString(), QString()); // an empty password stays empty text
@@ -368,8 +368,8 @@ private slots:
     {
         dm().exec(QStringLiteral("update xtcs set dxmm='legacy-pw'"));
         frm_->show();
-        QCOMPARE(frm_->edt_dxmm->text(), QStringLiteral("legacy-pw"));
-        QCOMPARE(frm_->edt_dxmm->displayText(), QStringLiteral("*********"));
+        QCOMPARE(frm_->smsPasswordEdit->text(), QStringLiteral("legacy-pw"));
+        QCOMPARE(frm_->smsPasswordEdit->displayText(), QStringLiteral("*********"));
         ScriptedPrompt prompt;
         clickSave();
         const QString stored = this->stored("dxmm").toString();
@@ -380,7 +380,7 @@ private slots:
     void tooLongIsNotStored()
     {
         frm_->show();
-        frm_->edt_dxzhanghao->setText(QString(101, u'a'));
+        frm_->smsAccountEdit->setText(QString(101, u'a'));
         ScriptedPrompt prompt;
         clickSave();
         QCOMPARE(prompt.shown().size(), 1);
@@ -390,4 +390,4 @@ private slots:
 };
 
 CARWASH_TEST(TestSystemParameters)
-#include "test_xtcs.moc"
+#include "test_parameters.moc"

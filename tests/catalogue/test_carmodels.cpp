@@ -1,4 +1,4 @@
-#include "catalogue/cxzlcode.h"
+#include "catalogue/carmodelsdialog.h"
 #include "data/dmcode.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
@@ -13,8 +13,8 @@
 #include <QToolButton>
 #include <memory>
 
-using State = TcxzlFrm::State;
-Q_DECLARE_METATYPE(TcxzlFrm::State)
+using State = CarModelsDialog::State;
+Q_DECLARE_METATYPE(CarModelsDialog::State)
 
 namespace {
 QStringList storedNames()
@@ -26,7 +26,7 @@ QStringList storedNames()
     return out;
 }
 
-QToolButton *button(TcxzlFrm &frm, const QString &name) { return frm.findChild<QToolButton *>(name); }
+QToolButton *button(CarModelsDialog &frm, const QString &name) { return frm.findChild<QToolButton *>(name); }
 
 // Types text as a keyboard or input method delivers it (keyClicks only knows Latin keys).
 void type(QWidget *w, const QString &text)
@@ -42,7 +42,7 @@ class TestCarModels : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDb> db_;
-    std::unique_ptr<TcxzlFrm> frm_;
+    std::unique_ptr<CarModelsDialog> frm_;
 
     // Two models on file and the screen open on the first.
     void openScreen(bool withRows = true)
@@ -50,7 +50,7 @@ class TestCarModels : public QObject {
         if (withRows)
             for (const char *name : { "轿车", "越野车" })
                 dm().exec(QStringLiteral("insert into cxda(cx) values(:cx)"), { { "cx", QString::fromUtf8(name) } });
-        frm_ = std::make_unique<TcxzlFrm>();
+        frm_ = std::make_unique<CarModelsDialog>();
         frm_->show();
     }
 
@@ -132,11 +132,11 @@ private slots:
         openScreen(start != QLatin1String("empty"));
         if (start == QLatin1String("insert")) {
             button(*frm_, "ToolButton1")->click();
-            type(frm_->edt_cx, QStringLiteral("面包车"));
+            type(frm_->carModelEdit, QStringLiteral("面包车"));
         } else if (start == QLatin1String("edit")) {
             button(*frm_, "btn_2")->click();
-            frm_->edt_cx->selectAll();
-            type(frm_->edt_cx, QStringLiteral("跑车"));
+            frm_->carModelEdit->selectAll();
+            type(frm_->carModelEdit, QStringLiteral("跑车"));
         }
 
         ScriptedPrompt prompt;
@@ -146,7 +146,7 @@ private slots:
 
         QCOMPARE(frm_->state(), after);
         QCOMPARE(storedNames(), stored);
-        QCOMPARE(frm_->edt_cx->text(), box);
+        QCOMPARE(frm_->carModelEdit->text(), box);
         QCOMPARE(prompt.texts(), asked);
         QVERIFY(prompt.allAnswersUsed());
     }
@@ -171,8 +171,8 @@ private slots:
 
         openScreen();
         button(*frm_, "ToolButton1")->click();
-        frm_->edt_cx->setText(typed);
-        frm_->DBGridEh1->setFocus();
+        frm_->carModelEdit->setText(typed);
+        frm_->carModelsGrid->setFocus();
         ScriptedPrompt prompt;
         button(*frm_, "btn_1")->click();
 
@@ -180,7 +180,7 @@ private slots:
         if (stored.size() == 2) {
             QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown> { { Prompt::Kind::Warn, "请填与车型项！" } }));
             QCOMPARE(frm_->state(), State::Insert); // the row stays unsaved
-            QCOMPARE(frm_->focusWidget(), frm_->edt_cx);
+            QCOMPARE(frm_->focusWidget(), frm_->carModelEdit);
         } else {
             QVERIFY(prompt.shown().isEmpty());
             QCOMPARE(frm_->state(), State::Browse);
@@ -190,7 +190,7 @@ private slots:
     void typingIntoTheBoxStartsAnEdit()
     {
         openScreen();
-        type(frm_->edt_cx, QStringLiteral("（旧）"));
+        type(frm_->carModelEdit, QStringLiteral("（旧）"));
         QCOMPARE(frm_->state(), State::Edit);
         button(*frm_, "btn_1")->click();
         QCOMPARE(storedNames(), (QStringList { "轿车（旧）", "越野车" }));
@@ -199,9 +199,9 @@ private slots:
     void typingIntoAnEmptyListStartsANewRow()
     {
         openScreen(false);
-        type(frm_->edt_cx, QStringLiteral("货车"));
+        type(frm_->carModelEdit, QStringLiteral("货车"));
         QCOMPARE(frm_->state(), State::Insert);
-        QCOMPARE(frm_->edt_cx->text(), QStringLiteral("货车"));
+        QCOMPARE(frm_->carModelEdit->text(), QStringLiteral("货车"));
         button(*frm_, "btn_1")->click();
         QCOMPARE(storedNames(), QStringList { "货车" });
     }
@@ -209,7 +209,7 @@ private slots:
     void deleteAskedAndCancelled()
     {
         openScreen();
-        frm_->DBGridEh1->setCurrentRow(1);
+        frm_->carModelsGrid->setCurrentRow(1);
         ScriptedPrompt prompt;
         prompt.answer(false);
         button(*frm_, "btn_4")->click();
@@ -236,14 +236,14 @@ private slots:
     {
         openScreen();
         button(*frm_, "ToolButton1")->click();
-        type(frm_->edt_cx, QStringLiteral("面包车"));
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 3); // the new row shows at the end
+        type(frm_->carModelEdit, QStringLiteral("面包车"));
+        QCOMPARE(frm_->carModelsGrid->rowCount(), 3); // the new row shows at the end
         button(*frm_, "btn_5")->click();
         QVERIFY(!frm_->isVisible());
         frm_->show();
         QCOMPARE(frm_->state(), State::Browse);
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 2);
-        QCOMPARE(frm_->edt_cx->text(), QStringLiteral("轿车"));
+        QCOMPARE(frm_->carModelsGrid->rowCount(), 2);
+        QCOMPARE(frm_->carModelEdit->text(), QStringLiteral("轿车"));
         QCOMPARE(storedNames(), (QStringList { "轿车", "越野车" }));
     }
 
@@ -251,10 +251,10 @@ private slots:
     {
         openScreen();
         button(*frm_, "btn_2")->click();
-        type(frm_->edt_cx, QStringLiteral("X"));
-        frm_->DBGridEh1->setCurrentRow(1);
+        type(frm_->carModelEdit, QStringLiteral("X"));
+        frm_->carModelsGrid->setCurrentRow(1);
         QCOMPARE(frm_->state(), State::Browse);
-        QCOMPARE(frm_->edt_cx->text(), QStringLiteral("越野车"));
+        QCOMPARE(frm_->carModelEdit->text(), QStringLiteral("越野车"));
         QCOMPARE(storedNames(), (QStringList { "轿车", "越野车" }));
     }
 
@@ -264,10 +264,10 @@ private slots:
         frm_->hide();
         dm().exec(QStringLiteral("insert into cxda(cx) values('新能源')"));
         frm_->show();
-        QCOMPARE(frm_->DBGridEh1->rowCount(), 3);
-        QCOMPARE(frm_->DBGridEh1->displayText(2, "cx"), QStringLiteral("新能源"));
+        QCOMPARE(frm_->carModelsGrid->rowCount(), 3);
+        QCOMPARE(frm_->carModelsGrid->displayText(2, "cx"), QStringLiteral("新能源"));
     }
 };
 
 CARWASH_TEST(TestCarModels)
-#include "test_cxzl.moc"
+#include "test_carmodels.moc"
