@@ -17,7 +17,7 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/text.h"
-#include "maintenance/qczlcode.h"
+#include "maintenance/cleardatadialog.h"
 #include "membership/blhykcode.h"
 #include "membership/dhjfcode.h"
 #include "membership/hyczcode.h"
@@ -546,7 +546,7 @@ void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screen
 void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().hyklxFrm); }
 void TMainFrm::sSpeedButton5Click()
 {
-    openGated(QStringLiteral("清除资料"), screens().qczlFrm);
+    openGated(QStringLiteral("清除资料"), screens().clearDataDialog);
     // Clearing the parameters turns the switch off.
     guarded([this] { ApplyFeatureSwitch(); });
 }

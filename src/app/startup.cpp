@@ -3,7 +3,7 @@
 #include "app/maincode.h"
 #include "app/logincode.h"
 #include "app/aboutcode.h"
-#include "maintenance/qczlcode.h"
+#include "maintenance/cleardatadialog.h"
 #include "membership/hyklxcode.h"
 #include "catalogue/cxzlcode.h"
 #include "catalogue/fwxmszcode.h"
@@ -43,7 +43,7 @@ void createScreens()
     s.MainFrm = new TMainFrm();
     s.login_frm = new Tlogin_frm(s.MainFrm);
     s.aboutFrm = new TaboutFrm(s.MainFrm);
-    s.qczlFrm.make([&s] { return new TqczlFrm(s.MainFrm); });
+    s.clearDataDialog.make([&s] { return new ClearDataDialog(s.MainFrm); });
     s.hyklxFrm.make([&s] { return new ThyklxFrm(s.MainFrm); });
     s.cxzlFrm.make([&s] { return new TcxzlFrm(s.MainFrm); });
     s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.MainFrm); });
@@ -99,7 +99,7 @@ void destroyScreens()
     s.fwxmszFrm.reset();
     s.cxzlFrm.reset();
     s.hyklxFrm.reset();
-    s.qczlFrm.reset();
+    s.clearDataDialog.reset();
     delete s.aboutFrm;
     s.aboutFrm = nullptr;
     delete s.login_frm;

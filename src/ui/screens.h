@@ -36,7 +36,7 @@ private:
 class TMainFrm;
 class Tlogin_frm;
 class TaboutFrm;
-class TqczlFrm;
+class ClearDataDialog;
 class ThyklxFrm;
 class TcxzlFrm;
 class TfwxmszFrm;
@@ -65,7 +65,7 @@ struct Screens {
     TMainFrm *MainFrm = nullptr;
     Tlogin_frm *login_frm = nullptr;
     TaboutFrm *aboutFrm = nullptr;
-    Lazy<TqczlFrm> qczlFrm;
+    Lazy<ClearDataDialog> clearDataDialog;
     Lazy<ThyklxFrm> hyklxFrm;
     Lazy<TcxzlFrm> cxzlFrm;
     Lazy<TfwxmszFrm> fwxmszFrm;

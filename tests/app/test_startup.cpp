@@ -99,7 +99,7 @@ private slots:
         const Screens &s = screens();
         const QList<std::pair<QWidget *, QString>> expected = {
             {widget(s.MainFrm), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
-            {widget(s.aboutFrm), "关于"}, {widget(s.qczlFrm), "清除资料"}, {widget(s.hyklxFrm), "会员卡类型"},
+            {widget(s.aboutFrm), "关于"}, {widget(s.clearDataDialog), "清除资料"}, {widget(s.hyklxFrm), "会员卡类型"},
             {widget(s.cxzlFrm), "车型资料"}, {widget(s.fwxmszFrm), "服务项目设置"}, {widget(s.yylrFrm), "营业录入"},
             {widget(s.yyxxlrFrm), "营业信息录入"}, {widget(s.lrfwxmFrm), "录入服务项目"}, {widget(s.hydaFrm), "会员档案"},
             {widget(s.xtcsFrm), "系统参数"}, {widget(s.blhykFrm), "办理会员卡"}, {widget(s.bjhydaFrm), "编辑会员档案"},
