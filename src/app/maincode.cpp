@@ -23,7 +23,7 @@
 #include "membership/hyczcode.h"
 #include "membership/hydacode.h"
 #include "membership/hyklxcode.h"
-#include "operators/czyglcode.h"
+#include "operators/operatorsdialog.h"
 #include "orders/yylrcode.h"
 #include "queries/yyxxcxcode.h"
 #include "ui/application.h"
@@ -555,8 +555,8 @@ void TMainFrm::btn_70Click() { openGated(QStringLiteral("营业录入"), screens
 void TMainFrm::sSpeedButton3Click()
 {
     // No permission is named after this screen; each of its own actions asks for one.
-    if (screens().czygl_frm)
-        showModal(*screens().czygl_frm);
+    if (screens().operatorsDialog)
+        showModal(*screens().operatorsDialog);
 }
 
 void TMainFrm::sSpeedButton2Click()

@@ -21,10 +21,10 @@
 #include "queries/hyxfcxcode.h"
 #include "queries/yyxxcxcode.h"
 #include "app/xtdlcode.h"
-#include "operators/czyglcode.h"
-#include "operators/xgczyzlcode.h"
-#include "operators/qxszcode.h"
-#include "operators/zjyhcode.h"
+#include "operators/operatorsdialog.h"
+#include "operators/changepassworddialog.h"
+#include "operators/permissionsdialog.h"
+#include "operators/addoperatordialog.h"
 #include "catalogue/dxfsjlcode.h"
 #include "app/inputpsw.h"
 #include "ui/screens.h"
@@ -61,10 +61,10 @@ void createScreens()
     s.hyxfcxFrm.make([&s] { return new ThyxfcxFrm(s.MainFrm); });
     s.yyxxcxFrm.make([&s] { return new TyyxxcxFrm(s.MainFrm); });
     s.xtdlFrm = new TxtdlFrm(s.MainFrm);
-    s.czygl_frm.make([&s] { return new Tczygl_frm(s.MainFrm); });
-    s.xgmm_frm.make([&s] { return new Txgmm_frm(s.MainFrm); });
-    s.qxszFrm.make([&s] { return new TqxszFrm(s.MainFrm); });
-    s.zjyh_frm.make([&s] { return new Tzjyh_frm(s.MainFrm); });
+    s.operatorsDialog.make([&s] { return new OperatorsDialog(s.MainFrm); });
+    s.changePasswordDialog.make([&s] { return new ChangePasswordDialog(s.MainFrm); });
+    s.permissionsDialog.make([&s] { return new PermissionsDialog(s.MainFrm); });
+    s.addOperatorDialog.make([&s] { return new AddOperatorDialog(s.MainFrm); });
     s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.MainFrm); });
     s.inputFrm = new TinputFrm(s.MainFrm);
     s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
@@ -77,10 +77,10 @@ void destroyScreens()
     delete s.inputFrm;
     s.inputFrm = nullptr;
     s.dxfsjlFrm.reset();
-    s.zjyh_frm.reset();
-    s.qxszFrm.reset();
-    s.xgmm_frm.reset();
-    s.czygl_frm.reset();
+    s.addOperatorDialog.reset();
+    s.permissionsDialog.reset();
+    s.changePasswordDialog.reset();
+    s.operatorsDialog.reset();
     delete s.xtdlFrm;
     s.xtdlFrm = nullptr;
     s.yyxxcxFrm.reset();

@@ -54,10 +54,10 @@ class ThyczcxFrm;
 class ThyxfcxFrm;
 class TyyxxcxFrm;
 class TxtdlFrm;
-class Tczygl_frm;
-class Txgmm_frm;
-class TqxszFrm;
-class Tzjyh_frm;
+class OperatorsDialog;
+class ChangePasswordDialog;
+class PermissionsDialog;
+class AddOperatorDialog;
 class TdxfsjlFrm;
 class TinputFrm;
 
@@ -83,10 +83,10 @@ struct Screens {
     Lazy<ThyxfcxFrm> hyxfcxFrm;
     Lazy<TyyxxcxFrm> yyxxcxFrm;
     TxtdlFrm *xtdlFrm = nullptr;
-    Lazy<Tczygl_frm> czygl_frm;
-    Lazy<Txgmm_frm> xgmm_frm;
-    Lazy<TqxszFrm> qxszFrm;
-    Lazy<Tzjyh_frm> zjyh_frm;
+    Lazy<OperatorsDialog> operatorsDialog;
+    Lazy<ChangePasswordDialog> changePasswordDialog;
+    Lazy<PermissionsDialog> permissionsDialog;
+    Lazy<AddOperatorDialog> addOperatorDialog;
     Lazy<TdxfsjlFrm> dxfsjlFrm;
     TinputFrm *inputFrm = nullptr;
     // The parameters as the main window opens them: asks for 系统参数设置 and applies

@@ -105,8 +105,8 @@ private slots:
             {widget(s.xtcsFrm), "系统参数"}, {widget(s.blhykFrm), "办理会员卡"}, {widget(s.bjhydaFrm), "编辑会员档案"},
             {widget(s.hyczFrm), "会员充值"}, {widget(s.dhjfFrm), "兑换积分"}, {widget(s.jzFrm), "结帐"},
             {widget(s.hyczcxFrm), "会员充值查询"}, {widget(s.hyxfcxFrm), "会员消费查询"}, {widget(s.yyxxcxFrm), "营业信息查询"},
-            {widget(s.xtdlFrm), "系统登陆"}, {widget(s.czygl_frm), "操作员管理"}, {widget(s.xgmm_frm), "修改密码"},
-            {widget(s.qxszFrm), "权限设置"}, {widget(s.zjyh_frm), "增加用户"}, {widget(s.dxfsjlFrm), "短信发送记录"},
+            {widget(s.xtdlFrm), "系统登陆"}, {widget(s.operatorsDialog), "操作员管理"}, {widget(s.changePasswordDialog), "修改密码"},
+            {widget(s.permissionsDialog), "权限设置"}, {widget(s.addOperatorDialog), "增加用户"}, {widget(s.dxfsjlFrm), "短信发送记录"},
             {widget(s.inputFrm), "请输入密码"},
         };
         for (const auto &[w, caption] : expected) {
