@@ -24,7 +24,7 @@
 #include "membership/hydacode.h"
 #include "membership/hyklxcode.h"
 #include "operators/operatorsdialog.h"
-#include "orders/yylrcode.h"
+#include "orders/businessentrydialog.h"
 #include "queries/yyxxcxcode.h"
 #include "ui/application.h"
 #include "ui/banner.h"
@@ -550,7 +550,7 @@ void TMainFrm::sSpeedButton5Click()
     // Clearing the parameters turns the switch off.
     guarded([this] { ApplyFeatureSwitch(); });
 }
-void TMainFrm::btn_70Click() { openGated(QStringLiteral("营业录入"), screens().yylrFrm); }
+void TMainFrm::btn_70Click() { openGated(QStringLiteral("营业录入"), screens().businessEntryDialog); }
 
 void TMainFrm::sSpeedButton3Click()
 {

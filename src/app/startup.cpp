@@ -7,16 +7,16 @@
 #include "membership/hyklxcode.h"
 #include "catalogue/cxzlcode.h"
 #include "catalogue/fwxmszcode.h"
-#include "orders/yylrcode.h"
-#include "orders/yyxxlrcode.h"
-#include "orders/lrfwxmcode.h"
+#include "orders/businessentrydialog.h"
+#include "orders/orderheaderdialog.h"
+#include "orders/servicelinedialog.h"
 #include "membership/hydacode.h"
 #include "catalogue/xtcscode.h"
 #include "membership/blhykcode.h"
 #include "membership/bjhydacode.h"
 #include "membership/hyczcode.h"
 #include "membership/dhjfcode.h"
-#include "orders/jzcode.h"
+#include "orders/checkoutdialog.h"
 #include "queries/hyczcxcode.h"
 #include "queries/hyxfcxcode.h"
 #include "queries/yyxxcxcode.h"
@@ -47,16 +47,16 @@ void createScreens()
     s.hyklxFrm.make([&s] { return new ThyklxFrm(s.MainFrm); });
     s.cxzlFrm.make([&s] { return new TcxzlFrm(s.MainFrm); });
     s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.MainFrm); });
-    s.yylrFrm.make([&s] { return new TyylrFrm(s.MainFrm); });
-    s.yyxxlrFrm.make([&s] { return new TyyxxlrFrm(s.MainFrm); });
-    s.lrfwxmFrm.make([&s] { return new TlrfwxmFrm(s.MainFrm); });
+    s.businessEntryDialog.make([&s] { return new BusinessEntryDialog(s.MainFrm); });
+    s.orderHeaderDialog.make([&s] { return new OrderHeaderDialog(s.MainFrm); });
+    s.serviceLineDialog.make([&s] { return new ServiceLineDialog(s.MainFrm); });
     s.hydaFrm.make([&s] { return new ThydaFrm(s.MainFrm); });
     s.xtcsFrm.make([&s] { return new TxtcsFrm(s.MainFrm); });
     s.blhykFrm.make([&s] { return new TblhykFrm(s.MainFrm); });
     s.bjhydaFrm.make([&s] { return new TbjhydaFrm(s.MainFrm); });
     s.hyczFrm.make([&s] { return new ThyczFrm(s.MainFrm); });
     s.dhjfFrm.make([&s] { return new TdhjfFrm(s.MainFrm); });
-    s.jzFrm.make([&s] { return new TjzFrm(s.MainFrm); });
+    s.checkoutDialog.make([&s] { return new CheckoutDialog(s.MainFrm); });
     s.hyczcxFrm.make([&s] { return new ThyczcxFrm(s.MainFrm); });
     s.hyxfcxFrm.make([&s] { return new ThyxfcxFrm(s.MainFrm); });
     s.yyxxcxFrm.make([&s] { return new TyyxxcxFrm(s.MainFrm); });
@@ -86,16 +86,16 @@ void destroyScreens()
     s.yyxxcxFrm.reset();
     s.hyxfcxFrm.reset();
     s.hyczcxFrm.reset();
-    s.jzFrm.reset();
+    s.checkoutDialog.reset();
     s.dhjfFrm.reset();
     s.hyczFrm.reset();
     s.bjhydaFrm.reset();
     s.blhykFrm.reset();
     s.xtcsFrm.reset();
     s.hydaFrm.reset();
-    s.lrfwxmFrm.reset();
-    s.yyxxlrFrm.reset();
-    s.yylrFrm.reset();
+    s.serviceLineDialog.reset();
+    s.orderHeaderDialog.reset();
+    s.businessEntryDialog.reset();
     s.fwxmszFrm.reset();
     s.cxzlFrm.reset();
     s.hyklxFrm.reset();

@@ -100,10 +100,10 @@ private slots:
         const QList<std::pair<QWidget *, QString>> expected = {
             {widget(s.MainFrm), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
             {widget(s.aboutFrm), "关于"}, {widget(s.clearDataDialog), "清除资料"}, {widget(s.hyklxFrm), "会员卡类型"},
-            {widget(s.cxzlFrm), "车型资料"}, {widget(s.fwxmszFrm), "服务项目设置"}, {widget(s.yylrFrm), "营业录入"},
-            {widget(s.yyxxlrFrm), "营业信息录入"}, {widget(s.lrfwxmFrm), "录入服务项目"}, {widget(s.hydaFrm), "会员档案"},
+            {widget(s.cxzlFrm), "车型资料"}, {widget(s.fwxmszFrm), "服务项目设置"}, {widget(s.businessEntryDialog), "营业录入"},
+            {widget(s.orderHeaderDialog), "营业信息录入"}, {widget(s.serviceLineDialog), "录入服务项目"}, {widget(s.hydaFrm), "会员档案"},
             {widget(s.xtcsFrm), "系统参数"}, {widget(s.blhykFrm), "办理会员卡"}, {widget(s.bjhydaFrm), "编辑会员档案"},
-            {widget(s.hyczFrm), "会员充值"}, {widget(s.dhjfFrm), "兑换积分"}, {widget(s.jzFrm), "结帐"},
+            {widget(s.hyczFrm), "会员充值"}, {widget(s.dhjfFrm), "兑换积分"}, {widget(s.checkoutDialog), "结帐"},
             {widget(s.hyczcxFrm), "会员充值查询"}, {widget(s.hyxfcxFrm), "会员消费查询"}, {widget(s.yyxxcxFrm), "营业信息查询"},
             {widget(s.xtdlFrm), "系统登陆"}, {widget(s.operatorsDialog), "操作员管理"}, {widget(s.changePasswordDialog), "修改密码"},
             {widget(s.permissionsDialog), "权限设置"}, {widget(s.addOperatorDialog), "增加用户"}, {widget(s.dxfsjlFrm), "短信发送记录"},
