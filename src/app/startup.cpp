@@ -68,12 +68,21 @@ void createScreens()
     s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.MainFrm); });
     s.inputFrm = new TinputFrm(s.MainFrm);
     s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
+    s.pickCard = [&s](CardPicker *picker, const QString &caller) {
+        ThydaFrm *browser = s.hydaFrm;
+        if (!browser)
+            return;
+        browser->setCardPicker(picker);
+        browser->CallerForm = caller;
+        showModal(*browser);
+    };
 }
 
 void destroyScreens()
 {
     Screens &s = screens();
     s.openParameters = {};
+    s.pickCard = {};
     delete s.inputFrm;
     s.inputFrm = nullptr;
     s.dxfsjlFrm.reset();

@@ -12,7 +12,6 @@
 #include "ui/prompt.h"
 #include "ui/receipt.h"
 #include "ui/screens.h"
-#include "ui/seams.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -227,12 +226,8 @@ void CheckoutDialog::lookUpByMobile()
 
 void CheckoutDialog::pickMember()
 {
-    ThydaFrm *browser = screens().hydaFrm;
-    if (!browser)
-        return;
-    browser->setCardPicker(this);
-    browser->CallerForm = QStringLiteral("jzFrm");
-    showModal(*browser);
+    if (screens().pickCard)
+        screens().pickCard(this, QStringLiteral("jzFrm"));
 }
 
 void CheckoutDialog::findMember()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/operation.h"
-#include "membership/hydacode.h"
+#include "ui/cardpicker.h"
 
 #include <QDialog>
 #include <QVariantMap>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <functional>
+
+class CardPicker;
 
 // A screen made at its first use, then kept until the end of the run, so start-up builds only
 // what it shows. It reads like the pointer it holds.
@@ -92,6 +95,9 @@ struct Screens {
     // The parameters as the main window opens them: asks for 系统参数设置 and applies
     // 显示全部功能 at once after a save. Set by the main window; other screens open them here.
     std::function<void()> openParameters;
+    // The member browser as a card picker: shown modally with `picker` taking the chosen card and
+    // `caller` naming the screen that opened it. Set at start-up; the checkout picks its card here.
+    std::function<void(CardPicker *picker, const QString &caller)> pickCard;
 };
 
 Screens &screens();
