@@ -17,14 +17,14 @@
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/text.h"
-#include "maintenance/qczlcode.h"
+#include "maintenance/cleardatadialog.h"
 #include "membership/issuecarddialog.h"
 #include "membership/redeempointsdialog.h"
 #include "membership/rechargedialog.h"
 #include "membership/memberbrowser.h"
 #include "membership/cardtypesdialog.h"
-#include "operators/czyglcode.h"
-#include "orders/yylrcode.h"
+#include "operators/operatorsdialog.h"
+#include "orders/businessentrydialog.h"
 #include "queries/businessquery.h"
 #include "ui/application.h"
 #include "ui/banner.h"
@@ -546,17 +546,17 @@ void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screen
 void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().cardTypesDialog); }
 void TMainFrm::sSpeedButton5Click()
 {
-    openGated(QStringLiteral("清除资料"), screens().qczlFrm);
+    openGated(QStringLiteral("清除资料"), screens().clearDataDialog);
     // Clearing the parameters turns the switch off.
     guarded([this] { ApplyFeatureSwitch(); });
 }
-void TMainFrm::btn_70Click() { openGated(QStringLiteral("营业录入"), screens().yylrFrm); }
+void TMainFrm::btn_70Click() { openGated(QStringLiteral("营业录入"), screens().businessEntryDialog); }
 
 void TMainFrm::sSpeedButton3Click()
 {
     // No permission is named after this screen; each of its own actions asks for one.
-    if (screens().czygl_frm)
-        showModal(*screens().czygl_frm);
+    if (screens().operatorsDialog)
+        showModal(*screens().operatorsDialog);
 }
 
 void TMainFrm::sSpeedButton2Click()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/cardpicker.h"
+
 #include <QDialog>
 #include <QVariantMap>
 
@@ -10,17 +12,6 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QToolButton;
-
-// The screen that opens the member browser as a picker (the checkout) takes the chosen card
-// through this. It registers itself with MemberBrowser::setCardPicker.
-class CardPicker {
-public:
-    virtual ~CardPicker() = default;
-    // The picked card is not usable: the picker selects all of its card-number edit and focuses it.
-    virtual void cardRefused() = 0;
-    // Fills the picker from the card's row (every hyda column by name). Throwing keeps the browser open.
-    virtual void cardPicked(const QVariantMap &card) = 0;
-};
 
 // The member records: lists, searches and deletes member cards and opens the membership screens
 // for the current card. Also the checkout's card picker.

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class CardPicker;
+
 // A screen made at its first use, then kept until the end of the run, so start-up builds only
 // what it shows. It reads like the pointer it holds.
 template <class T>
@@ -38,28 +40,28 @@ private:
 class TMainFrm;
 class Tlogin_frm;
 class TaboutFrm;
-class TqczlFrm;
+class ClearDataDialog;
 class CardTypesDialog;
 class CarModelsDialog;
 class ServiceItemsDialog;
-class TyylrFrm;
-class TyyxxlrFrm;
-class TlrfwxmFrm;
+class BusinessEntryDialog;
+class OrderHeaderDialog;
+class ServiceLineDialog;
 class MemberBrowser;
 class ParametersDialog;
 class IssueCardDialog;
 class EditMemberDialog;
 class RechargeDialog;
 class RedeemPointsDialog;
-class TjzFrm;
+class CheckoutDialog;
 class RechargeQuery;
 class ConsumptionQuery;
 class BusinessQuery;
 class TxtdlFrm;
-class Tczygl_frm;
-class Txgmm_frm;
-class TqxszFrm;
-class Tzjyh_frm;
+class OperatorsDialog;
+class ChangePasswordDialog;
+class PermissionsDialog;
+class AddOperatorDialog;
 class SmsLogDialog;
 class TinputFrm;
 
@@ -67,28 +69,28 @@ struct Screens {
     TMainFrm *MainFrm = nullptr;
     Tlogin_frm *login_frm = nullptr;
     TaboutFrm *aboutFrm = nullptr;
-    Lazy<TqczlFrm> qczlFrm;
+    Lazy<ClearDataDialog> clearDataDialog;
     Lazy<CardTypesDialog> cardTypesDialog;
     Lazy<CarModelsDialog> carModelsDialog;
     Lazy<ServiceItemsDialog> serviceItemsDialog;
-    Lazy<TyylrFrm> yylrFrm;
-    Lazy<TyyxxlrFrm> yyxxlrFrm;
-    Lazy<TlrfwxmFrm> lrfwxmFrm;
+    Lazy<BusinessEntryDialog> businessEntryDialog;
+    Lazy<OrderHeaderDialog> orderHeaderDialog;
+    Lazy<ServiceLineDialog> serviceLineDialog;
     Lazy<MemberBrowser> memberBrowser;
     Lazy<ParametersDialog> parametersDialog;
     Lazy<IssueCardDialog> issueCardDialog;
     Lazy<EditMemberDialog> editMemberDialog;
     Lazy<RechargeDialog> rechargeDialog;
     Lazy<RedeemPointsDialog> redeemPointsDialog;
-    Lazy<TjzFrm> jzFrm;
+    Lazy<CheckoutDialog> checkoutDialog;
     Lazy<RechargeQuery> rechargeQuery;
     Lazy<ConsumptionQuery> consumptionQuery;
     Lazy<BusinessQuery> businessQuery;
     TxtdlFrm *xtdlFrm = nullptr;
-    Lazy<Tczygl_frm> czygl_frm;
-    Lazy<Txgmm_frm> xgmm_frm;
-    Lazy<TqxszFrm> qxszFrm;
-    Lazy<Tzjyh_frm> zjyh_frm;
+    Lazy<OperatorsDialog> operatorsDialog;
+    Lazy<ChangePasswordDialog> changePasswordDialog;
+    Lazy<PermissionsDialog> permissionsDialog;
+    Lazy<AddOperatorDialog> addOperatorDialog;
     Lazy<SmsLogDialog> smsLogDialog;
     TinputFrm *inputFrm = nullptr;
     // The parameters as the main window opens them: asks for 系统参数设置 and applies
@@ -98,6 +100,9 @@ struct Screens {
     // number filled in, then shown modally. Set at start-up, so the browser needs no query headers.
     std::function<void(const QString &cardNo)> openConsumptionQuery;
     std::function<void(const QString &cardNo)> openRechargeQuery;
+    // The member browser as a picker: the chosen card goes to `picker`. Set at start-up, so a
+    // screen that picks a card needs no membership header.
+    std::function<void(CardPicker *picker, const QString &caller)> pickCard;
 };
 
 Screens &screens();

@@ -6,8 +6,8 @@
 #include "data/dmcode.h"
 #include "data/schema.h"
 #include "membership/memberbrowser.h"
-#include "orders/jzcode.h"
-#include "orders/yylrcode.h"
+#include "orders/checkoutdialog.h"
+#include "orders/businessentrydialog.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
 #include "ui/screens.h"
@@ -137,11 +137,11 @@ private slots:
             opened_ << d.objectName();
             return 0;
         });
-        screens().yylrFrm->show();
+        screens().businessEntryDialog->show();
         Operators::add(QStringLiteral("小王"), QStringLiteral("pw"), QString());
         dm().setOperatorName(QStringLiteral("小王"));
         fx_->prompt().clear();
-        screens().yylrFrm->btn_4->click();
+        screens().businessEntryDialog->parametersButton->click();
         QCOMPARE(opened_, QStringList());
         QCOMPARE(fx_->prompt().texts(), QStringList { "对不起您没有此操作权限！" });
 
@@ -157,7 +157,7 @@ private slots:
             }
             return 0;
         });
-        screens().yylrFrm->btn_4->click();
+        screens().businessEntryDialog->parametersButton->click();
         QCOMPARE(opened_, QStringList { "xtcsFrm" });
         QCOMPARE(shown(), QList<bool>(7, true));
     }
@@ -173,11 +173,11 @@ private slots:
         dm().setOperatorName(QStringLiteral("小王"));
         screens().memberBrowser->hide();
         fx_->prompt().clear();
-        screens().jzFrm->show();
-        screens().jzFrm->btn1->click();
+        screens().checkoutDialog->show();
+        screens().checkoutDialog->findMemberButton->click();
         QCOMPARE(opened_, QStringList());
         QCOMPARE(fx_->prompt().texts(), QStringList { "对不起您没有此操作权限！" });
-        screens().jzFrm->close();
+        screens().checkoutDialog->close();
     }
 
     void theSwitchSurvivesARestartAndClearingTurnsItOff()

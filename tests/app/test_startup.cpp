@@ -99,14 +99,14 @@ private slots:
         const Screens &s = screens();
         const QList<std::pair<QWidget *, QString>> expected = {
             {widget(s.MainFrm), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
-            {widget(s.aboutFrm), "关于"}, {widget(s.qczlFrm), "清除资料"}, {widget(s.cardTypesDialog), "会员卡类型"},
-            {widget(s.carModelsDialog), "车型资料"}, {widget(s.serviceItemsDialog), "服务项目设置"}, {widget(s.yylrFrm), "营业录入"},
-            {widget(s.yyxxlrFrm), "营业信息录入"}, {widget(s.lrfwxmFrm), "录入服务项目"}, {widget(s.memberBrowser), "会员档案"},
+            {widget(s.aboutFrm), "关于"}, {widget(s.clearDataDialog), "清除资料"}, {widget(s.cardTypesDialog), "会员卡类型"},
+            {widget(s.carModelsDialog), "车型资料"}, {widget(s.serviceItemsDialog), "服务项目设置"}, {widget(s.businessEntryDialog), "营业录入"},
+            {widget(s.orderHeaderDialog), "营业信息录入"}, {widget(s.serviceLineDialog), "录入服务项目"}, {widget(s.memberBrowser), "会员档案"},
             {widget(s.parametersDialog), "系统参数"}, {widget(s.issueCardDialog), "办理会员卡"}, {widget(s.editMemberDialog), "编辑会员档案"},
-            {widget(s.rechargeDialog), "会员充值"}, {widget(s.redeemPointsDialog), "兑换积分"}, {widget(s.jzFrm), "结帐"},
+            {widget(s.rechargeDialog), "会员充值"}, {widget(s.redeemPointsDialog), "兑换积分"}, {widget(s.checkoutDialog), "结帐"},
             {widget(s.rechargeQuery), "会员充值查询"}, {widget(s.consumptionQuery), "会员消费查询"}, {widget(s.businessQuery), "营业信息查询"},
-            {widget(s.xtdlFrm), "系统登陆"}, {widget(s.czygl_frm), "操作员管理"}, {widget(s.xgmm_frm), "修改密码"},
-            {widget(s.qxszFrm), "权限设置"}, {widget(s.zjyh_frm), "增加用户"}, {widget(s.smsLogDialog), "短信发送记录"},
+            {widget(s.xtdlFrm), "系统登陆"}, {widget(s.operatorsDialog), "操作员管理"}, {widget(s.changePasswordDialog), "修改密码"},
+            {widget(s.permissionsDialog), "权限设置"}, {widget(s.addOperatorDialog), "增加用户"}, {widget(s.smsLogDialog), "短信发送记录"},
             {widget(s.inputFrm), "请输入密码"},
         };
         for (const auto &[w, caption] : expected) {

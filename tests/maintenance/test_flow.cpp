@@ -2,7 +2,7 @@
 #include "app/startup.h"
 #include "app/xtdlcode.h"
 #include "data/dmcode.h"
-#include "maintenance/qczlcode.h"
+#include "maintenance/cleardatadialog.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
@@ -84,16 +84,16 @@ private slots:
         // Clear the operators from the clear-data screen.
         dm().exec(QStringLiteral("insert into userk(username,pwd,bz) values('王五','x','收银')"));
         dm().setOperatorName(QStringLiteral("管理员"));
-        TqczlFrm *qczl = screens().qczlFrm;
-        qczl->show();
-        qczl->chklst_item->item(4)->setCheckState(Qt::Checked);
+        ClearDataDialog *clearData = screens().clearDataDialog;
+        clearData->show();
+        clearData->groupsList->item(4)->setCheckState(Qt::Checked);
         {
             ScriptedPrompt prompt;
             prompt.answer(true);
-            click(qczl, "ToolButton1");
+            click(clearData, "ToolButton1");
             QCOMPARE(prompt.texts(), (QStringList { "确定要清除所选项目资料吗？", "被选项目相关数据已被清除！" }));
         }
-        qczl->hide();
+        clearData->hide();
         QCOMPARE(rowCount("userk"), 1);
         QCOMPARE(rowCount("rootk"), 1);
 

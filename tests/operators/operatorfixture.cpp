@@ -3,7 +3,7 @@
 #include "app/xtdlcode.h"
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "operators/czyglcode.h"
+#include "operators/operatorsdialog.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
@@ -21,11 +21,11 @@ OperatorFixture::OperatorFixture()
     list()->show();
 }
 
-Tczygl_frm *OperatorFixture::list() const { return screens().czygl_frm; }
+OperatorsDialog *OperatorFixture::list() const { return screens().operatorsDialog; }
 
 bool OperatorFixture::select(const QString &name) const
 {
-    FooterGrid *grid = list()->DBGridEh2;
+    FooterGrid *grid = list()->operatorsGrid;
     for (int row = 0; row < grid->rowCount(); ++row)
         if (grid->value(row, QStringLiteral("username")).toString() == name) {
             grid->setCurrentRow(row);

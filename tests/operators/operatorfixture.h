@@ -7,7 +7,7 @@
 #include <functional>
 
 class QDialog;
-class Tczygl_frm;
+class OperatorsDialog;
 
 // A fresh database with every screen built, the administrator logged in and the message
 // boxes scripted. The operator screen is shown, as the main window leaves it.
@@ -15,7 +15,7 @@ class OperatorFixture : public ScreenFixture {
 public:
     OperatorFixture();
 
-    Tczygl_frm *list() const;
+    OperatorsDialog *list() const;
     // Selects the list row of that user name; false when it is not listed.
     bool select(const QString &name) const;
 };

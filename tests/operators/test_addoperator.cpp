@@ -3,8 +3,8 @@
 
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "operators/czyglcode.h"
-#include "operators/zjyhcode.h"
+#include "operators/addoperatordialog.h"
+#include "operators/operatorsdialog.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
 #include "ui/footergrid.h"
@@ -69,19 +69,19 @@ void AddOperatorTest::refusals()
     QFETCH(QStringList, after);
 
     OperatorFixture f;
-    Tzjyh_frm *dialog = screens().zjyh_frm;
+    AddOperatorDialog *dialog = screens().addOperatorDialog;
     dialog->show();
-    dialog->edt_yhm->setText(name);
-    dialog->edt_mm->setText(password);
-    dialog->edt_hdmm->setText(confirm);
-    dialog->edt_bz->setPlainText(QStringLiteral("前台"));
-    dialog->BitBtn1->click();
+    dialog->userNameEdit->setText(name);
+    dialog->passwordEdit->setText(password);
+    dialog->confirmPasswordEdit->setText(confirm);
+    dialog->remarkEdit->setPlainText(QStringLiteral("前台"));
+    dialog->addButton->click();
 
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, message } }));
     QVERIFY(dialog->focusWidget());
     QCOMPARE(dialog->focusWidget()->objectName(), focus);
-    QCOMPARE((QStringList { dialog->edt_yhm->text(), dialog->edt_mm->text(), dialog->edt_hdmm->text(),
-                 dialog->edt_bz->toPlainText() }),
+    QCOMPARE((QStringList { dialog->userNameEdit->text(), dialog->passwordEdit->text(),
+                 dialog->confirmPasswordEdit->text(), dialog->remarkEdit->toPlainText() }),
         after);
     QVERIFY(dialog->isVisible());
     QCOMPARE(rowCount("userk"), 1);
@@ -91,24 +91,24 @@ void AddOperatorTest::refusals()
 void AddOperatorTest::addsTrimmedNameHashedPasswordAndNoRights()
 {
     OperatorFixture f;
-    Tzjyh_frm *dialog = screens().zjyh_frm;
+    AddOperatorDialog *dialog = screens().addOperatorDialog;
     // What the last use left behind is cleared before the dialog shows.
-    dialog->edt_yhm->setText(QStringLiteral("旧名字"));
-    dialog->edt_mm->setText(QStringLiteral("x"));
-    dialog->edt_hdmm->setText(QStringLiteral("y"));
-    dialog->edt_bz->setPlainText(QStringLiteral("旧备注"));
+    dialog->userNameEdit->setText(QStringLiteral("旧名字"));
+    dialog->passwordEdit->setText(QStringLiteral("x"));
+    dialog->confirmPasswordEdit->setText(QStringLiteral("y"));
+    dialog->remarkEdit->setPlainText(QStringLiteral("旧备注"));
     QStringList seen;
     onModal([&](QDialog &d) {
         QCOMPARE(&d, static_cast<QDialog *>(dialog));
-        seen = { dialog->edt_yhm->text(), dialog->edt_mm->text(), dialog->edt_hdmm->text(),
-            dialog->edt_bz->toPlainText() };
-        dialog->edt_yhm->insert(QStringLiteral("  王五 ")); // typed through an input method
-        QTest::keyClicks(dialog->edt_mm, QStringLiteral(" s3cret "));
-        QTest::keyClicks(dialog->edt_hdmm, QStringLiteral("s3cret"));
-        dialog->edt_bz->setPlainText(QStringLiteral("晚班\n收银"));
-        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        seen = { dialog->userNameEdit->text(), dialog->passwordEdit->text(), dialog->confirmPasswordEdit->text(),
+            dialog->remarkEdit->toPlainText() };
+        dialog->userNameEdit->insert(QStringLiteral("  王五 ")); // typed through an input method
+        QTest::keyClicks(dialog->passwordEdit, QStringLiteral(" s3cret "));
+        QTest::keyClicks(dialog->confirmPasswordEdit, QStringLiteral("s3cret"));
+        dialog->remarkEdit->setPlainText(QStringLiteral("晚班\n收银"));
+        QTest::mouseClick(dialog->addButton, Qt::LeftButton);
     });
-    QTest::mouseClick(f.list()->ToolButton1, Qt::LeftButton);
+    QTest::mouseClick(f.list()->addOperatorButton, Qt::LeftButton);
 
     QCOMPARE(seen, (QStringList { "", "", "", "" }));
     QCOMPARE(
@@ -136,8 +136,9 @@ void AddOperatorTest::addsTrimmedNameHashedPasswordAndNoRights()
 
     // The list shows the new operator, selected; never a password.
     QCOMPARE(f.list()->selectedUserName(), QStringLiteral("王五"));
-    QCOMPARE(f.list()->DBGridEh2->displayText(f.list()->DBGridEh2->currentRow(), "bz"), QStringLiteral("晚班\n收银"));
-    QVERIFY(!f.list()->DBGridEh2->value(QStringLiteral("pwd")).isValid());
+    QCOMPARE(f.list()->operatorsGrid->displayText(f.list()->operatorsGrid->currentRow(), "bz"),
+        QStringLiteral("晚班\n收银"));
+    QVERIFY(!f.list()->operatorsGrid->value(QStringLiteral("pwd")).isValid());
 }
 
 void AddOperatorTest::refusedWithoutRight()
@@ -147,7 +148,7 @@ void AddOperatorTest::refusedWithoutRight()
     dm().setOperatorName(QStringLiteral("张三"));
     bool opened = false;
     onModal([&](QDialog &) { opened = true; });
-    f.list()->ToolButton1->click();
+    f.list()->addOperatorButton->click();
     QVERIFY(!opened);
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "对不起您没有此操作权限！" } }));
 }

@@ -3,8 +3,8 @@
 
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "operators/czyglcode.h"
-#include "operators/xgczyzlcode.h"
+#include "operators/changepassworddialog.h"
+#include "operators/operatorsdialog.h"
 #include "ui/screens.h"
 #include "ui/seams.h"
 
@@ -68,24 +68,26 @@ void ChangePasswordTest::checksInOrder()
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("zs-old"));
     seedOperator(QStringLiteral("李四"), QStringLiteral("ls-pw"));
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     const QString before = storedPassword(QStringLiteral("张三"));
 
-    Txgmm_frm *dialog = screens().xgmm_frm;
+    ChangePasswordDialog *dialog = screens().changePasswordDialog;
     onModal([&](QDialog &) {
-        dialog->edt_jmm->setText(oldPassword);
-        dialog->edt_xmm->setText(newPassword);
-        dialog->edt_hdmm->setText(confirm);
-        dialog->BitBtn1->click();
+        dialog->oldPasswordEdit->setText(oldPassword);
+        dialog->newPasswordEdit->setText(newPassword);
+        dialog->confirmPasswordEdit->setText(confirm);
+        dialog->changeButton->click();
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->focusWidget());
         QCOMPARE(dialog->focusWidget()->objectName(), focus);
     });
-    f.list()->ToolButton2->click();
+    f.list()->changePasswordButton->click();
 
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, message } }));
-    QCOMPARE((QStringList { dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text() }), after);
+    QCOMPARE((QStringList { dialog->oldPasswordEdit->text(), dialog->newPasswordEdit->text(),
+                 dialog->confirmPasswordEdit->text() }),
+        after);
     QCOMPARE(storedPassword(QStringLiteral("张三")), before);
 }
 
@@ -94,25 +96,26 @@ void ChangePasswordTest::changesOnlyTheSelectedOperator()
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("zs-old"));
     seedOperator(QStringLiteral("李四"), QStringLiteral("ls-pw"));
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     const QString adminBefore = storedPassword(QStringLiteral("管理员"));
     const QString otherBefore = storedPassword(QStringLiteral("李四"));
 
-    Txgmm_frm *dialog = screens().xgmm_frm;
-    dialog->edt_jmm->setText(QStringLiteral("left"));
-    dialog->edt_xmm->setText(QStringLiteral("over"));
-    dialog->edt_hdmm->setText(QStringLiteral("text"));
+    ChangePasswordDialog *dialog = screens().changePasswordDialog;
+    dialog->oldPasswordEdit->setText(QStringLiteral("left"));
+    dialog->newPasswordEdit->setText(QStringLiteral("over"));
+    dialog->confirmPasswordEdit->setText(QStringLiteral("text"));
     QStringList seen;
     onModal([&](QDialog &) {
-        seen = { dialog->edt_yhm->text(), dialog->edt_jmm->text(), dialog->edt_xmm->text(), dialog->edt_hdmm->text() };
-        QVERIFY(dialog->edt_yhm->isReadOnly());
-        QTest::keyClicks(dialog->edt_jmm, QStringLiteral(" zs-old "));
-        QTest::keyClicks(dialog->edt_xmm, QStringLiteral("zs-new"));
-        QTest::keyClicks(dialog->edt_hdmm, QStringLiteral(" zs-new"));
-        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        seen = { dialog->userNameEdit->text(), dialog->oldPasswordEdit->text(), dialog->newPasswordEdit->text(),
+            dialog->confirmPasswordEdit->text() };
+        QVERIFY(dialog->userNameEdit->isReadOnly());
+        QTest::keyClicks(dialog->oldPasswordEdit, QStringLiteral(" zs-old "));
+        QTest::keyClicks(dialog->newPasswordEdit, QStringLiteral("zs-new"));
+        QTest::keyClicks(dialog->confirmPasswordEdit, QStringLiteral(" zs-new"));
+        QTest::mouseClick(dialog->changeButton, Qt::LeftButton);
     });
-    f.list()->ToolButton2->click();
+    f.list()->changePasswordButton->click();
 
     QCOMPARE(seen, (QStringList { "张三", "", "", "" }));
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "密码更改成功！" } }));
@@ -130,16 +133,16 @@ void ChangePasswordTest::oldPasswordNoLongerLogsIn()
 {
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("zs-old"));
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    Txgmm_frm *dialog = screens().xgmm_frm;
+    ChangePasswordDialog *dialog = screens().changePasswordDialog;
     onModal([&](QDialog &) {
-        dialog->edt_jmm->setText(QStringLiteral("zs-old"));
-        dialog->edt_xmm->setText(QStringLiteral("zs-new"));
-        dialog->edt_hdmm->setText(QStringLiteral("zs-new"));
-        dialog->BitBtn1->click();
+        dialog->oldPasswordEdit->setText(QStringLiteral("zs-old"));
+        dialog->newPasswordEdit->setText(QStringLiteral("zs-new"));
+        dialog->confirmPasswordEdit->setText(QStringLiteral("zs-new"));
+        dialog->changeButton->click();
     });
-    f.list()->ToolButton2->click();
+    f.list()->changePasswordButton->click();
     setShowModalHook({});
     f.prompt().clear();
 
@@ -159,17 +162,17 @@ void ChangePasswordTest::emptyListReportsWrongOldPassword()
 {
     OperatorFixture f;
     dm().exec(QStringLiteral("delete from userk"));
-    f.list()->FormShow();
-    Txgmm_frm *dialog = screens().xgmm_frm;
+    f.list()->prepareForShow();
+    ChangePasswordDialog *dialog = screens().changePasswordDialog;
     QString shownName = QStringLiteral("unset");
     onModal([&](QDialog &) {
-        shownName = dialog->edt_yhm->text();
-        dialog->edt_jmm->setText(QStringLiteral(""));
-        dialog->edt_xmm->setText(QStringLiteral("n"));
-        dialog->edt_hdmm->setText(QStringLiteral("n"));
-        dialog->BitBtn1->click();
+        shownName = dialog->userNameEdit->text();
+        dialog->oldPasswordEdit->setText(QStringLiteral(""));
+        dialog->newPasswordEdit->setText(QStringLiteral("n"));
+        dialog->confirmPasswordEdit->setText(QStringLiteral("n"));
+        dialog->changeButton->click();
     });
-    f.list()->ToolButton2->click();
+    f.list()->changePasswordButton->click();
     QCOMPARE(shownName, QString());
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "旧密码不正确！" } }));
     QCOMPARE(rowCount("userk"), 0);

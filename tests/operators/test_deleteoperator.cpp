@@ -2,8 +2,8 @@
 #include "support/testmain.h"
 
 #include "data/dmcode.h"
-#include "operators/czyglcode.h"
-#include "operators/zjyhcode.h"
+#include "operators/addoperatordialog.h"
+#include "operators/operatorsdialog.h"
 #include "ui/footergrid.h"
 #include "ui/screens.h"
 
@@ -46,11 +46,11 @@ void DeleteOperatorTest::protectedRows()
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"));
     for (const QString &statement : setup.split(u';', Qt::SkipEmptyParts))
         dm().exec(statement);
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(selected));
     const int users = rowCount("userk");
 
-    f.list()->ToolButton3->click();
+    f.list()->deleteOperatorButton->click();
 
     QVERIFY(f.prompt().shown().isEmpty());
     QCOMPARE(rowCount("userk"), users);
@@ -63,18 +63,18 @@ void DeleteOperatorTest::deletesOperatorWithItsRights()
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("会员档案") });
     seedOperator(QStringLiteral("李四"), QStringLiteral("pw"), { QStringLiteral("充值") });
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     f.prompt().answer(true);
 
-    f.list()->ToolButton3->click();
+    f.list()->deleteOperatorButton->click();
 
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Ask, "确定要删除该用户吗？" } }));
     QCOMPARE(rowCount("userk", "username='张三'"), 0);
     QCOMPARE(rowCount("rootk", "username='张三'"), 0);
     QCOMPARE(rowCount("userk"), 2);
     QCOMPARE(grantedRights(QStringLiteral("李四")), QStringList { "充值" });
-    QCOMPARE(f.list()->DBGridEh2->rowCount(), 2);
+    QCOMPARE(f.list()->operatorsGrid->rowCount(), 2);
     QCOMPARE(f.list()->selectedUserName(), QStringLiteral("李四"));
 }
 
@@ -82,11 +82,11 @@ void DeleteOperatorTest::cancelKeepsOperator()
 {
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("会员档案") });
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     f.prompt().answer(false);
 
-    f.list()->ToolButton3->click();
+    f.list()->deleteOperatorButton->click();
 
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Ask, "确定要删除该用户吗？" } }));
     QCOMPARE(rowCount("userk", "username='张三'"), 1);
@@ -97,19 +97,19 @@ void DeleteOperatorTest::nameAddedAgainStartsWithoutRights()
 {
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("会员档案"), QStringLiteral("充值") });
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     f.prompt().answer(true);
-    f.list()->ToolButton3->click();
+    f.list()->deleteOperatorButton->click();
 
-    Tzjyh_frm *dialog = screens().zjyh_frm;
+    AddOperatorDialog *dialog = screens().addOperatorDialog;
     onModal([&](QDialog &) {
-        dialog->edt_yhm->setText(QStringLiteral("张三"));
-        dialog->edt_mm->setText(QStringLiteral("again"));
-        dialog->edt_hdmm->setText(QStringLiteral("again"));
-        dialog->BitBtn1->click();
+        dialog->userNameEdit->setText(QStringLiteral("张三"));
+        dialog->passwordEdit->setText(QStringLiteral("again"));
+        dialog->confirmPasswordEdit->setText(QStringLiteral("again"));
+        dialog->addButton->click();
     });
-    f.list()->ToolButton1->click();
+    f.list()->addOperatorButton->click();
 
     QCOMPARE(f.prompt().texts(), (QStringList { "确定要删除该用户吗？", "用户名张三已经成功加入数据库！" }));
     QCOMPARE(rowCount("rootk", "username='张三'"), 1);

@@ -1,8 +1,8 @@
 #include "operatorfixture.h"
 #include "support/testmain.h"
 
-#include "operators/xgczyzlcode.h"
-#include "operators/zjyhcode.h"
+#include "operators/addoperatordialog.h"
+#include "operators/changepassworddialog.h"
 #include "ui/screens.h"
 
 #include <QDialog>
@@ -47,8 +47,8 @@ void PasswordMaskTest::boxesShowTheirMask()
     QFETCH(QString, shown);
 
     OperatorFixture f;
-    QDialog *d = dialog == QLatin1String("zjyh_frm") ? static_cast<QDialog *>(screens().zjyh_frm)
-                                                     : static_cast<QDialog *>(screens().xgmm_frm);
+    QDialog *d = dialog == QLatin1String("zjyh_frm") ? static_cast<QDialog *>(screens().addOperatorDialog)
+                                                     : static_cast<QDialog *>(screens().changePasswordDialog);
     d->show();
     auto *edit = d->findChild<QLineEdit *>(box);
     QVERIFY(edit);

@@ -2,9 +2,9 @@
 #include "support/testmain.h"
 
 #include "data/dmcode.h"
-#include "operators/czyglcode.h"
-#include "operators/qxszcode.h"
-#include "operators/zjyhcode.h"
+#include "operators/addoperatordialog.h"
+#include "operators/operatorsdialog.h"
+#include "operators/permissionsdialog.h"
 #include "ui/screens.h"
 
 #include <QLineEdit>
@@ -23,26 +23,26 @@ private slots:
 void OperatorFlowTest::newOperatorHoldsOnlyWhatWasGranted()
 {
     OperatorFixture f;
-    Tzjyh_frm *add = screens().zjyh_frm;
-    TqxszFrm *editor = screens().qxszFrm;
+    AddOperatorDialog *add = screens().addOperatorDialog;
+    PermissionsDialog *editor = screens().permissionsDialog;
     onModal([&](QDialog &d) {
         if (&d == add) {
-            add->edt_yhm->insert(QStringLiteral("小刘")); // typed through an input method
-            QTest::keyClicks(add->edt_mm, QStringLiteral("liu-2024"));
-            QTest::keyClicks(add->edt_hdmm, QStringLiteral("liu-2024"));
-            QTest::mouseClick(add->BitBtn1, Qt::LeftButton);
+            add->userNameEdit->insert(QStringLiteral("小刘")); // typed through an input method
+            QTest::keyClicks(add->passwordEdit, QStringLiteral("liu-2024"));
+            QTest::keyClicks(add->confirmPasswordEdit, QStringLiteral("liu-2024"));
+            QTest::mouseClick(add->addButton, Qt::LeftButton);
         } else if (&d == editor) {
-            const auto found = editor->chklst_root->findItems(QStringLiteral("会员档案"), Qt::MatchExactly);
+            const auto found = editor->permissionsList->findItems(QStringLiteral("会员档案"), Qt::MatchExactly);
             QCOMPARE(found.size(), 1);
             found.first()->setCheckState(Qt::Checked);
-            QTest::mouseClick(editor->ToolButton1, Qt::LeftButton);
+            QTest::mouseClick(editor->saveButton, Qt::LeftButton);
         } else {
             QFAIL("unexpected screen");
         }
     });
-    QTest::mouseClick(f.list()->ToolButton1, Qt::LeftButton);
+    QTest::mouseClick(f.list()->addOperatorButton, Qt::LeftButton);
     QCOMPARE(f.list()->selectedUserName(), QStringLiteral("小刘"));
-    QTest::mouseClick(f.list()->ToolButton4, Qt::LeftButton);
+    QTest::mouseClick(f.list()->permissionsButton, Qt::LeftButton);
     QCOMPARE(f.prompt().texts(), (QStringList { "用户名小刘已经成功加入数据库！", "权限设置完毕！" }));
 
     QVERIFY(loginThroughDialog(QStringLiteral("小刘"), QStringLiteral("liu-2024")));

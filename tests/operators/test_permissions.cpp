@@ -2,8 +2,8 @@
 #include "support/testmain.h"
 
 #include "data/dmcode.h"
-#include "operators/czyglcode.h"
-#include "operators/qxszcode.h"
+#include "operators/operatorsdialog.h"
+#include "operators/permissionsdialog.h"
 #include "ui/screens.h"
 
 #include <QListWidget>
@@ -21,14 +21,15 @@ const QStringList kAllRights
 
 QListWidgetItem *item(const QString &text)
 {
-    const QList<QListWidgetItem *> found = screens().qxszFrm->chklst_root->findItems(text, Qt::MatchExactly);
+    const QList<QListWidgetItem *> found
+        = screens().permissionsDialog->permissionsList->findItems(text, Qt::MatchExactly);
     return found.size() == 1 ? found.first() : nullptr;
 }
 
 QStringList ticked()
 {
     QStringList out;
-    QListWidget *list = screens().qxszFrm->chklst_root;
+    QListWidget *list = screens().permissionsDialog->permissionsList;
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->checkState() == Qt::Checked)
             out << list->item(i)->text();
@@ -54,7 +55,7 @@ private slots:
 void PermissionsTest::listsTheTwentyThreeNames()
 {
     OperatorFixture f;
-    QListWidget *list = screens().qxszFrm->chklst_root;
+    QListWidget *list = screens().permissionsDialog->permissionsList;
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
@@ -85,14 +86,14 @@ void PermissionsTest::refusalOrder()
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), allButEditor);
     if (emptyList)
         dm().exec(QStringLiteral("delete from userk"));
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     if (!emptyList)
         QVERIFY(f.select(QStringLiteral("管理员")));
     dm().setOperatorName(operatorName);
     bool opened = false;
     onModal([&](QDialog &) { opened = true; });
 
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
 
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, message } }));
     QVERIFY(!opened);
@@ -104,18 +105,18 @@ void PermissionsTest::loadsTheOperatorsRow()
     seedOperator(
         QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("车型资料"), QStringLiteral("清除资料") });
     seedOperator(QStringLiteral("李四"), QStringLiteral("pw"));
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QStringList seen;
     onModal([&](QDialog &d) {
-        QCOMPARE(&d, static_cast<QDialog *>(screens().qxszFrm));
+        QCOMPARE(&d, static_cast<QDialog *>(screens().permissionsDialog));
         seen = ticked();
     });
     QVERIFY(f.select(QStringLiteral("张三")));
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
     QCOMPARE(seen, (QStringList { "车型资料", "清除资料" }));
     // Every opening reloads all boxes.
     QVERIFY(f.select(QStringLiteral("李四")));
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
     QCOMPARE(seen, QStringList());
     QVERIFY(f.prompt().shown().isEmpty());
 }
@@ -125,16 +126,16 @@ void PermissionsTest::savesExactlyTheTickedBoxes()
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"));
     seedOperator(QStringLiteral("李四"), QStringLiteral("pw"), { QStringLiteral("删除会员") });
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    TqxszFrm *editor = screens().qxszFrm;
+    PermissionsDialog *editor = screens().permissionsDialog;
     onModal([&](QDialog &) {
         QVERIFY(ticked().isEmpty());
         item(QStringLiteral("会员档案"))->setCheckState(Qt::Checked);
         item(QStringLiteral("充值"))->setCheckState(Qt::Checked);
-        QTest::mouseClick(editor->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(editor->saveButton, Qt::LeftButton);
     });
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
 
     QCOMPARE(f.prompt().shown(), (QList<ScriptedPrompt::Shown> { { Kind::Warn, "权限设置完毕！" } }));
     QCOMPARE(editor->result(), int(QDialog::Accepted));
@@ -150,11 +151,11 @@ void PermissionsTest::boxesArePairedByName()
 {
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("营业录入") });
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    TqxszFrm *editor = screens().qxszFrm;
+    PermissionsDialog *editor = screens().permissionsDialog;
     // The boxes in reverse order.
-    QListWidget *list = editor->chklst_root;
+    QListWidget *list = editor->permissionsList;
     QList<QListWidgetItem *> items;
     while (list->count() > 0)
         items.prepend(list->takeItem(0));
@@ -168,9 +169,9 @@ void PermissionsTest::boxesArePairedByName()
         item(QStringLiteral("营业录入"))->setCheckState(Qt::Unchecked);
         item(QStringLiteral("会员卡类型"))->setCheckState(Qt::Checked);
         item(QStringLiteral("修改密码"))->setCheckState(Qt::Checked);
-        editor->ToolButton1->click();
+        editor->saveButton->click();
     });
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
 
     QCOMPARE(loaded, QStringList { "营业录入" });
     QCOMPARE(grantedRights(QStringLiteral("张三")), (QStringList { "会员卡类型", "修改密码" }));
@@ -180,15 +181,15 @@ void PermissionsTest::closeWritesNothing()
 {
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("充值") });
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    TqxszFrm *editor = screens().qxszFrm;
+    PermissionsDialog *editor = screens().permissionsDialog;
     onModal([&](QDialog &) {
         item(QStringLiteral("充值"))->setCheckState(Qt::Unchecked);
         item(QStringLiteral("会员档案"))->setCheckState(Qt::Checked);
-        editor->ToolButton8->click();
+        editor->closeButton->click();
     });
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
     QVERIFY(f.prompt().shown().isEmpty());
     QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList { "充值" });
 }
@@ -198,9 +199,9 @@ void PermissionsTest::operatorWithoutRowSavesNothing()
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("充值") });
     dm().exec(QStringLiteral("delete from rootk where username='张三'"));
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    TqxszFrm *editor = screens().qxszFrm;
+    PermissionsDialog *editor = screens().permissionsDialog;
     // What an earlier opening left ticked is reloaded as unticked.
     item(QStringLiteral("删除会员"))->setCheckState(Qt::Checked);
     QStringList loaded = { QStringLiteral("unset") };
@@ -208,10 +209,10 @@ void PermissionsTest::operatorWithoutRowSavesNothing()
     onModal([&](QDialog &) {
         loaded = ticked();
         item(QStringLiteral("充值"))->setCheckState(Qt::Checked);
-        editor->ToolButton1->click();
+        editor->saveButton->click();
         stillOpen = editor->isVisible();
     });
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
     QCOMPARE(loaded, QStringList());
     QVERIFY(stillOpen);
     QVERIFY(f.prompt().shown().isEmpty());
@@ -224,16 +225,16 @@ void PermissionsTest::firstRowOfANameIsTheOneChecked()
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"));
     // A second row of the same name, written outside the program, granting everything.
     dm().exec(QStringLiteral("insert into rootk select '张三'") + QString(",1").repeated(23));
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
-    TqxszFrm *editor = screens().qxszFrm;
+    PermissionsDialog *editor = screens().permissionsDialog;
     QStringList loaded = { QStringLiteral("unset") };
     onModal([&](QDialog &) {
         loaded = ticked();
         item(QStringLiteral("充值"))->setCheckState(Qt::Checked);
-        editor->ToolButton1->click();
+        editor->saveButton->click();
     });
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
     QCOMPARE(loaded, QStringList());
     QCOMPARE(grantedRights(QStringLiteral("张三")), QStringList { "充值" });
     QCOMPARE(rowCount("rootk", "username='张三' and 会员档案=1"), 1);
@@ -246,16 +247,16 @@ void PermissionsTest::ownChangeCountsAtNextCheck()
 {
     OperatorFixture f;
     seedOperator(QStringLiteral("张三"), QStringLiteral("pw"), { QStringLiteral("权限设置") });
-    f.list()->FormShow();
+    f.list()->prepareForShow();
     QVERIFY(f.select(QStringLiteral("张三")));
     dm().setOperatorName(QStringLiteral("张三"));
     QVERIFY(!dm().HasRight(QStringLiteral("会员档案")));
-    TqxszFrm *editor = screens().qxszFrm;
+    PermissionsDialog *editor = screens().permissionsDialog;
     onModal([&](QDialog &) {
         item(QStringLiteral("会员档案"))->setCheckState(Qt::Checked);
-        editor->ToolButton1->click();
+        editor->saveButton->click();
     });
-    f.list()->ToolButton4->click();
+    f.list()->permissionsButton->click();
     QCOMPARE(f.prompt().texts(), QStringList { "权限设置完毕！" });
     QVERIFY(dm().HasRight(QStringLiteral("会员档案")));
     QVERIFY(dm().HasRight(QStringLiteral("权限设置")));

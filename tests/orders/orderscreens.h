@@ -3,9 +3,9 @@
 #include "core/orders.h"
 #include "data/dmcode.h"
 #include "data/money.h"
-#include "orders/lrfwxmcode.h"
-#include "orders/yylrcode.h"
-#include "orders/yyxxlrcode.h"
+#include "orders/businessentrydialog.h"
+#include "orders/orderheaderdialog.h"
+#include "orders/servicelinedialog.h"
 #include "support/screenfixture.h"
 #include "support/seed.h"
 #include "ui/screens.h"
@@ -35,9 +35,9 @@ public:
 
     ScreenFixture &fx() { return *fx_; }
     ScriptedPrompt &prompt() { return fx_->prompt(); }
-    TyylrFrm *frm() { return screens().yylrFrm; }
-    TyyxxlrFrm *header() { return screens().yyxxlrFrm; }
-    TlrfwxmFrm *lineDialog() { return screens().lrfwxmFrm; }
+    BusinessEntryDialog *frm() { return screens().businessEntryDialog; }
+    OrderHeaderDialog *header() { return screens().orderHeaderDialog; }
+    ServiceLineDialog *lineDialog() { return screens().serviceLineDialog; }
 
     static void exec(const char *sql) { dm().exec(QString::fromUtf8(sql)); }
 

@@ -1,4 +1,4 @@
-#include "operators/qxszcode.h"
+#include "operators/permissionsdialog.h"
 
 #include "core/operators.h"
 #include "data/schema.h"
@@ -26,7 +26,7 @@ protected:
 };
 } // namespace
 
-TqxszFrm::TqxszFrm(QWidget *parent)
+PermissionsDialog::PermissionsDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("qxszFrm"));
@@ -36,44 +36,44 @@ TqxszFrm::TqxszFrm(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ToolBar1 = makeToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButton1 = addToolButton(ToolBar1, "ToolButton1", QStringLiteral("保存设置"), QStringLiteral("tb_save"));
-    ToolButton8 = addToolButton(ToolBar1, "ToolButton8", QStringLiteral("关闭"), QStringLiteral("tb_close"));
-    layout->addWidget(ToolBar1);
+    toolBar = makeToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    saveButton = addToolButton(toolBar, "ToolButton1", QStringLiteral("保存设置"), QStringLiteral("tb_save"));
+    closeButton = addToolButton(toolBar, "ToolButton8", QStringLiteral("关闭"), QStringLiteral("tb_close"));
+    layout->addWidget(toolBar);
 
-    chklst_root = new TwoColumnList(this);
-    chklst_root->setObjectName(QStringLiteral("chklst_root"));
-    chklst_root->setAccessibleName(QStringLiteral("权限："));
-    QFont f = chklst_root->font();
+    permissionsList = new TwoColumnList(this);
+    permissionsList->setObjectName(QStringLiteral("chklst_root"));
+    permissionsList->setAccessibleName(QStringLiteral("权限："));
+    QFont f = permissionsList->font();
     f.setPixelSize(16);
-    chklst_root->setFont(f);
-    chklst_root->setFlow(QListView::TopToBottom);
-    chklst_root->setWrapping(true);
-    chklst_root->setResizeMode(QListView::Adjust);
-    chklst_root->setUniformItemSizes(true);
-    chklst_root->setSelectionMode(QAbstractItemView::SingleSelection);
+    permissionsList->setFont(f);
+    permissionsList->setFlow(QListView::TopToBottom);
+    permissionsList->setWrapping(true);
+    permissionsList->setResizeMode(QListView::Adjust);
+    permissionsList->setUniformItemSizes(true);
+    permissionsList->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const QString &name : Schema::permissionNames()) {
-        auto *item = new QListWidgetItem(name, chklst_root);
+        auto *item = new QListWidgetItem(name, permissionsList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(-1, 20));
     }
-    layout->addWidget(chklst_root, 1);
+    layout->addWidget(permissionsList, 1);
 
-    connectHandler(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connectHandler(ToolButton8, &QToolButton::clicked, this, [this] { ToolButton8Click(); });
+    connectHandler(saveButton, &QToolButton::clicked, this, [this] { save(); });
+    connectHandler(closeButton, &QToolButton::clicked, this, [this] { closeScreen(); });
 }
 
-QListWidgetItem *TqxszFrm::box(const QString &name) const
+QListWidgetItem *PermissionsDialog::box(const QString &name) const
 {
-    for (int i = 0; i < chklst_root->count(); ++i)
-        if (chklst_root->item(i)->text() == name)
-            return chklst_root->item(i);
+    for (int i = 0; i < permissionsList->count(); ++i)
+        if (permissionsList->item(i)->text() == name)
+            return permissionsList->item(i);
     return nullptr;
 }
 
-void TqxszFrm::LoadRights(const QString &username)
+void PermissionsDialog::loadRights(const QString &username)
 {
     username_ = username;
     const QSet<QString> rights = Operators::rightsOf(username);
@@ -84,7 +84,7 @@ void TqxszFrm::LoadRights(const QString &username)
     }
 }
 
-void TqxszFrm::ToolButton1Click()
+void PermissionsDialog::save()
 {
     QSet<QString> granted;
     for (const QString &name : Schema::permissionNames())
@@ -97,4 +97,4 @@ void TqxszFrm::ToolButton1Click()
     accept();
 }
 
-void TqxszFrm::ToolButton8Click() { reject(); }
+void PermissionsDialog::closeScreen() { reject(); }

@@ -8,20 +8,20 @@ class QToolBar;
 class QToolButton;
 
 // The permission editor: one operator's 23 permissions as tick boxes.
-class TqxszFrm : public QDialog {
+class PermissionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TqxszFrm(QWidget *parent = nullptr);
+    explicit PermissionsDialog(QWidget *parent = nullptr);
 
-    QToolBar *ToolBar1 = nullptr;
-    QToolButton *ToolButton1 = nullptr; // 保存设置
-    QToolButton *ToolButton8 = nullptr; // 关闭
-    QListWidget *chklst_root = nullptr;
+    QToolBar *toolBar = nullptr;
+    QToolButton *saveButton = nullptr; // 保存设置
+    QToolButton *closeButton = nullptr; // 关闭
+    QListWidget *permissionsList = nullptr;
 
     // Ticks the boxes from the operator's rootk row (all unticked when it has none).
-    void LoadRights(const QString &username);
-    void ToolButton1Click();
-    void ToolButton8Click();
+    void loadRights(const QString &username);
+    void save();
+    void closeScreen();
 
     // The box whose text is the permission name, wherever it sits in the list.
     QListWidgetItem *box(const QString &name) const;

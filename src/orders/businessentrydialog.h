@@ -6,49 +6,49 @@ class FooterGrid;
 class QToolButton;
 
 // The desk's work list of orders not yet paid, with the services of the current order.
-class TyylrFrm : public QDialog {
+class BusinessEntryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TyylrFrm(QWidget *parent = nullptr);
+    explicit BusinessEntryDialog(QWidget *parent = nullptr);
 
     // Browsing, adding a new row, or editing the current row.
     enum class State { Browse, Insert, Edit };
     State orderState() const { return orderState_; }
     State lineState() const { return lineState_; }
 
-    QToolButton *ToolButton1 = nullptr; // 录入营业
-    QToolButton *btn_2 = nullptr; // 修改信息
-    QToolButton *btn_1 = nullptr; // 做废营业
-    QToolButton *btn_3 = nullptr; // 结算
-    QToolButton *btn_4 = nullptr; // 参数设置
-    QToolButton *btn_5 = nullptr; // 关闭
-    QToolButton *btn_dc = nullptr; // 导出 (the orders listed)
-    QToolButton *ToolButton2 = nullptr; // 增加服务
-    QToolButton *ToolButton3 = nullptr; // 修改服务
-    QToolButton *ToolButton4 = nullptr; // 删除服务
-    FooterGrid *DBGridEh1 = nullptr; // orders
-    FooterGrid *DBGridEh2 = nullptr; // lines of the current order
+    QToolButton *addOrderButton = nullptr; // 录入营业
+    QToolButton *editOrderButton = nullptr; // 修改信息
+    QToolButton *voidOrderButton = nullptr; // 做废营业
+    QToolButton *settleButton = nullptr; // 结算
+    QToolButton *parametersButton = nullptr; // 参数设置
+    QToolButton *closeButton = nullptr; // 关闭
+    QToolButton *exportButton = nullptr; // 导出 (the orders listed)
+    QToolButton *addLineButton = nullptr; // 增加服务
+    QToolButton *editLineButton = nullptr; // 修改服务
+    QToolButton *deleteLineButton = nullptr; // 删除服务
+    FooterGrid *ordersGrid = nullptr; // orders
+    FooterGrid *linesGrid = nullptr; // lines of the current order
 
     // The car model whose price list the line dialog shows.
     const QString &lineCarModel() const { return lineCarModel_; }
     // The car model the current order had when its header was opened for editing; empty for a new order.
     const QString &rememberedCarModel() const { return rememberedCarModel_; }
 
-    void FormShow();
-    void ToolButton1Click();
-    void btn_2Click();
-    void btn_1Click();
-    void btn_3Click();
-    void btn_4Click();
-    void btn_5Click();
-    void ToolButton2Click();
-    void ToolButton3Click();
-    void ToolButton4Click();
-    void DBGridEh1CellClick();
-    void DBGridEh1KeyUp();
+    void prepareForShow();
+    void addOrder();
+    void editOrder();
+    void voidOrder();
+    void settle();
+    void openParameters();
+    void closeScreen();
+    void addLine();
+    void editLine();
+    void deleteLine();
+    void followClickedOrder();
+    void followKeyedOrder();
 
     // The lines grid follows the current order, unless an order is being entered.
-    void RefreshOrderLines();
+    void refreshOrderLines();
 
 protected:
     void showEvent(QShowEvent *event) override;

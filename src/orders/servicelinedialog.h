@@ -10,10 +10,10 @@ class QPushButton;
 
 // One line of an order: a service found in the car model's price list by its pinyin code,
 // its price adjustable. Works on a copy of the line, stored only by 保存.
-class TlrfwxmFrm : public QDialog {
+class ServiceLineDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TlrfwxmFrm(QWidget *parent = nullptr);
+    explicit ServiceLineDialog(QWidget *parent = nullptr);
 
     // The line to fill in (a new one has no id), the car model whose prices are offered, and
     // whether the line has no price yet (its price box then starts empty).
@@ -21,22 +21,22 @@ public:
     // The line's id when 保存 stored it during this showing; invalid otherwise.
     QVariant savedId() const { return savedId_; }
 
-    FooterGrid *DBGridEh2 = nullptr; // the price list
-    QLineEdit *edt_pyjm = nullptr;
-    QLineEdit *edt_xmmc = nullptr;
-    QLineEdit *edt_je = nullptr;
-    QPushButton *btn_1 = nullptr; // 保存(&S)
-    QPushButton *btn_2 = nullptr; // 取消(&X)
+    FooterGrid *pricesGrid = nullptr; // the price list
+    QLineEdit *pinyinCodeEdit = nullptr;
+    QLineEdit *serviceNameEdit = nullptr;
+    QLineEdit *priceEdit = nullptr;
+    QPushButton *saveButton = nullptr; // 保存(&S)
+    QPushButton *cancelButton = nullptr; // 取消(&X)
 
-    void FormShow();
-    void edt_pyjmChange();
-    void edt_pyjmKeyPress();
-    void DBGridEh2CellClick(int row);
-    void DBGridEh2KeyPress();
-    void btn_1Click();
-    void btn_2Click();
+    void prepareForShow();
+    void filterPrices();
+    void pickByCode();
+    void pickClickedPrice(int row);
+    void pickSelectedPrice();
+    void save();
+    void cancel();
     // Copies the current row of the price list into the line.
-    void PickServicePrice();
+    void pickServicePrice();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,23 +7,23 @@ class QLineEdit;
 class QPushButton;
 
 // Changes the password of the operator selected in operator management.
-class Txgmm_frm : public QDialog {
+class ChangePasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Txgmm_frm(QWidget *parent = nullptr);
+    explicit ChangePasswordDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_yhm = nullptr; // read-only: the operator whose password changes
-    QLineEdit *edt_jmm = nullptr;
-    QLineEdit *edt_xmm = nullptr;
-    QLineEdit *edt_hdmm = nullptr;
-    QPushButton *BitBtn1 = nullptr; // 修改
-    QPushButton *BitBtn2 = nullptr; // 关闭
+    QLineEdit *userNameEdit = nullptr; // read-only: the operator whose password changes
+    QLineEdit *oldPasswordEdit = nullptr;
+    QLineEdit *newPasswordEdit = nullptr;
+    QLineEdit *confirmPasswordEdit = nullptr;
+    QPushButton *changeButton = nullptr; // 修改
+    QPushButton *closeButton = nullptr; // 关闭
 
     // Binds the dialog to one operator (invalid id and empty name for none) and empties the
     // three password boxes; the caller does it before every show.
     void setOperator(const QVariant &id, const QString &username);
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void changePassword();
+    void closeScreen();
 
     // Whether the last showing changed the password.
     bool saved() const { return saved_; }

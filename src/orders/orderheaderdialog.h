@@ -10,10 +10,10 @@ class QPushButton;
 
 // The header of one order: its car model, which decides its services' prices, and a remark.
 // Works on a copy of the order, stored only by 保存.
-class TyyxxlrFrm : public QDialog {
+class OrderHeaderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TyyxxlrFrm(QWidget *parent = nullptr);
+    explicit OrderHeaderDialog(QWidget *parent = nullptr);
 
     // The order to edit (a new one has no id) and the car model it had when opened for editing
     // (empty for a new order).
@@ -21,18 +21,18 @@ public:
     // The stored order's id when 保存 stored it during this showing; invalid otherwise.
     QVariant savedId() const { return savedId_; }
 
-    QComboBox *cob_cx = nullptr;
-    QLineEdit *edt_bz = nullptr;
-    QLineEdit *edt_hykh = nullptr; // not shown
-    QLineEdit *edt_xm = nullptr; // not shown
-    QPushButton *btn_1 = nullptr; // 保存
-    QPushButton *btn_2 = nullptr; // 取消
+    QComboBox *carModelCombo = nullptr;
+    QLineEdit *remarkEdit = nullptr;
+    QLineEdit *cardNumberEdit = nullptr; // not shown
+    QLineEdit *nameEdit = nullptr; // not shown
+    QPushButton *saveButton = nullptr; // 保存
+    QPushButton *cancelButton = nullptr; // 取消
 
-    void FormShow();
-    void btn_1Click();
-    void btn_2Click();
-    void edt_hykhKeyPress();
-    void edt_hykhChange();
+    void prepareForShow();
+    void save();
+    void cancel();
+    void lookUpByCard();
+    void clearName();
 
 protected:
     void showEvent(QShowEvent *event) override;

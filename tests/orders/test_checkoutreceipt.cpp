@@ -1,4 +1,4 @@
-#include "orders/jzcode.h"
+#include "orders/checkoutdialog.h"
 #include "orderscreens.h"
 #include "support/receiptcapture.h"
 #include "support/testmain.h"
@@ -15,18 +15,18 @@ class CheckoutReceiptTest : public QObject {
     std::unique_ptr<OrderScreens> s_;
     QString yybh_;
 
-    TjzFrm &jz() { return *screens().jzFrm; }
+    CheckoutDialog &checkout() { return *screens().checkoutDialog; }
     void settle()
     {
-        jz().yybh = yybh_;
-        jz().edt_hjje->setText(QStringLiteral("35"));
-        jz().edt_zhje->setText(QStringLiteral("35"));
-        jz().show();
-        jz().edt_hykh->setText(QStringLiteral("1001"));
-        QTest::keyClick(jz().edt_hykh, Qt::Key_Return);
-        QCOMPARE(jz().edt_zhje->text(), QStringLiteral("28"));
+        checkout().orderNumber = yybh_;
+        checkout().totalEdit->setText(QStringLiteral("35"));
+        checkout().discountedTotalEdit->setText(QStringLiteral("35"));
+        checkout().show();
+        checkout().cardNumberEdit->setText(QStringLiteral("1001"));
+        QTest::keyClick(checkout().cardNumberEdit, Qt::Key_Return);
+        QCOMPARE(checkout().discountedTotalEdit->text(), QStringLiteral("28"));
         s_->prompt().answer(true);
-        QTest::mouseClick(jz().btn_1, Qt::LeftButton);
+        QTest::mouseClick(checkout().settleButton, Qt::LeftButton);
     }
     // The settlement as stored: the order, the card's balance and points, the consumption records.
     QString settled() const
@@ -54,7 +54,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(s_->prompt().allAnswersUsed());
-        jz().close();
+        checkout().close();
         s_.reset();
     }
 
@@ -74,7 +74,7 @@ private slots:
         settle();
 
         QCOMPARE(s_->prompt().texts(), QStringList { "确定要对此单据进行结帐操作吗？" });
-        QVERIFY(!jz().isVisible());
+        QVERIFY(!checkout().isVisible());
         QCOMPARE(settled(), yybh_ + "|越野车||35|28|已结算|72/17|1");
         if (width == 0) {
             QCOMPARE(capture.files(), QStringList());
@@ -98,10 +98,10 @@ private slots:
         QCOMPARE(s_->prompt().shown(),
             (Shown { { Prompt::Kind::Ask, "确定要对此单据进行结帐操作吗？" },
                 { Prompt::Kind::Warn, "结帐已完成，但小票未能打印：找不到打印机“前台小票机”。" } }));
-        QVERIFY(!jz().isVisible());
+        QVERIFY(!checkout().isVisible());
         QCOMPARE(settled(), yybh_ + "|越野车||35|28|已结算|72/17|1");
     }
 };
 
 CARWASH_TEST(CheckoutReceiptTest)
-#include "test_jzreceipt.moc"
+#include "test_checkoutreceipt.moc"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/operation.h"
-#include "membership/memberbrowser.h"
+#include "ui/cardpicker.h"
 
 #include <QDialog>
 #include <QVariantMap>
@@ -13,30 +13,30 @@ class QToolButton;
 
 // Settles the business entry screen's current order against a member card. Also takes the card
 // picked in the member browser.
-class TjzFrm : public QDialog, public CardPicker {
+class CheckoutDialog : public QDialog, public CardPicker {
     Q_OBJECT
 public:
-    explicit TjzFrm(QWidget *parent = nullptr);
+    explicit CheckoutDialog(QWidget *parent = nullptr);
 
     // The order settled here; the business entry screen sets it with the total before showing.
-    QString yybh;
+    QString orderNumber;
 
-    QLineEdit *edt_hykh = nullptr;
-    QLineEdit *edt_sj = nullptr;
-    QLineEdit *edt_klx = nullptr;
-    QLineEdit *edt_xm = nullptr;
-    QLineEdit *edt_ye = nullptr;
-    QLineEdit *edt_zk = nullptr;
-    QLineEdit *edt_hjje = nullptr;
-    QLineEdit *edt_zhje = nullptr;
-    QToolButton *btn1 = nullptr; // 查找会员
-    QPushButton *btn_1 = nullptr; // 结帐
-    QPushButton *btn_2 = nullptr; // 取消
+    QLineEdit *cardNumberEdit = nullptr;
+    QLineEdit *mobileEdit = nullptr;
+    QLineEdit *cardTypeEdit = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QLineEdit *balanceEdit = nullptr;
+    QLineEdit *discountEdit = nullptr;
+    QLineEdit *totalEdit = nullptr;
+    QLineEdit *discountedTotalEdit = nullptr;
+    QToolButton *findMemberButton = nullptr; // 查找会员
+    QPushButton *settleButton = nullptr; // 结帐
+    QPushButton *cancelButton = nullptr; // 取消
 
-    void FormShow();
-    void btn1Click();
-    void btn_1Click();
-    void btn_2Click();
+    void prepareForShow();
+    void findMember();
+    void settle();
+    void cancel();
 
     void cardRefused() override;
     void cardPicked(const QVariantMap &card) override;
@@ -49,9 +49,9 @@ private:
     enum class Found { ByCard, ByMobile, Picked };
     void fill(const QVariantMap &card, Found how);
     void clearMember();
-    void edt_hykhKeyPress();
-    void edt_sjKeyPress();
-    void edt_hykhEdited();
-    void showBrowser();
+    void lookUpByCard();
+    void lookUpByMobile();
+    void forgetLookedUpMember();
+    void pickMember();
     PendingOperation pending_; // the write confirmed last, while its outcome is unknown
 };

@@ -26,12 +26,12 @@ private slots:
     void withoutOrdersOnlyANewOrderOpensAnything()
     {
         s_->show();
-        for (QToolButton *b : { s_->frm()->btn_2, s_->frm()->btn_1, s_->frm()->btn_3, s_->frm()->ToolButton2,
-                 s_->frm()->ToolButton3, s_->frm()->ToolButton4 })
+        for (QToolButton *b : { s_->frm()->editOrderButton, s_->frm()->voidOrderButton, s_->frm()->settleButton,
+                 s_->frm()->addLineButton, s_->frm()->editLineButton, s_->frm()->deleteLineButton })
             QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(s_->opened, QStringList {});
         QCOMPARE(s_->prompt().shown(), Shown {});
-        QTest::mouseClick(s_->frm()->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->addOrderButton, Qt::LeftButton);
         QCOMPARE(s_->opened, QStringList { "yyxxlrFrm" });
         QCOMPARE(rowCount("yydj"), 0);
     }
@@ -39,20 +39,20 @@ private slots:
     void aNewOrderIsListedOnceSavedAndItsNumberKeptWhenCancelled()
     {
         s_->show([](QDialog &d) {
-            if (auto *h = qobject_cast<TyyxxlrFrm *>(&d); h && h->edt_bz->text().isEmpty()) {
-                h->cob_cx->setCurrentIndex(h->cob_cx->findText(QStringLiteral("越野车")));
-                h->edt_bz->setText(QStringLiteral("京A1234"));
-                QTest::mouseClick(h->btn_1, Qt::LeftButton);
+            if (auto *h = qobject_cast<OrderHeaderDialog *>(&d); h && h->remarkEdit->text().isEmpty()) {
+                h->carModelCombo->setCurrentIndex(h->carModelCombo->findText(QStringLiteral("越野车")));
+                h->remarkEdit->setText(QStringLiteral("京A1234"));
+                QTest::mouseClick(h->saveButton, Qt::LeftButton);
             }
         });
-        QTest::mouseClick(s_->frm()->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->addOrderButton, Qt::LeftButton);
         QCOMPARE(OrderScreens::orders(), QStringList { "20240305001|越野车|京A1234|0|0|未结算" });
-        QCOMPARE(s_->frm()->DBGridEh1->rowCount(), 1);
-        QCOMPARE(s_->frm()->DBGridEh1->displayText(0, "rq"), QStringLiteral("2024-03-05"));
+        QCOMPARE(s_->frm()->ordersGrid->rowCount(), 1);
+        QCOMPARE(s_->frm()->ordersGrid->displayText(0, "rq"), QStringLiteral("2024-03-05"));
 
         // A dialog closed without saving stores nothing; its number goes to the next order.
         s_->show([](QDialog &d) { d.reject(); });
-        QTest::mouseClick(s_->frm()->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->addOrderButton, Qt::LeftButton);
         QCOMPARE(rowCount("yydj"), 1);
         QCOMPARE(Orders::NewOrderNumber(), QStringLiteral("20240305002"));
     }
@@ -77,12 +77,12 @@ private slots:
         OrderScreens::seedOrder("越野车", "", { { "洗车", 35 } });
         s_->show();
         s_->prompt().answer(confirm);
-        QTest::mouseClick(s_->frm()->btn_1, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->voidOrderButton, Qt::LeftButton);
         QCOMPARE(s_->prompt().shown(), (Shown { { Kind::Ask, "确定要做废 轿车打蜡 的单据吗？" } }));
         QCOMPARE(OrderScreens::orders(), orders);
         QCOMPARE(rowCount("yyxd"), lines);
         // The lines grid shows the order now current.
-        QCOMPARE(s_->frm()->DBGridEh2->rowCount(), confirm ? 1 : 2);
+        QCOMPARE(s_->frm()->linesGrid->rowCount(), confirm ? 1 : 2);
     }
 
     void theLinesFollowAClickInTheOrderGrid()
@@ -90,12 +90,12 @@ private slots:
         OrderScreens::seedOrder("轿车", "", { { "洗车", 20 }, { "打蜡", 50 } });
         OrderScreens::seedOrder("越野车", "", { { "洗车", 35 } });
         s_->show();
-        QCOMPARE(s_->frm()->DBGridEh2->rowCount(), 2);
-        QTableView *view = s_->frm()->DBGridEh1->view();
+        QCOMPARE(s_->frm()->linesGrid->rowCount(), 2);
+        QTableView *view = s_->frm()->ordersGrid->view();
         const QRect cell = view->visualRect(view->model()->index(1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(s_->frm()->DBGridEh2->rowCount(), 1);
-        QCOMPARE(s_->frm()->DBGridEh2->displayText(0, "je"), QStringLiteral("35"));
+        QCOMPARE(s_->frm()->linesGrid->rowCount(), 1);
+        QCOMPARE(s_->frm()->linesGrid->displayText(0, "je"), QStringLiteral("35"));
     }
 
     void deletingTheLastLineZeroesTheTotal()
@@ -103,14 +103,14 @@ private slots:
         OrderScreens::seedOrder("轿车", "", { { "洗车", 20 } });
         s_->show();
         s_->prompt().answer(false).answer(true);
-        QTest::mouseClick(s_->frm()->ToolButton4, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->deleteLineButton, Qt::LeftButton);
         QCOMPARE(rowCount("yyxd"), 1);
-        QTest::mouseClick(s_->frm()->ToolButton4, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->deleteLineButton, Qt::LeftButton);
         QCOMPARE(s_->prompt().shown(),
             (Shown { { Kind::AskYesNo, "确定要删除洗车吗？" }, { Kind::AskYesNo, "确定要删除洗车吗？" } }));
         QCOMPARE(rowCount("yyxd"), 0);
         QCOMPARE(OrderScreens::orders(), QStringList { "20240305001|轿车||0|0|未结算" });
-        QCOMPARE(s_->frm()->DBGridEh1->displayText(0, "hjje"), QStringLiteral("0.00"));
+        QCOMPARE(s_->frm()->ordersGrid->displayText(0, "hjje"), QStringLiteral("0.00"));
     }
 
     void theFooterSumsTheUnsettledTotalsAsAWholeNumber()
@@ -121,11 +121,11 @@ private slots:
         const Orders::Stored settled = OrderScreens::seedOrder("轿车", "", { { "洗车", 1000 } });
         dm().exec(QStringLiteral("update yydj set zt='已结算' where id=:id"), { { "id", settled.id } });
         s_->show();
-        QCOMPARE(s_->frm()->DBGridEh1->rowCount(), 2);
-        QCOMPARE(s_->frm()->DBGridEh1->footerText("hjje"), QStringLiteral("51"));
-        QCOMPARE(s_->frm()->DBGridEh1->footerText("cx"), QStringLiteral("合计："));
+        QCOMPARE(s_->frm()->ordersGrid->rowCount(), 2);
+        QCOMPARE(s_->frm()->ordersGrid->footerText("hjje"), QStringLiteral("51"));
+        QCOMPARE(s_->frm()->ordersGrid->footerText("cx"), QStringLiteral("合计："));
     }
 };
 
 CARWASH_TEST(TestBusinessEntry)
-#include "test_yylr.moc"
+#include "test_businessentry.moc"

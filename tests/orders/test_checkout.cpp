@@ -1,5 +1,5 @@
 #include "membership/memberbrowser.h"
-#include "orders/jzcode.h"
+#include "orders/checkoutdialog.h"
 #include "orderscreens.h"
 #include "support/testmain.h"
 #include "ui/footergrid.h"
@@ -47,20 +47,21 @@ class TestCheckout : public QObject {
     std::unique_ptr<OrderScreens> s_;
     QString yybh_;
 
-    TjzFrm &jz() { return *screens().jzFrm; }
+    CheckoutDialog &checkout() { return *screens().checkoutDialog; }
     QString shownMember()
     {
-        return QStringList { jz().edt_hykh->text(), jz().edt_sj->text(), jz().edt_klx->text(), jz().edt_xm->text(),
-            jz().edt_ye->text(), jz().edt_zk->text(), jz().edt_hjje->text(), jz().edt_zhje->text() }
+        return QStringList { checkout().cardNumberEdit->text(), checkout().mobileEdit->text(),
+            checkout().cardTypeEdit->text(), checkout().nameEdit->text(), checkout().balanceEdit->text(),
+            checkout().discountEdit->text(), checkout().totalEdit->text(), checkout().discountedTotalEdit->text() }
             .join(u'|');
     }
     // The checkout as the business entry screen opens it for the order of total 35.
     void showCheckout()
     {
-        jz().yybh = yybh_;
-        jz().edt_hjje->setText(QStringLiteral("35"));
-        jz().edt_zhje->setText(QStringLiteral("35"));
-        jz().show();
+        checkout().orderNumber = yybh_;
+        checkout().totalEdit->setText(QStringLiteral("35"));
+        checkout().discountedTotalEdit->setText(QStringLiteral("35"));
+        checkout().show();
     }
     void verifyNothingSettled()
     {
@@ -87,7 +88,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(s_->prompt().allAnswersUsed());
-        jz().close();
+        checkout().close();
         s_.reset();
     }
 
@@ -125,14 +126,14 @@ private slots:
         });
         showCheckout();
         if (by == "card")
-            enter(jz().edt_hykh, typed);
+            enter(checkout().cardNumberEdit, typed);
         else if (by == "mobile")
-            enter(jz().edt_sj, typed);
+            enter(checkout().mobileEdit, typed);
         else
-            QTest::mouseClick(jz().btn1, Qt::LeftButton);
+            QTest::mouseClick(checkout().findMemberButton, Qt::LeftButton);
         QCOMPARE(shownMember(), shown);
-        QCOMPARE(jz().focusWidget(), jz().edt_zhje);
-        QCOMPARE(jz().edt_zhje->selectedText(), jz().edt_zhje->text());
+        QCOMPARE(checkout().focusWidget(), checkout().discountedTotalEdit);
+        QCOMPARE(checkout().discountedTotalEdit->selectedText(), checkout().discountedTotalEdit->text());
         QCOMPARE(opened, by == "browser" ? QStringList { "hydaFrm" } : QStringList());
         QVERIFY(!screens().memberBrowser->isVisible());
         QCOMPARE(screens().memberBrowser->callerName, QString());
@@ -147,16 +148,16 @@ private slots:
             return 0;
         });
         showCheckout();
-        enter(jz().edt_hykh, "1004");
+        enter(checkout().cardNumberEdit, "1004");
         QCOMPARE(s_->prompt().texts(), QStringList { "卡号1004状态为挂失" });
         QCOMPARE(shownMember(), "1004||||||35|35");
-        QCOMPARE(jz().focusWidget(), jz().edt_hykh);
+        QCOMPARE(checkout().focusWidget(), checkout().cardNumberEdit);
 
-        enter(jz().edt_sj, "13900000009"); // two members
+        enter(checkout().mobileEdit, "13900000009"); // two members
         QCOMPARE(opened, QStringList { "hydaFrm:jzFrm" });
-        enter(jz().edt_sj, "13999999999"); // none: the mobile field is cleared too
+        enter(checkout().mobileEdit, "13999999999"); // none: the mobile field is cleared too
         QCOMPARE(shownMember(), "||||||35|35");
-        enter(jz().edt_hykh, "9999");
+        enter(checkout().cardNumberEdit, "9999");
         QCOMPARE(shownMember(), "9999||||||35|35");
         QCOMPARE(s_->prompt().shown().size(), 1);
     }
@@ -208,31 +209,31 @@ private slots:
         QFETCH(QString, focus);
         showCheckout();
         if (!card.isEmpty())
-            enter(jz().edt_hykh, card);
+            enter(checkout().cardNumberEdit, card);
         if (hykh != "-")
-            jz().edt_hykh->setText(hykh);
+            checkout().cardNumberEdit->setText(hykh);
         if (sj != "-")
-            jz().edt_sj->setText(sj);
+            checkout().mobileEdit->setText(sj);
         if (zhje != "-")
-            jz().edt_zhje->setText(zhje);
+            checkout().discountedTotalEdit->setText(zhje);
         if (shown.last().kind == Kind::Ask)
             s_->prompt().answer(false);
-        jz().btn_1->setFocus();
-        QTest::mouseClick(jz().btn_1, Qt::LeftButton);
+        checkout().settleButton->setFocus();
+        QTest::mouseClick(checkout().settleButton, Qt::LeftButton);
         QCOMPARE(s_->prompt().shown(), shown);
-        QCOMPARE(jz().focusWidget()->objectName(), focus);
-        QVERIFY(jz().isVisible());
+        QCOMPARE(checkout().focusWidget()->objectName(), focus);
+        QVERIFY(checkout().isVisible());
         verifyNothingSettled();
     }
 
     void editedCardNumberMustBeLookedUpAgain()
     {
         showCheckout();
-        enter(jz().edt_hykh, "1001");
-        QTest::keyClick(jz().edt_hykh, Qt::Key_Backspace);
-        QTest::keyClicks(jz().edt_hykh, "2");
+        enter(checkout().cardNumberEdit, "1001");
+        QTest::keyClick(checkout().cardNumberEdit, Qt::Key_Backspace);
+        QTest::keyClicks(checkout().cardNumberEdit, "2");
         QCOMPARE(shownMember(), "1002|13800000001|||||35|28");
-        QTest::mouseClick(jz().btn_1, Qt::LeftButton);
+        QTest::mouseClick(checkout().settleButton, Qt::LeftButton);
         QCOMPARE(s_->prompt().texts(), QStringList { "请刷会员卡！" });
         verifyNothingSettled();
     }
@@ -264,30 +265,31 @@ private slots:
         QFETCH(QString, message);
         QString handed;
         s_->show([&](QDialog &d) {
-            auto *jz = qobject_cast<TjzFrm *>(&d);
-            QVERIFY(jz);
-            handed = jz->edt_hjje->text() + u'|' + jz->edt_zhje->text() + u'|' + jz->yybh;
-            enter(jz->edt_hykh, card);
+            auto *checkout = qobject_cast<CheckoutDialog *>(&d);
+            QVERIFY(checkout);
+            handed = checkout->totalEdit->text() + u'|' + checkout->discountedTotalEdit->text() + u'|'
+                + checkout->orderNumber;
+            enter(checkout->cardNumberEdit, card);
             if (!zhje.isEmpty()) {
-                jz->edt_zhje->selectAll();
-                QTest::keyClicks(jz->edt_zhje, zhje);
+                checkout->discountedTotalEdit->selectAll();
+                QTest::keyClicks(checkout->discountedTotalEdit, zhje);
             }
             s_->prompt().answer(true);
-            QTest::mouseClick(jz->btn_1, Qt::LeftButton);
-            QVERIFY(!jz->isVisible());
+            QTest::mouseClick(checkout->settleButton, Qt::LeftButton);
+            QVERIFY(!checkout->isVisible());
         });
-        QCOMPARE(s_->frm()->DBGridEh1->rowCount(), 1);
-        QTest::mouseClick(s_->frm()->btn_3, Qt::LeftButton);
+        QCOMPARE(s_->frm()->ordersGrid->rowCount(), 1);
+        QTest::mouseClick(s_->frm()->settleButton, Qt::LeftButton);
         QCOMPARE(handed, "35|35|" + yybh_);
         QCOMPARE(s_->prompt().texts(), QStringList { "确定要对此单据进行结帐操作吗？" });
         const QString paid = zhje.isEmpty() ? QStringLiteral("28") : zhje;
         QCOMPARE(OrderScreens::orders(), QStringList { yybh_ + "|越野车||35|" + paid + "|已结算" });
         QCOMPARE(cardOf(card.toLatin1().constData()), after);
         QCOMPARE(rowOf("select dxnr from dxfsjl")["dxnr"].toString(), message);
-        QCOMPARE(s_->frm()->DBGridEh1->rowCount(), 0); // the settled order left the list
-        QCOMPARE(s_->frm()->DBGridEh2->rowCount(), 0); // and its lines with it
+        QCOMPARE(s_->frm()->ordersGrid->rowCount(), 0); // the settled order left the list
+        QCOMPARE(s_->frm()->linesGrid->rowCount(), 0); // and its lines with it
     }
 };
 
 CARWASH_TEST(TestCheckout)
-#include "test_jz.moc"
+#include "test_checkout.moc"

@@ -25,14 +25,14 @@ class TestServiceLine : public QObject {
     Q_OBJECT
     std::unique_ptr<OrderScreens> s_;
 
-    TlrfwxmFrm *dlg() { return s_->lineDialog(); }
+    ServiceLineDialog *dlg() { return s_->lineDialog(); }
 
     // Adds a line to a new 轿车 order (or the given model's), acting on the line dialog.
     void addLine(std::function<void()> act, const QString &model = QStringLiteral("轿车"))
     {
         OrderScreens::seedOrder(model, "", {});
         s_->show([act](QDialog &) { act(); });
-        QTest::mouseClick(s_->frm()->ToolButton2, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->addLineButton, Qt::LeftButton);
     }
 
 private slots:
@@ -62,14 +62,14 @@ private slots:
         QFETCH(QStringList, rows);
         QStringList shown;
         addLine([&] {
-            QCOMPARE(dlg()->focusWidget(), dlg()->edt_pyjm);
+            QCOMPARE(dlg()->focusWidget(), dlg()->pinyinCodeEdit);
             for (const QChar c : code) {
                 if (c == u'\b')
-                    QTest::keyClick(dlg()->edt_pyjm, Qt::Key_Backspace);
+                    QTest::keyClick(dlg()->pinyinCodeEdit, Qt::Key_Backspace);
                 else
-                    QTest::keyClicks(dlg()->edt_pyjm, QString(c));
+                    QTest::keyClicks(dlg()->pinyinCodeEdit, QString(c));
             }
-            shown = listed(dlg()->DBGridEh2);
+            shown = listed(dlg()->pricesGrid);
         });
         QCOMPARE(shown, rows);
         QCOMPARE(rowCount("yyxd"), 0);
@@ -78,34 +78,34 @@ private slots:
     void enterPicksTheOnlyMatchSelectsANoMatchOrGoesToTheGrid()
     {
         addLine([&] {
-            TlrfwxmFrm *d = dlg();
-            QTest::keyClicks(d->edt_pyjm, "dl");
-            QTest::keyClick(d->edt_pyjm, Qt::Key_Return);
-            QCOMPARE(d->edt_xmmc->text(), QStringLiteral("打蜡"));
-            QCOMPARE(d->edt_je->text(), QStringLiteral("50"));
-            QCOMPARE(d->focusWidget(), d->edt_pyjm);
-            d->edt_je->setText(QStringLiteral("48"));
-            QTest::keyClick(d->edt_pyjm, Qt::Key_Enter);
-            QCOMPARE(d->edt_je->text(), QStringLiteral("50"));
+            ServiceLineDialog *d = dlg();
+            QTest::keyClicks(d->pinyinCodeEdit, "dl");
+            QTest::keyClick(d->pinyinCodeEdit, Qt::Key_Return);
+            QCOMPARE(d->serviceNameEdit->text(), QStringLiteral("打蜡"));
+            QCOMPARE(d->priceEdit->text(), QStringLiteral("50"));
+            QCOMPARE(d->focusWidget(), d->pinyinCodeEdit);
+            d->priceEdit->setText(QStringLiteral("48"));
+            QTest::keyClick(d->pinyinCodeEdit, Qt::Key_Enter);
+            QCOMPARE(d->priceEdit->text(), QStringLiteral("50"));
 
-            QTest::keyClicks(d->edt_pyjm, "zz");
-            QTest::keyClick(d->edt_pyjm, Qt::Key_Return);
-            QCOMPARE(d->edt_pyjm->selectedText(), QStringLiteral("dlzz"));
-            QTest::keyClicks(d->edt_pyjm, "x");
-            QCOMPARE(d->edt_pyjm->text(), QStringLiteral("x"));
-            QTest::keyClick(d->edt_pyjm, Qt::Key_Return);
-            QCOMPARE(d->focusWidget(), d->DBGridEh2->view());
-            QCOMPARE(d->edt_xmmc->text(), QStringLiteral("打蜡"));
-            QTest::keyClick(d->DBGridEh2->view(), Qt::Key_Down);
-            QTest::keyClick(d->DBGridEh2->view(), Qt::Key_Return);
-            QCOMPARE(d->edt_xmmc->text(), QStringLiteral("精洗车"));
-            QCOMPARE(d->edt_je->text(), QStringLiteral("60"));
+            QTest::keyClicks(d->pinyinCodeEdit, "zz");
+            QTest::keyClick(d->pinyinCodeEdit, Qt::Key_Return);
+            QCOMPARE(d->pinyinCodeEdit->selectedText(), QStringLiteral("dlzz"));
+            QTest::keyClicks(d->pinyinCodeEdit, "x");
+            QCOMPARE(d->pinyinCodeEdit->text(), QStringLiteral("x"));
+            QTest::keyClick(d->pinyinCodeEdit, Qt::Key_Return);
+            QCOMPARE(d->focusWidget(), d->pricesGrid->view());
+            QCOMPARE(d->serviceNameEdit->text(), QStringLiteral("打蜡"));
+            QTest::keyClick(d->pricesGrid->view(), Qt::Key_Down);
+            QTest::keyClick(d->pricesGrid->view(), Qt::Key_Return);
+            QCOMPARE(d->serviceNameEdit->text(), QStringLiteral("精洗车"));
+            QCOMPARE(d->priceEdit->text(), QStringLiteral("60"));
             QVERIFY(d->isVisible());
-            QTest::mouseClick(d->btn_1, Qt::LeftButton);
+            QTest::mouseClick(d->saveButton, Qt::LeftButton);
         });
         QCOMPARE(OrderScreens::lines(), QStringList { "20240305001|精洗车|轿车|60|60" });
         QCOMPARE(OrderScreens::orders(), QStringList { "20240305001|轿车||60|60|未结算" });
-        QCOMPARE(s_->frm()->DBGridEh2->rowCount(), 1);
+        QCOMPARE(s_->frm()->linesGrid->rowCount(), 1);
     }
 
     void saveValidation_data()
@@ -144,15 +144,15 @@ private slots:
         bool openAfterWarning = false;
         addLine(
             [&] {
-                TlrfwxmFrm *d = dlg();
-                QTest::keyClicks(d->edt_pyjm, code);
-                QTest::keyClick(d->edt_pyjm, Qt::Key_Return);
-                d->edt_je->setText(price);
-                QTest::mouseClick(d->btn_1, Qt::LeftButton);
+                ServiceLineDialog *d = dlg();
+                QTest::keyClicks(d->pinyinCodeEdit, code);
+                QTest::keyClick(d->pinyinCodeEdit, Qt::Key_Return);
+                d->priceEdit->setText(price);
+                QTest::mouseClick(d->saveButton, Qt::LeftButton);
                 openAfterWarning = d->isVisible();
                 if (shown.value(0).text == QStringLiteral("请填写金额项，注意格式！")) {
-                    QCOMPARE(d->focusWidget(), d->edt_je);
-                    QCOMPARE(d->edt_je->selectedText(), price);
+                    QCOMPARE(d->focusWidget(), d->priceEdit);
+                    QCOMPARE(d->priceEdit->selectedText(), price);
                 }
             },
             model);
@@ -165,12 +165,12 @@ private slots:
     {
         OrderScreens::seedOrder("轿车", "", { { "洗车", 20 } });
         s_->show([&](QDialog &) {
-            QCOMPARE(dlg()->edt_xmmc->text(), QStringLiteral("洗车"));
-            QCOMPARE(dlg()->edt_je->text(), QStringLiteral("20"));
-            dlg()->edt_je->setText(QStringLiteral("18"));
-            QTest::mouseClick(dlg()->btn_1, Qt::LeftButton);
+            QCOMPARE(dlg()->serviceNameEdit->text(), QStringLiteral("洗车"));
+            QCOMPARE(dlg()->priceEdit->text(), QStringLiteral("20"));
+            dlg()->priceEdit->setText(QStringLiteral("18"));
+            QTest::mouseClick(dlg()->saveButton, Qt::LeftButton);
         });
-        QTest::mouseClick(s_->frm()->ToolButton3, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->editLineButton, Qt::LeftButton);
         QCOMPARE(OrderScreens::lines(), QStringList { "20240305001|洗车|轿车|18|20" });
         QCOMPARE(OrderScreens::orders(), QStringList { "20240305001|轿车||18|18|未结算" });
     }
@@ -190,18 +190,18 @@ private slots:
         // A total out of step, as another desk's half-finished change could leave it.
         OrderScreens::exec("update yydj set hjje=9990000,ssje=9990000");
         s_->show([&](QDialog &) {
-            QTest::keyClicks(dlg()->edt_pyjm, "jxc");
-            QTest::keyClick(dlg()->edt_pyjm, Qt::Key_Return);
-            QCOMPARE(dlg()->edt_xmmc->text(), QStringLiteral("精洗车"));
+            QTest::keyClicks(dlg()->pinyinCodeEdit, "jxc");
+            QTest::keyClick(dlg()->pinyinCodeEdit, Qt::Key_Return);
+            QCOMPARE(dlg()->serviceNameEdit->text(), QStringLiteral("精洗车"));
             if (!button.isEmpty())
                 QTest::mouseClick(dlg()->findChild<QPushButton *>(button), Qt::LeftButton);
         });
-        QTest::mouseClick(edit ? s_->frm()->ToolButton3 : s_->frm()->ToolButton2, Qt::LeftButton);
+        QTest::mouseClick(edit ? s_->frm()->editLineButton : s_->frm()->addLineButton, Qt::LeftButton);
         QCOMPARE(OrderScreens::lines(), (QStringList { "20240305001|洗车|轿车|20|20", "20240305001|打蜡|轿车|50|50" }));
         QCOMPARE(OrderScreens::orders(), QStringList { "20240305001|轿车||70|70|未结算" });
-        QCOMPARE(s_->frm()->DBGridEh1->displayText(0, "hjje"), QStringLiteral("70.00"));
+        QCOMPARE(s_->frm()->ordersGrid->displayText(0, "hjje"), QStringLiteral("70.00"));
     }
 };
 
 CARWASH_TEST(TestServiceLine)
-#include "test_lrfwxm.moc"
+#include "test_serviceline.moc"

@@ -1,6 +1,6 @@
 #include "data/dmcode.h"
 #include "data/password.h"
-#include "maintenance/qczlcode.h"
+#include "maintenance/cleardatadialog.h"
 #include "support/scriptedprompt.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
@@ -120,17 +120,17 @@ class TestClearData : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDb> db_;
-    std::unique_ptr<TqczlFrm> frm_;
+    std::unique_ptr<ClearDataDialog> frm_;
 
     void check(const QList<int> &items)
     {
         for (int i : items)
-            frm_->chklst_item->item(i)->setCheckState(Qt::Checked);
+            frm_->groupsList->item(i)->setCheckState(Qt::Checked);
     }
     void clearConfirmed(ScriptedPrompt &prompt)
     {
         prompt.answer(true);
-        QTest::mouseClick(frm_->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(frm_->clearButton, Qt::LeftButton);
     }
 
     // The tables of the item hold exactly their starting shape and rows.
@@ -213,7 +213,7 @@ private slots:
         db_ = std::make_unique<TempDb>();
         dm().setOperatorName(QStringLiteral("管理员"));
         seed();
-        frm_ = std::make_unique<TqczlFrm>();
+        frm_ = std::make_unique<ClearDataDialog>();
         frm_->show();
     }
     void cleanup()
@@ -224,14 +224,14 @@ private slots:
 
     void itemsInTwoColumnsNoneChecked()
     {
-        QCOMPARE(frm_->chklst_item->count(), 6);
+        QCOMPARE(frm_->groupsList->count(), 6);
         for (int i = 0; i < 6; ++i) {
-            QCOMPARE(frm_->chklst_item->item(i)->text(), kItems[i]);
-            QCOMPARE(frm_->chklst_item->item(i)->checkState(), Qt::Unchecked);
+            QCOMPARE(frm_->groupsList->item(i)->text(), kItems[i]);
+            QCOMPARE(frm_->groupsList->item(i)->checkState(), Qt::Unchecked);
         }
         // Two columns: the second item stands beside the first.
-        const QRect first = frm_->chklst_item->visualItemRect(frm_->chklst_item->item(0));
-        const QRect second = frm_->chklst_item->visualItemRect(frm_->chklst_item->item(1));
+        const QRect first = frm_->groupsList->visualItemRect(frm_->groupsList->item(0));
+        const QRect second = frm_->groupsList->visualItemRect(frm_->groupsList->item(1));
         QCOMPARE(second.top(), first.top());
         QVERIFY(second.left() > first.right());
     }
@@ -273,7 +273,7 @@ private slots:
         }
         // The checks stay as they were.
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(frm_->chklst_item->item(i)->checkState(), items.contains(i) ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(frm_->groupsList->item(i)->checkState(), items.contains(i) ? Qt::Checked : Qt::Unchecked);
     }
 
     void clearingTwiceEqualsOnce()
@@ -309,7 +309,7 @@ private slots:
         check({ 0, 1, 2, 3, 4, 5 });
         ScriptedPrompt prompt;
         prompt.answer(false);
-        QTest::mouseClick(frm_->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(frm_->clearButton, Qt::LeftButton);
         QCOMPARE(prompt.texts(), QStringList { "确定要清除所选项目资料吗？" });
         QCOMPARE(rowCount("cxda"), 2);
         QCOMPARE(rowCount("userk"), 2);
@@ -317,22 +317,22 @@ private slots:
 
     void invertTwice()
     {
-        frm_->chklst_item->item(2)->setCheckState(Qt::Checked);
-        QTest::mouseClick(frm_->btn_2, Qt::LeftButton);
+        frm_->groupsList->item(2)->setCheckState(Qt::Checked);
+        QTest::mouseClick(frm_->invertButton, Qt::LeftButton);
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(frm_->chklst_item->item(i)->checkState(), i == 2 ? Qt::Unchecked : Qt::Checked);
-        QTest::mouseClick(frm_->btn_2, Qt::LeftButton);
+            QCOMPARE(frm_->groupsList->item(i)->checkState(), i == 2 ? Qt::Unchecked : Qt::Checked);
+        QTest::mouseClick(frm_->invertButton, Qt::LeftButton);
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(frm_->chklst_item->item(i)->checkState(), i == 2 ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(frm_->groupsList->item(i)->checkState(), i == 2 ? Qt::Checked : Qt::Unchecked);
     }
 
     void checksStayBetweenOpenings()
     {
         check({ 3 });
-        QTest::mouseClick(frm_->btn_1, Qt::LeftButton);
+        QTest::mouseClick(frm_->closeButton, Qt::LeftButton);
         QVERIFY(!frm_->isVisible());
         frm_->show();
-        QCOMPARE(frm_->chklst_item->item(3)->checkState(), Qt::Checked);
+        QCOMPARE(frm_->groupsList->item(3)->checkState(), Qt::Checked);
     }
 
     void failingGroupKeepsItsOldData_data()
@@ -392,4 +392,4 @@ private slots:
 };
 
 CARWASH_TEST(TestClearData)
-#include "test_qczl.moc"
+#include "test_cleardata.moc"

@@ -16,7 +16,10 @@ class TestOrderHeader : public QObject {
     Q_OBJECT
     std::unique_ptr<OrderScreens> s_;
 
-    void pick(const QString &model) { s_->header()->cob_cx->setCurrentIndex(s_->header()->cob_cx->findText(model)); }
+    void pick(const QString &model)
+    {
+        s_->header()->carModelCombo->setCurrentIndex(s_->header()->carModelCombo->findText(model));
+    }
 
 private slots:
     void init() { s_ = std::make_unique<OrderScreens>(); }
@@ -31,18 +34,18 @@ private slots:
         bool stayedOpen = false;
         QStringList offered;
         s_->show([&](QDialog &) {
-            TyyxxlrFrm *h = s_->header();
-            for (int i = 0; i < h->cob_cx->count(); ++i)
-                offered << h->cob_cx->itemText(i);
-            QCOMPARE(h->cob_cx->currentText(), QString());
-            QCOMPARE(h->focusWidget(), h->cob_cx);
-            h->edt_bz->setFocus();
-            QTest::mouseClick(h->btn_1, Qt::LeftButton);
+            OrderHeaderDialog *h = s_->header();
+            for (int i = 0; i < h->carModelCombo->count(); ++i)
+                offered << h->carModelCombo->itemText(i);
+            QCOMPARE(h->carModelCombo->currentText(), QString());
+            QCOMPARE(h->focusWidget(), h->carModelCombo);
+            h->remarkEdit->setFocus();
+            QTest::mouseClick(h->saveButton, Qt::LeftButton);
             stayedOpen = h->isVisible() && rowCount("yydj") == 0;
             pick(QStringLiteral("轿车"));
-            QTest::mouseClick(h->btn_1, Qt::LeftButton);
+            QTest::mouseClick(h->saveButton, Qt::LeftButton);
         });
-        QTest::mouseClick(s_->frm()->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->addOrderButton, Qt::LeftButton);
         QCOMPARE(offered, (QStringList { "轿车", "越野车" }));
         QVERIFY(stayedOpen);
         QCOMPARE(s_->prompt().shown(), (Shown { { Kind::Warn, "请选择消费车型否则系统无法准确的确定消费金额！" } }));
@@ -53,9 +56,9 @@ private slots:
     {
         s_->show([&](QDialog &) {
             pick(QStringLiteral("越野车"));
-            QTest::mouseClick(s_->header()->btn_1, Qt::LeftButton);
+            QTest::mouseClick(s_->header()->saveButton, Qt::LeftButton);
         });
-        QTest::mouseClick(s_->frm()->ToolButton1, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->addOrderButton, Qt::LeftButton);
         QCOMPARE(s_->prompt().shown(), Shown {});
         QCOMPARE(OrderScreens::orders(), QStringList { "20240305001|越野车||0|0|未结算" });
     }
@@ -89,18 +92,18 @@ private slots:
         if (answer >= 0)
             s_->prompt().answer(answer == 1);
         s_->show([&](QDialog &) {
-            QCOMPARE(s_->header()->cob_cx->currentText(), QStringLiteral("轿车"));
+            QCOMPARE(s_->header()->carModelCombo->currentText(), QStringLiteral("轿车"));
             pick(model);
-            s_->header()->edt_bz->setText(QStringLiteral("新备注"));
-            QTest::mouseClick(s_->header()->btn_1, Qt::LeftButton);
+            s_->header()->remarkEdit->setText(QStringLiteral("新备注"));
+            QTest::mouseClick(s_->header()->saveButton, Qt::LeftButton);
         });
-        QTest::mouseClick(s_->frm()->btn_2, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->editOrderButton, Qt::LeftButton);
         QCOMPARE(s_->prompt().shown(),
             answer < 0 ? Shown {} : (Shown { { Kind::Ask, "车型已经发生改变，是否让系统自动更新服务价格？" } }));
         const QStringList stored = OrderScreens::lines();
         QCOMPARE(QSet<QString>(stored.begin(), stored.end()), QSet<QString>(lines.begin(), lines.end()));
         QCOMPARE(OrderScreens::orders(), QStringList { order });
-        QCOMPARE(s_->frm()->DBGridEh1->displayText(0, "hjje"), order.section(u'|', 3, 3) + QStringLiteral(".00"));
+        QCOMPARE(s_->frm()->ordersGrid->displayText(0, "hjje"), order.section(u'|', 3, 3) + QStringLiteral(".00"));
     }
 
     void cancellingAnEditKeepsTheStoredOrder()
@@ -108,13 +111,13 @@ private slots:
         OrderScreens::seedOrder("轿车", "旧备注", { { "洗车", 20 } });
         s_->show([&](QDialog &) {
             pick(QStringLiteral("越野车"));
-            s_->header()->edt_bz->setText(QStringLiteral("不要"));
-            QTest::mouseClick(s_->header()->btn_2, Qt::LeftButton);
+            s_->header()->remarkEdit->setText(QStringLiteral("不要"));
+            QTest::mouseClick(s_->header()->cancelButton, Qt::LeftButton);
         });
-        QTest::mouseClick(s_->frm()->btn_2, Qt::LeftButton);
+        QTest::mouseClick(s_->frm()->editOrderButton, Qt::LeftButton);
         QCOMPARE(OrderScreens::orders(), QStringList { "20240305001|轿车|旧备注|20|20|未结算" });
     }
 };
 
 CARWASH_TEST(TestOrderHeader)
-#include "test_yyxxlr.moc"
+#include "test_orderheader.moc"

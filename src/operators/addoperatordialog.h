@@ -8,22 +8,22 @@ class QPlainTextEdit;
 class QPushButton;
 
 // Adds an operator: its user name, password (typed twice) and remark.
-class Tzjyh_frm : public QDialog {
+class AddOperatorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tzjyh_frm(QWidget *parent = nullptr);
+    explicit AddOperatorDialog(QWidget *parent = nullptr);
 
-    QLineEdit *edt_yhm = nullptr;
-    QLineEdit *edt_mm = nullptr;
-    QLineEdit *edt_hdmm = nullptr;
-    QPlainTextEdit *edt_bz = nullptr;
-    QPushButton *BitBtn1 = nullptr; // 增加
-    QPushButton *BitBtn2 = nullptr; // 关闭
+    QLineEdit *userNameEdit = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QLineEdit *confirmPasswordEdit = nullptr;
+    QPlainTextEdit *remarkEdit = nullptr;
+    QPushButton *addButton = nullptr; // 增加
+    QPushButton *closeButton = nullptr; // 关闭
 
     // Empties the four fields; the caller does it before every show.
     void clearFields();
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void addOperator();
+    void closeScreen();
 
     // The id of the operator the last showing added; invalid when it added none.
     QVariant savedId() const { return savedId_; }
