@@ -8,8 +8,6 @@
 #include "ui/application.h"
 #include "ui/footergrid.h"
 #include "ui/handler.h"
-#include "ui/prompt.h"
-#include "ui/toolbar.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -21,10 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QShowEvent>
 #include <QTableView>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,7 +27,6 @@ const QString kItems = QStringLiteral("select * from fwxm");
 // The stored rows and, at the end, the row being added (not written until it is saved).
 const QString kItemsWithNewRow
     = QStringLiteral("select *, 0 as new_row from fwxm union all select null, null, null, null, 1");
-const SortOrder kNewRowLast = { { QStringLiteral("new_row") }, { QStringLiteral("id") } };
 const QString kNoPrices = QStringLiteral("select * from cxfwxmjg where 1=2");
 const QString kPrices = QStringLiteral("select * from cxfwxmjg where fwxmmc = :fwxmmc");
 
@@ -91,33 +85,15 @@ void setUpGrid(FooterGrid *grid, const char *name, const QList<GridColumn> &colu
 } // namespace
 
 ServiceItemsDialog::ServiceItemsDialog(QWidget *parent)
-    : QDialog(parent)
+    : ListEditor(parent, QStringLiteral("fwxmszFrm"), QStringLiteral("服务项目设置"))
 {
-    setObjectName(QStringLiteral("fwxmszFrm"));
-    setWindowTitle(QStringLiteral("服务项目设置"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
     resize(1024, 738);
     // A floor of its own keeps the layout from moving the window's minimum as texts change.
     setMinimumSize(800, 560);
-    QFont f = font();
-    f.setPixelSize(16);
-    setFont(f);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    QToolBar *bar = makeToolBar(this);
-    const EditButtons editing
-        = addEditButtons(bar, QStringLiteral("增加项目"), QStringLiteral("修改项目"), QStringLiteral("删除项目"));
-    addButton = editing.add;
-    changeButton = editing.change;
-    saveButton = editing.save;
-    cancelButton = editing.cancel;
-    deleteButton = editing.remove;
-    closeButton = editing.close;
-    layout->addWidget(bar);
+    QVBoxLayout *layout
+        = makeLayout(16, QStringLiteral("增加项目"), QStringLiteral("修改项目"), QStringLiteral("删除项目"));
 
     auto *halves = new QHBoxLayout();
     halves->setContentsMargins(6, 6, 6, 6);
@@ -179,12 +155,13 @@ ServiceItemsDialog::ServiceItemsDialog(QWidget *parent)
     right->addWidget(pricePanel);
     halves->addLayout(right, 1);
 
-    connectHandler(addButton, &QToolButton::clicked, this, [this] { addNew(); });
-    connectHandler(changeButton, &QToolButton::clicked, this, [this] { editCurrent(); });
-    connectHandler(saveButton, &QToolButton::clicked, this, [this] { save(); });
-    connectHandler(cancelButton, &QToolButton::clicked, this, [this] { cancelEdit(); });
-    connectHandler(deleteButton, &QToolButton::clicked, this, [this] { deleteCurrent(); });
-    connectHandler(closeButton, &QToolButton::clicked, this, [this] { close(); });
+    setList(itemsGrid, itemNameEdit,
+        { .list = kItems,
+            .listWithNewRow = kItemsWithNewRow,
+            .nameField = QStringLiteral("fwxmmc"),
+            .count = [] { return dm().scalar(QStringLiteral("select count(*) from fwxm")).toInt(); },
+            .remove = &ServiceItems::deleteItem,
+            .findChangedById = true });
     connectHandler(editPriceButton, &QPushButton::clicked, this, [this] { editPrice(); });
     connectHandler(savePriceButton, &QPushButton::clicked, this, [this] { savePrice(); });
     connectHandler(cancelPriceButton, &QPushButton::clicked, this, [this] { cancelPriceEdit(); });
@@ -195,18 +172,10 @@ ServiceItemsDialog::ServiceItemsDialog(QWidget *parent)
     connectHandler(pinyinCodeEdit, &QLineEdit::textChanged, this, [this] { itemBoxChanged(pinyinCodeEdit); });
     connectHandler(referencePriceEdit, &QLineEdit::textChanged, this, [this] { itemBoxChanged(referencePriceEdit); });
     connectHandler(priceEdit, &QLineEdit::textChanged, this, [this] { priceBoxChanged(); });
-    connectHandler(itemsGrid, &FooterGrid::currentChanged, this, [this] { itemMoved(); });
     connectHandler(itemsGrid->view(), &QTableView::clicked, this, [this] { refreshPrices(); });
     connectHandler(pricesGrid, &FooterGrid::currentChanged, this, [this] { priceMoved(); });
     itemsGrid->view()->installEventFilter(this);
     showPrice();
-}
-
-void ServiceItemsDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        guarded([this] { prepareForShow(); });
 }
 
 bool ServiceItemsDialog::eventFilter(QObject *watched, QEvent *event)
@@ -218,23 +187,12 @@ bool ServiceItemsDialog::eventFilter(QObject *watched, QEvent *event)
 
 void ServiceItemsDialog::prepareForShow()
 {
-    // A change left unsaved by an earlier visit is dropped here.
-    itemState_ = State::Browse;
+    // A price change left unsaved by an earlier visit is dropped here, and so is an item's.
     priceState_ = State::Browse;
-    openItems(false, 0);
-    refreshPrices();
+    ListEditor::prepareForShow();
 }
 
-void ServiceItemsDialog::openItems(bool withNewRow, int row)
-{
-    QScopedValueRollback<bool> moving(movingItems_, true);
-    itemsGrid->open(withNewRow ? kItemsWithNewRow : kItems, {}, withNewRow ? kNewRowLast : SortOrder());
-    if (row >= 0)
-        itemsGrid->setCurrentRowNear(row);
-    showItem();
-}
-
-void ServiceItemsDialog::showItem()
+void ServiceItemsDialog::showCurrent()
 {
     QScopedValueRollback<bool> filling(filling_, true);
     itemNameEdit->setText(itemsGrid->value(QStringLiteral("fwxmmc")).toString());
@@ -254,7 +212,7 @@ void ServiceItemsDialog::showPrice()
 
 void ServiceItemsDialog::refreshPrices()
 {
-    if (itemState_ != State::Browse)
+    if (state() != State::Browse)
         return;
     priceState_ = State::Browse;
     {
@@ -269,22 +227,6 @@ void ServiceItemsDialog::refreshPrices()
     showPrice();
 }
 
-void ServiceItemsDialog::itemMoved()
-{
-    if (movingItems_)
-        return;
-    // Moving to another row drops what was being added or changed; the row moved to stays current.
-    const int row = itemsGrid->currentRow();
-    if (itemState_ == State::Insert) {
-        itemState_ = State::Browse;
-        openItems(false, row);
-    } else {
-        itemState_ = State::Browse;
-        showItem();
-    }
-    refreshPrices();
-}
-
 void ServiceItemsDialog::priceMoved()
 {
     if (movingPrices_)
@@ -295,24 +237,15 @@ void ServiceItemsDialog::priceMoved()
 
 void ServiceItemsDialog::itemBoxChanged(QLineEdit *box)
 {
-    if (filling_ || itemState_ != State::Browse)
+    if (filling_)
         return;
-    // Typing into a box edits the current item; into an empty list it starts a new one.
-    if (itemsGrid->hasCurrent()) {
-        itemState_ = State::Edit;
-        return;
-    }
-    const QString typed = box->text();
-    const int cursor = box->cursorPosition();
-    addNew();
-    box->setText(typed);
-    box->setCursorPosition(cursor);
-    box->setFocus();
+    if (startEditByTyping(box))
+        box->setFocus();
 }
 
 void ServiceItemsDialog::fillPinyinCode()
 {
-    if (filling_ || itemState_ == State::Browse)
+    if (filling_ || state() == State::Browse)
         return;
     pinyinCodeEdit->setText(pinyinCodeOf(itemNameEdit->text()));
 }
@@ -324,80 +257,26 @@ void ServiceItemsDialog::priceBoxChanged()
     priceState_ = State::Edit;
 }
 
-void ServiceItemsDialog::addNew()
+bool ServiceItemsDialog::write(bool adding)
 {
-    if (itemState_ != State::Browse)
-        return;
-    rowBeforeInsert_ = itemsGrid->currentRow();
-    itemState_ = State::Insert;
-    const int stored = dm().scalar(QStringLiteral("select count(*) from fwxm")).toInt();
-    openItems(true, stored);
-    itemNameEdit->setFocus();
-}
-
-void ServiceItemsDialog::editCurrent()
-{
-    if (itemState_ != State::Browse || !itemsGrid->hasCurrent())
-        return;
-    itemState_ = State::Edit;
-    itemNameEdit->setFocus();
-}
-
-void ServiceItemsDialog::save()
-{
-    if (itemState_ == State::Browse)
-        return;
     if (trimText(itemNameEdit->text()).isEmpty()) {
         refuseInput(itemNameEdit, QStringLiteral("服务项目名称项未填，请填好！"));
-        return;
+        return false;
     }
     const std::optional<Money> price = Money::parse(referencePriceEdit->text());
     if (!price) {
         refuseInput(referencePriceEdit, QStringLiteral("请输入价格项！"), true);
-        return;
+        return false;
     }
     const ServiceItems::Item item { itemNameEdit->text(), pinyinCodeEdit->text(), *price };
-    if (itemState_ == State::Insert) {
+    if (adding)
         ServiceItems::addItem(item);
-        itemState_ = State::Browse;
-        // The new row is the last one, where the added row stood.
-        openItems(false, itemsGrid->currentRow());
-    } else {
+    else
         ServiceItems::saveItem(itemsGrid->value(QStringLiteral("id")), item);
-        itemState_ = State::Browse;
-        QScopedValueRollback<bool> moving(movingItems_, true);
-        itemsGrid->reopen();
-        showItem();
-    }
-    refreshPrices();
+    return true;
 }
 
-void ServiceItemsDialog::cancelEdit()
-{
-    if (itemState_ == State::Insert) {
-        itemState_ = State::Browse;
-        openItems(false, rowBeforeInsert_);
-    } else if (itemState_ == State::Edit) {
-        itemState_ = State::Browse;
-        showItem();
-    } else {
-        return;
-    }
-    refreshPrices();
-}
-
-void ServiceItemsDialog::deleteCurrent()
-{
-    if (itemState_ != State::Browse || !itemsGrid->hasCurrent())
-        return;
-    const QString name = itemsGrid->value(QStringLiteral("fwxmmc")).toString();
-    if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
-        return;
-    const int row = itemsGrid->currentRow();
-    ServiceItems::deleteItem(itemsGrid->value(QStringLiteral("id")));
-    openItems(false, row);
-    refreshPrices();
-}
+void ServiceItemsDialog::settled() { refreshPrices(); }
 
 void ServiceItemsDialog::editPrice()
 {

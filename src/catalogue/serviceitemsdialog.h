@@ -1,30 +1,23 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/listeditor.h"
 
 class FooterGrid;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 // The service catalogue: items with a reference price and a pinyin code, and each item's price
 // per car model.
-class ServiceItemsDialog : public QDialog {
+class ServiceItemsDialog : public ListEditor {
     Q_OBJECT
 public:
     explicit ServiceItemsDialog(QWidget *parent = nullptr);
 
-    // Browsing the stored rows, adding a new row at the end (items only), or editing the current row.
-    enum class State { Browse, Insert, Edit };
-    State itemState() const { return itemState_; }
+    // The items are edited in the list's cycle; a price row is browsed or edited on its own
+    // (price rows are never added here).
+    State itemState() const { return state(); }
     State priceState() const { return priceState_; }
 
-    QToolButton *addButton = nullptr; // 增加项目
-    QToolButton *changeButton = nullptr; // 修改项目
-    QToolButton *saveButton = nullptr; // 保存
-    QToolButton *cancelButton = nullptr; // 取消
-    QToolButton *deleteButton = nullptr; // 删除项目
-    QToolButton *closeButton = nullptr; // 关闭
     QLineEdit *itemNameEdit = nullptr;
     QLineEdit *pinyinCodeEdit = nullptr;
     QLineEdit *referencePriceEdit = nullptr;
@@ -37,12 +30,7 @@ public:
     QPushButton *savePriceButton = nullptr; // 保存
     QPushButton *cancelPriceButton = nullptr; // 取消编辑
 
-    void prepareForShow();
-    void addNew();
-    void editCurrent();
-    void save();
-    void cancelEdit();
-    void deleteCurrent();
+    void prepareForShow() override;
     void fillPinyinCode();
     void editPrice();
     void savePrice();
@@ -52,23 +40,19 @@ public:
     void refreshPrices();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showCurrent() override;
+    bool write(bool adding) override;
+    void settled() override;
 
 private:
-    void openItems(bool withNewRow, int row);
-    void showItem();
     void showPrice();
     void itemBoxChanged(QLineEdit *box);
     void priceBoxChanged();
-    void itemMoved();
     void priceMoved();
 
-    State itemState_ = State::Browse;
     State priceState_ = State::Browse;
-    int rowBeforeInsert_ = -1;
-    // Set while the screen itself moves the lists or fills the boxes.
-    bool movingItems_ = false;
+    // Set while the screen itself moves the price list or fills the boxes.
     bool movingPrices_ = false;
     bool filling_ = false;
 };

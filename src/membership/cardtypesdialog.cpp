@@ -5,18 +5,12 @@
 #include "data/text.h"
 #include "ui/application.h"
 #include "ui/footergrid.h"
-#include "ui/handler.h"
-#include "ui/prompt.h"
-#include "ui/toolbar.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QTableView>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,33 +18,14 @@ const QString kList = QStringLiteral("select * from hyklx");
 // The stored rows and, at the end, the row being added (not written until it is saved).
 const QString kListWithNewRow
     = QStringLiteral("select *, 0 as new_row from hyklx union all select null, null, null, 1");
-const SortOrder kNewRowLast = { { QStringLiteral("new_row") }, { QStringLiteral("id") } };
 } // namespace
 
 CardTypesDialog::CardTypesDialog(QWidget *parent)
-    : QDialog(parent)
+    : ListEditor(parent, QStringLiteral("hyklxFrm"), QStringLiteral("会员卡类型"))
 {
-    setObjectName(QStringLiteral("hyklxFrm"));
-    setWindowTitle(QStringLiteral("会员卡类型"));
     setFixedSize(606, 415);
-    QFont f = font();
-    f.setPixelSize(13);
-    setFont(f);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    QToolBar *bar = makeToolBar(this);
-    const EditButtons editing
-        = addEditButtons(bar, QStringLiteral("增加卡型"), QStringLiteral("修改卡型"), QStringLiteral("删除卡型"));
-    addButton = editing.add;
-    changeButton = editing.change;
-    saveButton = editing.save;
-    cancelButton = editing.cancel;
-    deleteButton = editing.remove;
-    closeButton = editing.close;
-    layout->addWidget(bar);
+    QVBoxLayout *layout
+        = makeLayout(13, QStringLiteral("增加卡型"), QStringLiteral("修改卡型"), QStringLiteral("删除卡型"));
 
     QFont bold = font();
     bold.setPixelSize(16);
@@ -93,40 +68,12 @@ CardTypesDialog::CardTypesDialog(QWidget *parent)
     cardTypesGrid->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(cardTypesGrid, 1);
 
-    connectHandler(addButton, &QToolButton::clicked, this, [this] { addNew(); });
-    connectHandler(changeButton, &QToolButton::clicked, this, [this] { editCurrent(); });
-    connectHandler(saveButton, &QToolButton::clicked, this, [this] { save(); });
-    connectHandler(cancelButton, &QToolButton::clicked, this, [this] { cancelEdit(); });
-    connectHandler(deleteButton, &QToolButton::clicked, this, [this] { deleteCurrent(); });
-    connectHandler(closeButton, &QToolButton::clicked, this, [this] { close(); });
-    connectHandler(cardTypesGrid, &FooterGrid::currentChanged, this, [this] { gridMoved(); });
-}
-
-void CardTypesDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        guarded([this] { prepareForShow(); });
-}
-
-void CardTypesDialog::prepareForShow()
-{
-    // A row left unsaved by an earlier visit is dropped here.
-    state_ = State::Browse;
-    openList(false, 0);
-}
-
-void CardTypesDialog::openList(bool withNewRow, int row)
-{
-    moving_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset { moving_ };
-    cardTypesGrid->open(withNewRow ? kListWithNewRow : kList, {}, withNewRow ? kNewRowLast : SortOrder());
-    if (row >= 0)
-        cardTypesGrid->setCurrentRowNear(row);
-    showCurrent();
+    setList(cardTypesGrid, cardTypeEdit,
+        { .list = kList,
+            .listWithNewRow = kListWithNewRow,
+            .nameField = QStringLiteral("hyklx"),
+            .count = &CardTypes::count,
+            .remove = &CardTypes::remove });
 }
 
 void CardTypesDialog::showCurrent()
@@ -136,81 +83,21 @@ void CardTypesDialog::showCurrent()
     discountEdit->setText(zk ? zk->toPlainString() : QString());
 }
 
-void CardTypesDialog::gridMoved()
+bool CardTypesDialog::write(bool adding)
 {
-    if (moving_)
-        return;
-    // Moving to another row drops what was being added or changed; the row moved to stays current.
-    const int row = cardTypesGrid->currentRow();
-    if (state_ == State::Insert) {
-        state_ = State::Browse;
-        openList(false, row);
-        return;
-    }
-    state_ = State::Browse;
-    showCurrent();
-}
-
-void CardTypesDialog::addNew()
-{
-    if (state_ != State::Browse)
-        return;
-    rowBeforeInsert_ = cardTypesGrid->currentRow();
-    state_ = State::Insert;
-    openList(true, CardTypes::count());
-    cardTypeEdit->setFocus();
-}
-
-void CardTypesDialog::editCurrent()
-{
-    if (state_ != State::Browse || !cardTypesGrid->hasCurrent())
-        return;
-    state_ = State::Edit;
-    cardTypeEdit->setFocus();
-}
-
-void CardTypesDialog::save()
-{
-    if (state_ == State::Browse)
-        return;
     if (trimText(cardTypeEdit->text()).isEmpty()) {
         refuseInput(cardTypeEdit, QStringLiteral("请填写会员卡类型项！"));
-        return;
+        return false;
     }
     const std::optional<Money> discount = CardTypes::parseDiscount(discountEdit->text());
     if (!discount) {
         refuseInput(discountEdit, QStringLiteral("请填写折扣项，格式如：0.8 即八折！"),
             Money::parse(discountEdit->text()).has_value());
-        return;
+        return false;
     }
-    const int row = cardTypesGrid->currentRow();
-    if (state_ == State::Insert)
+    if (adding)
         CardTypes::add(cardTypeEdit->text(), *discount);
     else
         CardTypes::change(cardTypesGrid->value(QStringLiteral("id")), cardTypeEdit->text(), *discount);
-    state_ = State::Browse;
-    openList(false, row);
-}
-
-void CardTypesDialog::cancelEdit()
-{
-    if (state_ == State::Insert) {
-        state_ = State::Browse;
-        openList(false, rowBeforeInsert_);
-    } else if (state_ == State::Edit) {
-        state_ = State::Browse;
-        showCurrent();
-    }
-}
-
-void CardTypesDialog::deleteCurrent()
-{
-    if (state_ != State::Browse || !cardTypesGrid->hasCurrent())
-        return;
-    const QString name = cardTypesGrid->value(QStringLiteral("hyklx")).toString();
-    if (!Prompt::ask(QStringLiteral("确定要删除 ") + name + QStringLiteral(" 吗？")))
-        return;
-    const int row = cardTypesGrid->currentRow();
-    CardTypes::remove(cardTypesGrid->value(QStringLiteral("id")));
-    openList(false, row);
+    return true;
 }
