@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/logincode.h"
 #include "app/aboutcode.h"
 #include "maintenance/qczlcode.h"
@@ -40,34 +40,34 @@ void createScreens()
 {
     Screens &s = screens();
     // The main window opens the database while it is built; the screens after it may read at once.
-    s.MainFrm = new TMainFrm();
-    s.login_frm = new Tlogin_frm(s.MainFrm);
-    s.aboutFrm = new TaboutFrm(s.MainFrm);
-    s.qczlFrm.make([&s] { return new TqczlFrm(s.MainFrm); });
-    s.hyklxFrm.make([&s] { return new ThyklxFrm(s.MainFrm); });
-    s.cxzlFrm.make([&s] { return new TcxzlFrm(s.MainFrm); });
-    s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.MainFrm); });
-    s.yylrFrm.make([&s] { return new TyylrFrm(s.MainFrm); });
-    s.yyxxlrFrm.make([&s] { return new TyyxxlrFrm(s.MainFrm); });
-    s.lrfwxmFrm.make([&s] { return new TlrfwxmFrm(s.MainFrm); });
-    s.hydaFrm.make([&s] { return new ThydaFrm(s.MainFrm); });
-    s.xtcsFrm.make([&s] { return new TxtcsFrm(s.MainFrm); });
-    s.blhykFrm.make([&s] { return new TblhykFrm(s.MainFrm); });
-    s.bjhydaFrm.make([&s] { return new TbjhydaFrm(s.MainFrm); });
-    s.hyczFrm.make([&s] { return new ThyczFrm(s.MainFrm); });
-    s.dhjfFrm.make([&s] { return new TdhjfFrm(s.MainFrm); });
-    s.jzFrm.make([&s] { return new TjzFrm(s.MainFrm); });
-    s.hyczcxFrm.make([&s] { return new ThyczcxFrm(s.MainFrm); });
-    s.hyxfcxFrm.make([&s] { return new ThyxfcxFrm(s.MainFrm); });
-    s.yyxxcxFrm.make([&s] { return new TyyxxcxFrm(s.MainFrm); });
-    s.xtdlFrm = new TxtdlFrm(s.MainFrm);
-    s.czygl_frm.make([&s] { return new Tczygl_frm(s.MainFrm); });
-    s.xgmm_frm.make([&s] { return new Txgmm_frm(s.MainFrm); });
-    s.qxszFrm.make([&s] { return new TqxszFrm(s.MainFrm); });
-    s.zjyh_frm.make([&s] { return new Tzjyh_frm(s.MainFrm); });
-    s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.MainFrm); });
-    s.inputFrm = new TinputFrm(s.MainFrm);
-    s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
+    s.mainWindow = new MainWindow();
+    s.login_frm = new Tlogin_frm(s.mainWindow);
+    s.aboutFrm = new TaboutFrm(s.mainWindow);
+    s.qczlFrm.make([&s] { return new TqczlFrm(s.mainWindow); });
+    s.hyklxFrm.make([&s] { return new ThyklxFrm(s.mainWindow); });
+    s.cxzlFrm.make([&s] { return new TcxzlFrm(s.mainWindow); });
+    s.fwxmszFrm.make([&s] { return new TfwxmszFrm(s.mainWindow); });
+    s.yylrFrm.make([&s] { return new TyylrFrm(s.mainWindow); });
+    s.yyxxlrFrm.make([&s] { return new TyyxxlrFrm(s.mainWindow); });
+    s.lrfwxmFrm.make([&s] { return new TlrfwxmFrm(s.mainWindow); });
+    s.hydaFrm.make([&s] { return new ThydaFrm(s.mainWindow); });
+    s.xtcsFrm.make([&s] { return new TxtcsFrm(s.mainWindow); });
+    s.blhykFrm.make([&s] { return new TblhykFrm(s.mainWindow); });
+    s.bjhydaFrm.make([&s] { return new TbjhydaFrm(s.mainWindow); });
+    s.hyczFrm.make([&s] { return new ThyczFrm(s.mainWindow); });
+    s.dhjfFrm.make([&s] { return new TdhjfFrm(s.mainWindow); });
+    s.jzFrm.make([&s] { return new TjzFrm(s.mainWindow); });
+    s.hyczcxFrm.make([&s] { return new ThyczcxFrm(s.mainWindow); });
+    s.hyxfcxFrm.make([&s] { return new ThyxfcxFrm(s.mainWindow); });
+    s.yyxxcxFrm.make([&s] { return new TyyxxcxFrm(s.mainWindow); });
+    s.xtdlFrm = new TxtdlFrm(s.mainWindow);
+    s.czygl_frm.make([&s] { return new Tczygl_frm(s.mainWindow); });
+    s.xgmm_frm.make([&s] { return new Txgmm_frm(s.mainWindow); });
+    s.qxszFrm.make([&s] { return new TqxszFrm(s.mainWindow); });
+    s.zjyh_frm.make([&s] { return new Tzjyh_frm(s.mainWindow); });
+    s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.mainWindow); });
+    s.inputFrm = new TinputFrm(s.mainWindow);
+    s.openParameters = [&s] { s.mainWindow->openParameters(); };
 }
 
 void destroyScreens()
@@ -104,8 +104,8 @@ void destroyScreens()
     s.aboutFrm = nullptr;
     delete s.login_frm;
     s.login_frm = nullptr;
-    delete s.MainFrm;
-    s.MainFrm = nullptr;
+    delete s.mainWindow;
+    s.mainWindow = nullptr;
 }
 
 int runProgram(CarwashApp &app)
@@ -120,7 +120,7 @@ int runProgram(CarwashApp &app)
     QApplication::setApplicationName(title);
     dm(); // the data module comes first
     createScreens();
-    screens().MainFrm->show(); // shows the login dialog over itself
+    screens().mainWindow->show(); // shows the login dialog over itself
     const int code = quitRequested() ? quitCode() : app.exec();
     destroyScreens();
     dm().close();

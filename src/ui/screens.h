@@ -33,7 +33,7 @@ private:
 // The screens of the program, each created once and living until the end of the run; screens
 // reach each other through here. The main window, the login dialogs, the about box and the
 // desk's password prompt are made at start-up, every other screen at its first use.
-class TMainFrm;
+class MainWindow;
 class Tlogin_frm;
 class TaboutFrm;
 class TqczlFrm;
@@ -62,7 +62,7 @@ class TdxfsjlFrm;
 class TinputFrm;
 
 struct Screens {
-    TMainFrm *MainFrm = nullptr;
+    MainWindow *mainWindow = nullptr;
     Tlogin_frm *login_frm = nullptr;
     TaboutFrm *aboutFrm = nullptr;
     Lazy<TqczlFrm> qczlFrm;

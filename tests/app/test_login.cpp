@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/xtdlcode.h"
 #include "data/dmcode.h"
 #include "data/password.h"
@@ -166,8 +166,8 @@ private slots:
             dlg->hide();
             return dlg->result();
         });
-        screens().MainFrm->show();
-        QTRY_COMPARE(screens().MainFrm->operatorPanelText(), QString("操作员：管理员"));
+        screens().mainWindow->show();
+        QTRY_COMPARE(screens().mainWindow->operatorPanelText(), QString("操作员：管理员"));
         QVERIFY(dm().HasRight("清除资料"));
         QVERIFY(fx.prompt().shown().isEmpty());
     }

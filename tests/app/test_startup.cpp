@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "data/dmcode.h"
@@ -67,7 +67,7 @@ private slots:
         const int rc = runProgram(*static_cast<CarwashApp *>(qApp));
         QCOMPARE(rc, 0);
         QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Plain, "已经有一个实例在运行"}}));
-        QVERIFY(screens().MainFrm == nullptr);
+        QVERIFY(screens().mainWindow == nullptr);
     }
 
     void missingDatabaseFolderReportsAndGoesOn()
@@ -98,7 +98,7 @@ private slots:
         createScreens();
         const Screens &s = screens();
         const QList<std::pair<QWidget *, QString>> expected = {
-            {widget(s.MainFrm), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
+            {widget(s.mainWindow), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
             {widget(s.aboutFrm), "关于"}, {widget(s.qczlFrm), "清除资料"}, {widget(s.hyklxFrm), "会员卡类型"},
             {widget(s.cxzlFrm), "车型资料"}, {widget(s.fwxmszFrm), "服务项目设置"}, {widget(s.yylrFrm), "营业录入"},
             {widget(s.yyxxlrFrm), "营业信息录入"}, {widget(s.lrfwxmFrm), "录入服务项目"}, {widget(s.hydaFrm), "会员档案"},
@@ -144,7 +144,7 @@ private slots:
         QDir::setCurrent(empty.path());
         ScriptedPrompt prompt;
         createScreens();
-        auto *d = screens().MainFrm->findChild<QDialog *>(dialog);
+        auto *d = screens().mainWindow->findChild<QDialog *>(dialog);
         QVERIFY(d);
         QWidget *w = d->findChild<QWidget *>(control);
         QVERIFY2(w, qPrintable(control + " is missing"));
@@ -173,7 +173,7 @@ private slots:
         setQuitHook([&](int) { ++quits; });
         createScreens();
         ScriptedPrompt prompt;
-        auto *d = screens().MainFrm->findChild<QDialog *>("login_frm");
+        auto *d = screens().mainWindow->findChild<QDialog *>("login_frm");
         d->show();
         auto *names = d->findChild<QComboBox *>("cob_yhm");
         names->addItem("管理员");
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(d->isVisible());
         QCOMPARE(quits, 0);
         QCOMPARE(dm().operatorName(), QString());
-        QCOMPARE(screens().MainFrm->operatorPanelText(), QString("操作员："));
+        QCOMPARE(screens().mainWindow->operatorPanelText(), QString("操作员："));
         destroyScreens();
         setQuitHook({});
         resetQuitRequest();

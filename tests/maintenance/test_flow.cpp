@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/xtdlcode.h"
 #include "data/dmcode.h"
@@ -48,8 +48,8 @@ private slots:
         {
             ScriptedPrompt prompt;
             chosen = out.filePath(QStringLiteral("shop.bak"));
-            screens().MainFrm->buildContents(); // as once the login is on screen
-            click(screens().MainFrm, "btn_9");
+            screens().mainWindow->buildContents(); // as once the login is on screen
+            click(screens().mainWindow, "btn_9");
             QCOMPARE(prompt.texts(), QStringList { "备份成功！" });
             QVERIFY(quitRequested());
         }
@@ -66,8 +66,8 @@ private slots:
         {
             ScriptedPrompt prompt;
             prompt.answer(true);
-            screens().MainFrm->buildContents(); // as once the login is on screen
-            click(screens().MainFrm, "btn_154");
+            screens().mainWindow->buildContents(); // as once the login is on screen
+            click(screens().mainWindow, "btn_154");
             QCOMPARE(prompt.texts(), (QStringList { "确定要进行恢复操作吗？", "恢复数据成功，请重启软件！" }));
             QVERIFY(quitRequested());
         }
