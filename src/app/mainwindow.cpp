@@ -3,10 +3,10 @@
 #include "queries/yfyecode.h"
 #include "queries/yytjcode.h"
 
-#include "app/aboutcode.h"
+#include "app/aboutdialog.h"
+#include "app/cardpassworddialog.h"
 #include "app/clicklabel.h"
-#include "app/inputpsw.h"
-#include "app/xtdlcode.h"
+#include "app/signindialog.h"
 #include "catalogue/cxzlcode.h"
 #include "catalogue/dxfsjlcode.h"
 #include "catalogue/fwxmszcode.h"
@@ -413,7 +413,7 @@ void MainWindow::prepareForShow()
     }
     // The login must follow whatever the database says, so a failure here is reported and passed.
     guarded([this] { DeskPasswordOn = ReadUsePsw(); });
-    if (TxtdlFrm *login = screens().xtdlFrm) {
+    if (SignInDialog *login = screens().signInDialog) {
         // The operator waits for the login alone: the window fills in behind it once it is painted.
         if (!contentsMade_) {
             loginWatched_ = login;
@@ -584,8 +584,8 @@ void MainWindow::openWebSite() { QDesktopServices::openUrl(QUrl(kWebSite)); }
 
 void MainWindow::openAbout()
 {
-    if (screens().aboutFrm)
-        showModal(*screens().aboutFrm);
+    if (screens().aboutDialog)
+        showModal(*screens().aboutDialog);
 }
 
 void MainWindow::swipe()
@@ -600,7 +600,7 @@ void MainWindow::swipe()
     std::optional<FrontDesk::Card> card;
     if (DeskPasswordOn) {
         // The card is read again once the password is typed, as it stands then.
-        TinputFrm *prompt = screens().inputFrm;
+        CardPasswordDialog *prompt = screens().cardPasswordDialog;
         if (!prompt || showModal(*prompt) != QDialog::Accepted)
             return;
         card = FrontDesk::findCard(dm().db(), cardNo, prompt->password());

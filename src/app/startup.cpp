@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "app/mainwindow.h"
-#include "app/logincode.h"
-#include "app/aboutcode.h"
+#include "app/logindialog.h"
+#include "app/aboutdialog.h"
 #include "maintenance/qczlcode.h"
 #include "membership/hyklxcode.h"
 #include "catalogue/cxzlcode.h"
@@ -20,13 +20,13 @@
 #include "queries/hyczcxcode.h"
 #include "queries/hyxfcxcode.h"
 #include "queries/yyxxcxcode.h"
-#include "app/xtdlcode.h"
+#include "app/signindialog.h"
 #include "operators/czyglcode.h"
 #include "operators/xgczyzlcode.h"
 #include "operators/qxszcode.h"
 #include "operators/zjyhcode.h"
 #include "catalogue/dxfsjlcode.h"
-#include "app/inputpsw.h"
+#include "app/cardpassworddialog.h"
 #include "ui/screens.h"
 #include "app/singleinstance.h"
 #include "data/dmcode.h"
@@ -41,8 +41,8 @@ void createScreens()
     Screens &s = screens();
     // The main window opens the database while it is built; the screens after it may read at once.
     s.mainWindow = new MainWindow();
-    s.login_frm = new Tlogin_frm(s.mainWindow);
-    s.aboutFrm = new TaboutFrm(s.mainWindow);
+    s.loginDialog = new LoginDialog(s.mainWindow);
+    s.aboutDialog = new AboutDialog(s.mainWindow);
     s.qczlFrm.make([&s] { return new TqczlFrm(s.mainWindow); });
     s.hyklxFrm.make([&s] { return new ThyklxFrm(s.mainWindow); });
     s.cxzlFrm.make([&s] { return new TcxzlFrm(s.mainWindow); });
@@ -60,13 +60,13 @@ void createScreens()
     s.hyczcxFrm.make([&s] { return new ThyczcxFrm(s.mainWindow); });
     s.hyxfcxFrm.make([&s] { return new ThyxfcxFrm(s.mainWindow); });
     s.yyxxcxFrm.make([&s] { return new TyyxxcxFrm(s.mainWindow); });
-    s.xtdlFrm = new TxtdlFrm(s.mainWindow);
+    s.signInDialog = new SignInDialog(s.mainWindow);
     s.czygl_frm.make([&s] { return new Tczygl_frm(s.mainWindow); });
     s.xgmm_frm.make([&s] { return new Txgmm_frm(s.mainWindow); });
     s.qxszFrm.make([&s] { return new TqxszFrm(s.mainWindow); });
     s.zjyh_frm.make([&s] { return new Tzjyh_frm(s.mainWindow); });
     s.dxfsjlFrm.make([&s] { return new TdxfsjlFrm(s.mainWindow); });
-    s.inputFrm = new TinputFrm(s.mainWindow);
+    s.cardPasswordDialog = new CardPasswordDialog(s.mainWindow);
     s.openParameters = [&s] { s.mainWindow->openParameters(); };
 }
 
@@ -74,15 +74,15 @@ void destroyScreens()
 {
     Screens &s = screens();
     s.openParameters = {};
-    delete s.inputFrm;
-    s.inputFrm = nullptr;
+    delete s.cardPasswordDialog;
+    s.cardPasswordDialog = nullptr;
     s.dxfsjlFrm.reset();
     s.zjyh_frm.reset();
     s.qxszFrm.reset();
     s.xgmm_frm.reset();
     s.czygl_frm.reset();
-    delete s.xtdlFrm;
-    s.xtdlFrm = nullptr;
+    delete s.signInDialog;
+    s.signInDialog = nullptr;
     s.yyxxcxFrm.reset();
     s.hyxfcxFrm.reset();
     s.hyczcxFrm.reset();
@@ -100,10 +100,10 @@ void destroyScreens()
     s.cxzlFrm.reset();
     s.hyklxFrm.reset();
     s.qczlFrm.reset();
-    delete s.aboutFrm;
-    s.aboutFrm = nullptr;
-    delete s.login_frm;
-    s.login_frm = nullptr;
+    delete s.aboutDialog;
+    s.aboutDialog = nullptr;
+    delete s.loginDialog;
+    s.loginDialog = nullptr;
     delete s.mainWindow;
     s.mainWindow = nullptr;
 }

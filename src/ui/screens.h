@@ -34,8 +34,8 @@ private:
 // reach each other through here. The main window, the login dialogs, the about box and the
 // desk's password prompt are made at start-up, every other screen at its first use.
 class MainWindow;
-class Tlogin_frm;
-class TaboutFrm;
+class LoginDialog;
+class AboutDialog;
 class TqczlFrm;
 class ThyklxFrm;
 class TcxzlFrm;
@@ -53,18 +53,18 @@ class TjzFrm;
 class ThyczcxFrm;
 class ThyxfcxFrm;
 class TyyxxcxFrm;
-class TxtdlFrm;
+class SignInDialog;
 class Tczygl_frm;
 class Txgmm_frm;
 class TqxszFrm;
 class Tzjyh_frm;
 class TdxfsjlFrm;
-class TinputFrm;
+class CardPasswordDialog;
 
 struct Screens {
     MainWindow *mainWindow = nullptr;
-    Tlogin_frm *login_frm = nullptr;
-    TaboutFrm *aboutFrm = nullptr;
+    LoginDialog *loginDialog = nullptr;
+    AboutDialog *aboutDialog = nullptr;
     Lazy<TqczlFrm> qczlFrm;
     Lazy<ThyklxFrm> hyklxFrm;
     Lazy<TcxzlFrm> cxzlFrm;
@@ -82,13 +82,13 @@ struct Screens {
     Lazy<ThyczcxFrm> hyczcxFrm;
     Lazy<ThyxfcxFrm> hyxfcxFrm;
     Lazy<TyyxxcxFrm> yyxxcxFrm;
-    TxtdlFrm *xtdlFrm = nullptr;
+    SignInDialog *signInDialog = nullptr;
     Lazy<Tczygl_frm> czygl_frm;
     Lazy<Txgmm_frm> xgmm_frm;
     Lazy<TqxszFrm> qxszFrm;
     Lazy<Tzjyh_frm> zjyh_frm;
     Lazy<TdxfsjlFrm> dxfsjlFrm;
-    TinputFrm *inputFrm = nullptr;
+    CardPasswordDialog *cardPasswordDialog = nullptr;
     // The parameters as the main window opens them: asks for 系统参数设置 and applies
     // 显示全部功能 at once after a save. Set by the main window; other screens open them here.
     std::function<void()> openParameters;

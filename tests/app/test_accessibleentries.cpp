@@ -1,6 +1,6 @@
-#include "app/inputpsw.h"
+#include "app/cardpassworddialog.h"
 #include "app/mainwindow.h"
-#include "app/xtdlcode.h"
+#include "app/signindialog.h"
 #include "ui/pagestack.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
@@ -32,8 +32,8 @@ private slots:
     void passwordBoxesShowStars()
     {
         QFETCH(QString, dialog);
-        QDialog *d = dialog == QLatin1String("xtdlFrm") ? static_cast<QDialog *>(screens().xtdlFrm)
-                                                        : static_cast<QDialog *>(screens().inputFrm);
+        QDialog *d = dialog == QLatin1String("xtdlFrm") ? static_cast<QDialog *>(screens().signInDialog)
+                                                        : static_cast<QDialog *>(screens().cardPasswordDialog);
         d->show();
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("edt_mm"));
         QVERIFY(edit);

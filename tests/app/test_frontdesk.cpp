@@ -1,4 +1,4 @@
-#include "app/inputpsw.h"
+#include "app/cardpassworddialog.h"
 #include "app/mainwindow.h"
 #include "data/dmcode.h"
 #include "data/password.h"

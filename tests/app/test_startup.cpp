@@ -83,8 +83,8 @@ private slots:
         QVERIFY(!QFile::exists(empty.filePath("Database/data.mdb")));
         QVERIFY(!QFile::exists(empty.filePath("Database")));
         // Start-up went on: every screen is there.
-        QVERIFY(screens().inputFrm != nullptr);
-        QVERIFY(screens().xtdlFrm != nullptr);
+        QVERIFY(screens().cardPasswordDialog != nullptr);
+        QVERIFY(screens().signInDialog != nullptr);
         destroyScreens();
         QDir::setCurrent(old);
     }
@@ -98,16 +98,16 @@ private slots:
         createScreens();
         const Screens &s = screens();
         const QList<std::pair<QWidget *, QString>> expected = {
-            {widget(s.mainWindow), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
-            {widget(s.aboutFrm), "关于"}, {widget(s.qczlFrm), "清除资料"}, {widget(s.hyklxFrm), "会员卡类型"},
+            {widget(s.mainWindow), "朔岚洗车会员计次系统"}, {widget(s.loginDialog), "用户登陆窗体"},
+            {widget(s.aboutDialog), "关于"}, {widget(s.qczlFrm), "清除资料"}, {widget(s.hyklxFrm), "会员卡类型"},
             {widget(s.cxzlFrm), "车型资料"}, {widget(s.fwxmszFrm), "服务项目设置"}, {widget(s.yylrFrm), "营业录入"},
             {widget(s.yyxxlrFrm), "营业信息录入"}, {widget(s.lrfwxmFrm), "录入服务项目"}, {widget(s.hydaFrm), "会员档案"},
             {widget(s.xtcsFrm), "系统参数"}, {widget(s.blhykFrm), "办理会员卡"}, {widget(s.bjhydaFrm), "编辑会员档案"},
             {widget(s.hyczFrm), "会员充值"}, {widget(s.dhjfFrm), "兑换积分"}, {widget(s.jzFrm), "结帐"},
             {widget(s.hyczcxFrm), "会员充值查询"}, {widget(s.hyxfcxFrm), "会员消费查询"}, {widget(s.yyxxcxFrm), "营业信息查询"},
-            {widget(s.xtdlFrm), "系统登陆"}, {widget(s.czygl_frm), "操作员管理"}, {widget(s.xgmm_frm), "修改密码"},
+            {widget(s.signInDialog), "系统登陆"}, {widget(s.czygl_frm), "操作员管理"}, {widget(s.xgmm_frm), "修改密码"},
             {widget(s.qxszFrm), "权限设置"}, {widget(s.zjyh_frm), "增加用户"}, {widget(s.dxfsjlFrm), "短信发送记录"},
-            {widget(s.inputFrm), "请输入密码"},
+            {widget(s.cardPasswordDialog), "请输入密码"},
         };
         for (const auto &[w, caption] : expected) {
             QVERIFY(w != nullptr);

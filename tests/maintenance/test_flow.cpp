@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
+#include "app/signindialog.h"
 #include "app/startup.h"
-#include "app/xtdlcode.h"
 #include "data/dmcode.h"
 #include "maintenance/qczlcode.h"
 #include "support/scriptedprompt.h"
@@ -98,14 +98,14 @@ private slots:
         QCOMPARE(rowCount("rootk"), 1);
 
         // The administrator logs in with the configured starting password.
-        TxtdlFrm *login = screens().xtdlFrm;
+        SignInDialog *login = screens().signInDialog;
         login->show();
-        QCOMPARE(login->cob_yhm->count(), 1);
-        login->cob_yhm->setCurrentIndex(login->cob_yhm->findText(QStringLiteral("管理员")));
-        login->edt_mm->setText(QStringLiteral("Flow-Admin-31"));
+        QCOMPARE(login->userNameCombo->count(), 1);
+        login->userNameCombo->setCurrentIndex(login->userNameCombo->findText(QStringLiteral("管理员")));
+        login->passwordEdit->setText(QStringLiteral("Flow-Admin-31"));
         {
             ScriptedPrompt prompt;
-            login->btn_dlClick();
+            login->signIn();
             QVERIFY(prompt.shown().isEmpty());
         }
         QVERIFY(login->LoggedIn);
