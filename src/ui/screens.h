@@ -2,12 +2,27 @@
 
 #include <functional>
 
+class QString;
+class QWidget;
+
+// Lazy screens with a factory, in the order they were given one, for makeScreenNamed.
+void rememberLazyScreen(const void *lazy, std::function<QWidget *()> make);
+void forgetLazyScreen(const void *lazy);
+
+// For a tool that knows a screen by its objectName alone: the screen of that name, made now if it
+// was not yet; null when no screen has that name.
+QWidget *makeScreenNamed(const QString &objectName);
+
 // A screen made at its first use, then kept until the end of the run, so start-up builds only
 // what it shows. It reads like the pointer it holds.
 template <class T>
 class Lazy {
 public:
-    void make(std::function<T *()> factory) { factory_ = std::move(factory); }
+    void make(std::function<T *()> factory)
+    {
+        factory_ = std::move(factory);
+        rememberLazyScreen(this, [this]() -> QWidget * { return get(); });
+    }
     T *get() const
     {
         if (!screen_ && factory_)
@@ -20,6 +35,7 @@ public:
     T &operator*() const { return *get(); }
     void reset()
     {
+        forgetLazyScreen(this);
         delete screen_;
         screen_ = nullptr;
         factory_ = {};

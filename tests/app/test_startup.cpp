@@ -117,6 +117,45 @@ private slots:
         QDir::setCurrent(old);
     }
 
+    // What carwash-shot relies on: a screen known by its objectName alone is made when asked for,
+    // and one no screen has, or one of screens since destroyed, is not there.
+    void screenNamedIsMadeOnDemand_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption"); // empty: no such screen
+        QTest::newRow("made at start-up") << "xtdlFrm"
+                                          << "系统登陆";
+        QTest::newRow("first lazy screen") << "qczlFrm"
+                                           << "清除资料";
+        QTest::newRow("member browser") << "hydaFrm"
+                                        << "会员档案";
+        QTest::newRow("last lazy screen") << "dxfsjlFrm"
+                                          << "短信发送记录";
+        QTest::newRow("unknown") << "nosuchFrm" << QString();
+    }
+    void screenNamedIsMadeOnDemand()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QTemporaryDir empty;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(empty.path());
+        ScriptedPrompt prompt;
+        createScreens();
+        QWidget *screen = makeScreenNamed(name);
+        if (caption.isEmpty()) {
+            QVERIFY(!screen);
+        } else {
+            QVERIFY(screen);
+            QCOMPARE(screen->objectName(), name);
+            QCOMPARE(screen->windowTitle(), caption);
+            QCOMPARE(makeScreenNamed(name), screen); // kept, not made again
+        }
+        destroyScreens();
+        QVERIFY(!makeScreenNamed(name));
+        QDir::setCurrent(old);
+    }
+
     // The older login dialog carries the login dialog's controls, though it is never shown.
     void loginDialogsCarryTheLoginControls_data()
     {
