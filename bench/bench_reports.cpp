@@ -6,7 +6,7 @@
 // charts or grids filled, and the screen painted. One database of 100,000 cards, 1,000,000
 // consumption records (a fifth of them checkouts, one in a thousand a reversal) and 300,000
 // recharge records over 2024; both sides run interleaved, and the median of the rounds is reported.
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "benchkit.h"
 #include "core/reports.h"
 #include "data/clock.h"
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
     Clock::set([] { return QDateTime(QDate(2024, 12, 31), QTime(18, 0)); });
     // The main window opens the database as at start-up; its entries show the screens without a loop.
-    TMainFrm main;
+    MainWindow main;
     dm().setOperatorName(QStringLiteral("管理员"));
     setShowModalHook([](QDialog &d) {
         d.show();
@@ -197,7 +197,7 @@ int main(int argc, char **argv)
     });
     sqlite3 *db = raw::open(QFile::encodeName(file));
 
-    const auto firstOpen = [&](const QString &name, void (TMainFrm::*entry)()) {
+    const auto firstOpen = [&](const QString &name, void (MainWindow::*entry)()) {
         const auto t0 = Steady::now();
         (main.*entry)();
         QCoreApplication::processEvents();
@@ -205,8 +205,8 @@ int main(int argc, char **argv)
                    .arg(name)
                    .arg(ms(t0, Steady::now()), 0, 'f', 1);
     };
-    firstOpen(QStringLiteral("营业统计"), &TMainFrm::btn_yytjClick);
-    firstOpen(QStringLiteral("预付余额"), &TMainFrm::btn_yfyeClick);
+    firstOpen(QStringLiteral("营业统计"), &MainWindow::openBusinessStats);
+    firstOpen(QStringLiteral("预付余额"), &MainWindow::openPrepaidBalance);
     auto *chart = main.findChild<BusinessStatsReport *>();
     auto *liability = main.findChild<PrepaidBalanceReport *>();
 
@@ -239,7 +239,7 @@ int main(int argc, char **argv)
     const QStringList business = Reports::businessStatements();
     measure(
         QStringLiteral("营业统计: open (December so far)"), *chart, [&] { chart->hide(); },
-        [&] { main.btn_yytjClick(); }, business, Reports::rangeParams(QDate(2024, 12, 1), QDate(2024, 12, 31)));
+        [&] { main.openBusinessStats(); }, business, Reports::rangeParams(QDate(2024, 12, 1), QDate(2024, 12, 31)));
     measure(
         QStringLiteral("营业统计: 查询 one year"), *chart,
         [&] {
@@ -249,7 +249,7 @@ int main(int argc, char **argv)
         [&] { chart->queryButton->click(); }, business, Reports::rangeParams(QDate(2024, 1, 1), QDate(2024, 12, 31)));
     Params liabilityParams = Reports::liabilityParams();
     measure(
-        QStringLiteral("预付余额: open"), *liability, [&] { liability->hide(); }, [&] { main.btn_yfyeClick(); },
+        QStringLiteral("预付余额: open"), *liability, [&] { liability->hide(); }, [&] { main.openPrepaidBalance(); },
         { Reports::liabilityStatement(Reports::Grouping::CardType),
             Reports::liabilityStatement(Reports::Grouping::CarModel) },
         liabilityParams);

@@ -10,7 +10,7 @@
 // - the three record queries over one month, as the keystroke.
 // usage: bench_scale SHOP_FOLDER [--cold]   (a folder made by scripts/make-bench-shop.py;
 //        --cold empties the page cache before each start-up, as root)
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "core/gridmodel.h"
 #include "data/clock.h"
@@ -110,11 +110,11 @@ int programFilledChild(int argc, char **argv)
         QEventLoop loop; // the login's own loop, which turns to wait between events
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
             [&loop] {
-                if (screens().MainFrm->pg_all)
+                if (screens().mainWindow->categoryPages)
                     loop.quit();
             });
         loop.exec();
-        screens().MainFrm->repaint();
+        screens().mainWindow->repaint();
         reportNow();
     });
     return runProgram(app);

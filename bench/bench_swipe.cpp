@@ -1,11 +1,11 @@
 // The front-desk swipe against the floor: the same lookup, guarded update, record insert, trail
 // row and operation id in one transaction on the raw SQLite C API, prepared once. Two program sides: the database work alone
 // (card lookup + DeductVisit), and the operator's whole path, the desk's handler from Enter to the
-// receipt in lst_xfxx (no password prompt, the confirmation answered at once, no painting).
+// receipt in receiptMemo (no password prompt, the confirmation answered at once, no painting).
 // All run on one database, interleaved, with the program's connection settings (WAL,
 // synchronous=FULL): a fixture of 100,000 cards and 1,000,000 consumption records, or the shop
 // folder given as the argument (scripts/make-bench-shop.py).
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "core/frontdesk.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
@@ -247,7 +247,7 @@ int main(int argc, char **argv)
 
     // The main window opens Database/data.mdb under the working folder, as at start-up.
     QDir::setCurrent(shop);
-    TMainFrm desk;
+    MainWindow desk;
     desk.buildContents(); // as once the login is on screen
     if (!dm().isOpen())
         return 1;
@@ -268,9 +268,10 @@ int main(int argc, char **argv)
     auto floorSwipe = [&](int c) { floor.swipe(cardNo(c), rq); };
     Clock::set([visit] { return visit; });
     auto handlerSwipe = [&](int c) {
-        desk.edt_kh->setText(QString::fromLatin1(cardNo(c)));
-        desk.edt_khKeyPress();
-        if (!desk.edt_kh->text().isEmpty() || !desk.lst_xfxx->toPlainText().contains(QStringLiteral("登记时间：")))
+        desk.cardNumberEdit->setText(QString::fromLatin1(cardNo(c)));
+        desk.swipe();
+        if (!desk.cardNumberEdit->text().isEmpty()
+            || !desk.receiptMemo->toPlainText().contains(QStringLiteral("登记时间：")))
             std::exit(5);
     };
     struct Side {

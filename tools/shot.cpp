@@ -135,10 +135,8 @@ int main(int argc, char **argv)
     setQuitHook([](int) {});
     createScreens();
     dm().setOperatorName(QStringLiteral("管理员"));
-    QWidget *target = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            target = w;
+    // Most screens are made at their first use: the one named is made now.
+    QWidget *target = makeScreenNamed(name);
     if (!target) {
         QTextStream(stderr) << "no screen named " << name << "\n";
         return 1;

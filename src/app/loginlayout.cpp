@@ -24,15 +24,15 @@ LoginControls buildLoginLayout(QDialog *dialog)
     form->setContentsMargins(24, 12, 16, 8);
     form->setHorizontalSpacing(8);
     auto *labName = new QLabel(QStringLiteral("用户名称："), dialog);
-    c.cob_yhm = new QComboBox(dialog);
-    c.cob_yhm->setObjectName(QStringLiteral("cob_yhm"));
-    c.cob_yhm->setEditable(false);
-    labName->setBuddy(c.cob_yhm);
+    c.userNameCombo = new QComboBox(dialog);
+    c.userNameCombo->setObjectName(QStringLiteral("cob_yhm"));
+    c.userNameCombo->setEditable(false);
+    labName->setBuddy(c.userNameCombo);
     auto *labPwd = new QLabel(QStringLiteral("用户密码："), dialog);
-    c.edt_mm = new QLineEdit(dialog);
-    c.edt_mm->setObjectName(QStringLiteral("edt_mm"));
-    setPasswordMask(c.edt_mm, u'*');
-    labPwd->setBuddy(c.edt_mm);
+    c.passwordEdit = new QLineEdit(dialog);
+    c.passwordEdit->setObjectName(QStringLiteral("edt_mm"));
+    setPasswordMask(c.passwordEdit, u'*');
+    labPwd->setBuddy(c.passwordEdit);
     auto makeButton = [dialog](const char *name, const QString &caption, const QString &icon) {
         auto *b = new QToolButton(dialog);
         b->setObjectName(QString::fromLatin1(name));
@@ -43,14 +43,14 @@ LoginControls buildLoginLayout(QDialog *dialog)
         b->setFixedSize(58, 58);
         return b;
     };
-    c.btn_dl = makeButton("btn_dl", QStringLiteral("登陆"), QStringLiteral(":/img/key.svg"));
-    c.btn_tc = makeButton("btn_tc", QStringLiteral("退出"), QStringLiteral(":/img/exit.svg"));
+    c.signInButton = makeButton("btn_dl", QStringLiteral("登陆"), QStringLiteral(":/img/key.svg"));
+    c.exitButton = makeButton("btn_tc", QStringLiteral("退出"), QStringLiteral(":/img/exit.svg"));
     form->addWidget(labName, 0, 0);
-    form->addWidget(c.cob_yhm, 0, 1);
+    form->addWidget(c.userNameCombo, 0, 1);
     form->addWidget(labPwd, 1, 0);
-    form->addWidget(c.edt_mm, 1, 1);
-    form->addWidget(c.btn_dl, 0, 2, 2, 1);
-    form->addWidget(c.btn_tc, 0, 3, 2, 1);
+    form->addWidget(c.passwordEdit, 1, 1);
+    form->addWidget(c.signInButton, 0, 2, 2, 1);
+    form->addWidget(c.exitButton, 0, 3, 2, 1);
     form->setColumnStretch(1, 1);
     outer->addLayout(form, 1);
 

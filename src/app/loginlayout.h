@@ -8,10 +8,10 @@ class QToolButton;
 
 // The controls of the login layout.
 struct LoginControls {
-    QComboBox *cob_yhm = nullptr;
-    QLineEdit *edt_mm = nullptr;
-    QToolButton *btn_dl = nullptr;
-    QToolButton *btn_tc = nullptr;
+    QComboBox *userNameCombo = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QToolButton *signInButton = nullptr;
+    QToolButton *exitButton = nullptr;
     QLabel *footer = nullptr;
 };
 

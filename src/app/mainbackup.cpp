@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 
 #include "core/backup.h"
 #include "data/dberror.h"
@@ -12,7 +12,7 @@
 // the backup tool's own complaint and the reason a copy is refused are told in their words; every
 // other failure in the general message.
 
-void TMainFrm::btn_9Click()
+void MainWindow::backUp()
 {
     if (!requireRight(QStringLiteral("备份数据")))
         return;
@@ -35,7 +35,7 @@ void TMainFrm::btn_9Click()
     quitProgram(0);
 }
 
-void TMainFrm::btn_154Click()
+void MainWindow::restore()
 {
     if (!requireRight(QStringLiteral("恢复数据")))
         return;

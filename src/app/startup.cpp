@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/maincode.h"
-#include "app/logincode.h"
-#include "app/aboutcode.h"
+#include "app/mainwindow.h"
+#include "app/logindialog.h"
+#include "app/aboutdialog.h"
 #include "maintenance/cleardatadialog.h"
 #include "membership/cardtypesdialog.h"
 #include "catalogue/carmodelsdialog.h"
@@ -20,13 +20,13 @@
 #include "queries/rechargequery.h"
 #include "queries/consumptionquery.h"
 #include "queries/businessquery.h"
-#include "app/xtdlcode.h"
+#include "app/signindialog.h"
 #include "operators/operatorsdialog.h"
 #include "operators/changepassworddialog.h"
 #include "operators/permissionsdialog.h"
 #include "operators/addoperatordialog.h"
 #include "catalogue/smslogdialog.h"
-#include "app/inputpsw.h"
+#include "app/cardpassworddialog.h"
 #include "ui/screens.h"
 #include "app/singleinstance.h"
 #include "data/dmcode.h"
@@ -41,34 +41,34 @@ void createScreens()
 {
     Screens &s = screens();
     // The main window opens the database while it is built; the screens after it may read at once.
-    s.MainFrm = new TMainFrm();
-    s.login_frm = new Tlogin_frm(s.MainFrm);
-    s.aboutFrm = new TaboutFrm(s.MainFrm);
-    s.clearDataDialog.make([&s] { return new ClearDataDialog(s.MainFrm); });
-    s.cardTypesDialog.make([&s] { return new CardTypesDialog(s.MainFrm); });
-    s.carModelsDialog.make([&s] { return new CarModelsDialog(s.MainFrm); });
-    s.serviceItemsDialog.make([&s] { return new ServiceItemsDialog(s.MainFrm); });
-    s.businessEntryDialog.make([&s] { return new BusinessEntryDialog(s.MainFrm); });
-    s.orderHeaderDialog.make([&s] { return new OrderHeaderDialog(s.MainFrm); });
-    s.serviceLineDialog.make([&s] { return new ServiceLineDialog(s.MainFrm); });
-    s.memberBrowser.make([&s] { return new MemberBrowser(s.MainFrm); });
-    s.parametersDialog.make([&s] { return new ParametersDialog(s.MainFrm); });
-    s.issueCardDialog.make([&s] { return new IssueCardDialog(s.MainFrm); });
-    s.editMemberDialog.make([&s] { return new EditMemberDialog(s.MainFrm); });
-    s.rechargeDialog.make([&s] { return new RechargeDialog(s.MainFrm); });
-    s.redeemPointsDialog.make([&s] { return new RedeemPointsDialog(s.MainFrm); });
-    s.checkoutDialog.make([&s] { return new CheckoutDialog(s.MainFrm); });
-    s.rechargeQuery.make([&s] { return new RechargeQuery(s.MainFrm); });
-    s.consumptionQuery.make([&s] { return new ConsumptionQuery(s.MainFrm); });
-    s.businessQuery.make([&s] { return new BusinessQuery(s.MainFrm); });
-    s.xtdlFrm = new TxtdlFrm(s.MainFrm);
-    s.operatorsDialog.make([&s] { return new OperatorsDialog(s.MainFrm); });
-    s.changePasswordDialog.make([&s] { return new ChangePasswordDialog(s.MainFrm); });
-    s.permissionsDialog.make([&s] { return new PermissionsDialog(s.MainFrm); });
-    s.addOperatorDialog.make([&s] { return new AddOperatorDialog(s.MainFrm); });
-    s.smsLogDialog.make([&s] { return new SmsLogDialog(s.MainFrm); });
-    s.inputFrm = new TinputFrm(s.MainFrm);
-    s.openParameters = [&s] { s.MainFrm->btn_45Click(); };
+    s.mainWindow = new MainWindow();
+    s.loginDialog = new LoginDialog(s.mainWindow);
+    s.aboutDialog = new AboutDialog(s.mainWindow);
+    s.clearDataDialog.make([&s] { return new ClearDataDialog(s.mainWindow); });
+    s.cardTypesDialog.make([&s] { return new CardTypesDialog(s.mainWindow); });
+    s.carModelsDialog.make([&s] { return new CarModelsDialog(s.mainWindow); });
+    s.serviceItemsDialog.make([&s] { return new ServiceItemsDialog(s.mainWindow); });
+    s.businessEntryDialog.make([&s] { return new BusinessEntryDialog(s.mainWindow); });
+    s.orderHeaderDialog.make([&s] { return new OrderHeaderDialog(s.mainWindow); });
+    s.serviceLineDialog.make([&s] { return new ServiceLineDialog(s.mainWindow); });
+    s.memberBrowser.make([&s] { return new MemberBrowser(s.mainWindow); });
+    s.parametersDialog.make([&s] { return new ParametersDialog(s.mainWindow); });
+    s.issueCardDialog.make([&s] { return new IssueCardDialog(s.mainWindow); });
+    s.editMemberDialog.make([&s] { return new EditMemberDialog(s.mainWindow); });
+    s.rechargeDialog.make([&s] { return new RechargeDialog(s.mainWindow); });
+    s.redeemPointsDialog.make([&s] { return new RedeemPointsDialog(s.mainWindow); });
+    s.checkoutDialog.make([&s] { return new CheckoutDialog(s.mainWindow); });
+    s.rechargeQuery.make([&s] { return new RechargeQuery(s.mainWindow); });
+    s.consumptionQuery.make([&s] { return new ConsumptionQuery(s.mainWindow); });
+    s.businessQuery.make([&s] { return new BusinessQuery(s.mainWindow); });
+    s.signInDialog = new SignInDialog(s.mainWindow);
+    s.operatorsDialog.make([&s] { return new OperatorsDialog(s.mainWindow); });
+    s.changePasswordDialog.make([&s] { return new ChangePasswordDialog(s.mainWindow); });
+    s.permissionsDialog.make([&s] { return new PermissionsDialog(s.mainWindow); });
+    s.addOperatorDialog.make([&s] { return new AddOperatorDialog(s.mainWindow); });
+    s.smsLogDialog.make([&s] { return new SmsLogDialog(s.mainWindow); });
+    s.cardPasswordDialog = new CardPasswordDialog(s.mainWindow);
+    s.openParameters = [&s] { s.mainWindow->openParameters(); };
     s.openConsumptionQuery = [&s](const QString &cardNo) {
         ConsumptionQuery &query = *s.consumptionQuery;
         query.cardNumberEdit->setText(cardNo);
@@ -96,15 +96,15 @@ void destroyScreens()
     s.openConsumptionQuery = {};
     s.openRechargeQuery = {};
     s.pickCard = {};
-    delete s.inputFrm;
-    s.inputFrm = nullptr;
+    delete s.cardPasswordDialog;
+    s.cardPasswordDialog = nullptr;
     s.smsLogDialog.reset();
     s.addOperatorDialog.reset();
     s.permissionsDialog.reset();
     s.changePasswordDialog.reset();
     s.operatorsDialog.reset();
-    delete s.xtdlFrm;
-    s.xtdlFrm = nullptr;
+    delete s.signInDialog;
+    s.signInDialog = nullptr;
     s.businessQuery.reset();
     s.consumptionQuery.reset();
     s.rechargeQuery.reset();
@@ -122,12 +122,12 @@ void destroyScreens()
     s.carModelsDialog.reset();
     s.cardTypesDialog.reset();
     s.clearDataDialog.reset();
-    delete s.aboutFrm;
-    s.aboutFrm = nullptr;
-    delete s.login_frm;
-    s.login_frm = nullptr;
-    delete s.MainFrm;
-    s.MainFrm = nullptr;
+    delete s.aboutDialog;
+    s.aboutDialog = nullptr;
+    delete s.loginDialog;
+    s.loginDialog = nullptr;
+    delete s.mainWindow;
+    s.mainWindow = nullptr;
 }
 
 int runProgram(CarwashApp &app)
@@ -142,7 +142,7 @@ int runProgram(CarwashApp &app)
     QApplication::setApplicationName(title);
     dm(); // the data module comes first
     createScreens();
-    screens().MainFrm->show(); // shows the login dialog over itself
+    screens().mainWindow->show(); // shows the login dialog over itself
     const int code = quitRequested() ? quitCode() : app.exec();
     destroyScreens();
     dm().close();

@@ -5,13 +5,27 @@
 #include <functional>
 
 class CardPicker;
+class QString;
+class QWidget;
+
+// Lazy screens with a factory, in the order they were given one, for makeScreenNamed.
+void rememberLazyScreen(const void *lazy, std::function<QWidget *()> make);
+void forgetLazyScreen(const void *lazy);
+
+// For a tool that knows a screen by its objectName alone: the screen of that name, made now if it
+// was not yet; null when no screen has that name.
+QWidget *makeScreenNamed(const QString &objectName);
 
 // A screen made at its first use, then kept until the end of the run, so start-up builds only
 // what it shows. It reads like the pointer it holds.
 template <class T>
 class Lazy {
 public:
-    void make(std::function<T *()> factory) { factory_ = std::move(factory); }
+    void make(std::function<T *()> factory)
+    {
+        factory_ = std::move(factory);
+        rememberLazyScreen(this, [this]() -> QWidget * { return get(); });
+    }
     T *get() const
     {
         if (!screen_ && factory_)
@@ -24,6 +38,7 @@ public:
     T &operator*() const { return *get(); }
     void reset()
     {
+        forgetLazyScreen(this);
         delete screen_;
         screen_ = nullptr;
         factory_ = {};
@@ -37,9 +52,9 @@ private:
 // The screens of the program, each created once and living until the end of the run; screens
 // reach each other through here. The main window, the login dialogs, the about box and the
 // desk's password prompt are made at start-up, every other screen at its first use.
-class TMainFrm;
-class Tlogin_frm;
-class TaboutFrm;
+class MainWindow;
+class LoginDialog;
+class AboutDialog;
 class ClearDataDialog;
 class CardTypesDialog;
 class CarModelsDialog;
@@ -57,18 +72,18 @@ class CheckoutDialog;
 class RechargeQuery;
 class ConsumptionQuery;
 class BusinessQuery;
-class TxtdlFrm;
+class SignInDialog;
 class OperatorsDialog;
 class ChangePasswordDialog;
 class PermissionsDialog;
 class AddOperatorDialog;
 class SmsLogDialog;
-class TinputFrm;
+class CardPasswordDialog;
 
 struct Screens {
-    TMainFrm *MainFrm = nullptr;
-    Tlogin_frm *login_frm = nullptr;
-    TaboutFrm *aboutFrm = nullptr;
+    MainWindow *mainWindow = nullptr;
+    LoginDialog *loginDialog = nullptr;
+    AboutDialog *aboutDialog = nullptr;
     Lazy<ClearDataDialog> clearDataDialog;
     Lazy<CardTypesDialog> cardTypesDialog;
     Lazy<CarModelsDialog> carModelsDialog;
@@ -86,13 +101,13 @@ struct Screens {
     Lazy<RechargeQuery> rechargeQuery;
     Lazy<ConsumptionQuery> consumptionQuery;
     Lazy<BusinessQuery> businessQuery;
-    TxtdlFrm *xtdlFrm = nullptr;
+    SignInDialog *signInDialog = nullptr;
     Lazy<OperatorsDialog> operatorsDialog;
     Lazy<ChangePasswordDialog> changePasswordDialog;
     Lazy<PermissionsDialog> permissionsDialog;
     Lazy<AddOperatorDialog> addOperatorDialog;
     Lazy<SmsLogDialog> smsLogDialog;
-    TinputFrm *inputFrm = nullptr;
+    CardPasswordDialog *cardPasswordDialog = nullptr;
     // The parameters as the main window opens them: asks for 系统参数设置 and applies
     // 显示全部功能 at once after a save. Set by the main window; other screens open them here.
     std::function<void()> openParameters;

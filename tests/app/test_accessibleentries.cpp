@@ -1,6 +1,6 @@
-#include "app/inputpsw.h"
-#include "app/maincode.h"
-#include "app/xtdlcode.h"
+#include "app/cardpassworddialog.h"
+#include "app/mainwindow.h"
+#include "app/signindialog.h"
 #include "ui/pagestack.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
@@ -32,8 +32,8 @@ private slots:
     void passwordBoxesShowStars()
     {
         QFETCH(QString, dialog);
-        QDialog *d = dialog == QLatin1String("xtdlFrm") ? static_cast<QDialog *>(screens().xtdlFrm)
-                                                        : static_cast<QDialog *>(screens().inputFrm);
+        QDialog *d = dialog == QLatin1String("xtdlFrm") ? static_cast<QDialog *>(screens().signInDialog)
+                                                        : static_cast<QDialog *>(screens().cardPasswordDialog);
         d->show();
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("edt_mm"));
         QVERIFY(edit);
@@ -59,7 +59,7 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(QString, page);
-        TMainFrm *main = screens().MainFrm;
+        MainWindow *main = screens().mainWindow;
         main->buildContents(); // as once the login is on screen
         auto *b = main->findChild<QAbstractButton *>(button);
         QVERIFY(b);
@@ -68,7 +68,7 @@ private slots:
         const QStringList actions = a->actionInterface()->actionNames();
         QVERIFY(!actions.isEmpty());
         a->actionInterface()->doAction(actions.first());
-        QCOMPARE(main->pg_all->tabText(main->pg_all->currentIndex()), page);
+        QCOMPARE(main->categoryPages->tabText(main->categoryPages->currentIndex()), page);
         QVERIFY(b->isChecked());
     }
 };

@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "data/dmcode.h"
 #include "support/receiptcapture.h"
 #include "support/screenfixture.h"
@@ -20,16 +20,16 @@ class DeskReceiptTest : public QObject {
 
     std::unique_ptr<ScreenFixture> fx_;
 
-    TMainFrm *main() const { return screens().MainFrm; }
+    MainWindow *main() const { return screens().mainWindow; }
     static int visitsOf(const QString &no)
     {
         return dm().scalar(QStringLiteral("select sycs from hyda where hykh=:hykh"), { { "hykh", no } }).toInt();
     }
     void swipe(const QString &no)
     {
-        main()->edt_kh->clear();
-        QTest::keyClicks(main()->edt_kh, no);
-        QTest::keyClick(main()->edt_kh, Qt::Key_Return);
+        main()->cardNumberEdit->clear();
+        QTest::keyClicks(main()->cardNumberEdit, no);
+        QTest::keyClick(main()->cardNumberEdit, Qt::Key_Return);
     }
     static const QStringList &receiptLines()
     {
@@ -81,7 +81,7 @@ private slots:
         swipe(QStringLiteral("A1001"));
 
         QCOMPARE(fx_->prompt().texts(), QStringList { "确定要进行刷卡吗？" });
-        QCOMPARE(main()->lst_xfxx->toPlainText().split(u'\n'), receiptLines());
+        QCOMPARE(main()->receiptMemo->toPlainText().split(u'\n'), receiptLines());
         QCOMPARE(capture.files().size(), 1);
         QCOMPARE(ReceiptCapture::linesOf(capture.files().first()), QStringList { "会员消费小票" } + receiptLines());
         const QSizeF paper = ReceiptCapture::pageSizeMm(capture.files().first());
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(record.value("hykh").toString(), QStringLiteral("A1001"));
         QCOMPARE(record.value("kycs").toInt(), 4);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1);
-        QCOMPARE(main()->lst_xfxx->toPlainText().split(u'\n'), receiptLines());
-        QCOMPARE(main()->edt_kh->text(), QString());
+        QCOMPARE(main()->receiptMemo->toPlainText().split(u'\n'), receiptLines());
+        QCOMPARE(main()->cardNumberEdit->text(), QString());
 
         // The desk goes on: the next swipe takes the next visit.
         fx_->prompt().clear();

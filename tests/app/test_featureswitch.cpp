@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "behindlogin.h"
 #include "catalogue/parametersdialog.h"
@@ -35,7 +35,7 @@ class FeatureSwitchTest : public QObject {
     std::unique_ptr<ScreenFixture> fx_;
     QStringList opened_;
 
-    TMainFrm *main() const { return screens().MainFrm; }
+    MainWindow *main() const { return screens().mainWindow; }
     QToolButton *entry(const QString &name) const { return main()->findChild<QToolButton *>(name); }
 
     // Everything the switch governs, shown or not, as the operator would see it.
@@ -70,7 +70,7 @@ class FeatureSwitchTest : public QObject {
             }
             return 0;
         });
-        main()->btn_45Click();
+        main()->openParameters();
         fx_->onModal([this](QDialog &d) {
             opened_ << d.objectName();
             return 0;

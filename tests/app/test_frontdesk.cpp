@@ -1,5 +1,5 @@
-#include "app/inputpsw.h"
-#include "app/maincode.h"
+#include "app/cardpassworddialog.h"
+#include "app/mainwindow.h"
 #include "data/dmcode.h"
 #include "data/password.h"
 #include "support/pgproxy.h"
@@ -56,7 +56,7 @@ class FrontDeskTest : public QObject {
     std::optional<QString> entered_;
     bool promptLeftOpen_ = false;
 
-    TMainFrm *main() const { return screens().MainFrm; }
+    MainWindow *main() const { return screens().mainWindow; }
 
     void addCard(const QString &no, const QString &name, const QString &status, int visits, const QString &password)
     {
@@ -77,10 +77,10 @@ class FrontDeskTest : public QObject {
     }
     void swipe(const QString &typed)
     {
-        main()->edt_kh->setText(typed);
-        QTest::keyClick(main()->edt_kh, Qt::Key_Return);
+        main()->cardNumberEdit->setText(typed);
+        QTest::keyClick(main()->cardNumberEdit, Qt::Key_Return);
     }
-    QStringList memoLines() const { return main()->lst_xfxx->toPlainText().split(u'\n'); }
+    QStringList memoLines() const { return main()->receiptMemo->toPlainText().split(u'\n'); }
 
 private slots:
     void init()
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(main()));
         QTRY_COMPARE(opened_, QStringList { QStringLiteral("xtdlFrm") }); // the login, over the window
         opened_.clear();
-        main()->lst_xfxx->setPlainText(QStringLiteral("上一位顾客"));
+        main()->receiptMemo->setPlainText(QStringLiteral("上一位顾客"));
     }
 
     void cleanup()
@@ -163,7 +163,7 @@ private slots:
             QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1);
         }
         QCOMPARE(memoLines(), receipt);
-        QCOMPARE(main()->edt_kh->text(), QString());
+        QCOMPARE(main()->cardNumberEdit->text(), QString());
         QVERIFY(prompt.allAnswersUsed());
     }
 
@@ -317,9 +317,9 @@ private slots:
         QVERIFY(!promptLeftOpen_);
         if (asked)
             QCOMPARE(main()->DeskPasswordOn, true);
-        QCOMPARE(main()->edt_kh->text(), khAfter);
+        QCOMPARE(main()->cardNumberEdit->text(), khAfter);
         if (khAfter.isEmpty())
-            QCOMPARE(main()->focusWidget(), main()->edt_kh);
+            QCOMPARE(main()->focusWidget(), main()->cardNumberEdit);
         QCOMPARE(memoLines(), memo);
         QCOMPARE(visitsOf(QStringLiteral("A1001")), visitsAfter);
         QCOMPARE(visitsOf(QStringLiteral("A1002")), 7);
@@ -386,7 +386,7 @@ private slots:
                 { Prompt::Kind::Error, QStringLiteral("此卡可用次数为0，登记失败！") } }));
         QCOMPARE(visitsOf(QStringLiteral("A1001")), 0);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1); // the other desk's record only
-        QCOMPARE(main()->edt_kh->text(), QString());
+        QCOMPARE(main()->cardNumberEdit->text(), QString());
         QSqlDatabase::database(other).close();
         QSqlDatabase::removeDatabase(other);
     }
@@ -406,7 +406,7 @@ private slots:
         QVERIFY(prompt.shown().at(1).text.contains(QStringLiteral("refused")));
         QCOMPARE(visitsOf(QStringLiteral("A1001")), 5);
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 0);
-        QCOMPARE(main()->edt_kh->text(), QStringLiteral("A1001"));
+        QCOMPARE(main()->cardNumberEdit->text(), QStringLiteral("A1001"));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "app/maincode.h"
-#include "app/xtdlcode.h"
+#include "app/mainwindow.h"
+#include "app/signindialog.h"
 #include "data/dmcode.h"
 #include "data/password.h"
 #include "support/screenfixture.h"
@@ -81,16 +81,16 @@ private slots:
         addOperator("张三", "abc ");
         addOperator(" 李四 ", "pw"); // stored with blanks: the trimmed name finds no row
         ScriptedPrompt prompt;
-        TxtdlFrm dlg;
+        SignInDialog dlg;
         dlg.show();
-        QCOMPARE(dlg.cob_yhm->currentIndex(), -1);
+        QCOMPARE(dlg.userNameCombo->currentIndex(), -1);
         if (!pick.isEmpty())
-            dlg.cob_yhm->setCurrentIndex(dlg.cob_yhm->findText(pick));
-        QTest::keyClicks(dlg.edt_mm, typed);
+            dlg.userNameCombo->setCurrentIndex(dlg.userNameCombo->findText(pick));
+        QTest::keyClicks(dlg.passwordEdit, typed);
         if (byEnter)
-            QTest::keyClick(dlg.edt_mm, Qt::Key_Return);
+            QTest::keyClick(dlg.passwordEdit, Qt::Key_Return);
         else
-            QTest::mouseClick(dlg.btn_dl, Qt::LeftButton);
+            QTest::mouseClick(dlg.signInButton, Qt::LeftButton);
         QCOMPARE(prompt.texts(), messages);
         for (const auto &s : prompt.shown())
             QCOMPARE(s.kind, Prompt::Kind::Error);
@@ -105,29 +105,29 @@ private slots:
         TempDb db;
         addOperator("周", "1");
         addOperator("阿", "1");
-        TxtdlFrm dlg;
+        SignInDialog dlg;
         dlg.show();
-        QCOMPARE(items(dlg.cob_yhm), QStringList({ "管理员", "周", "阿" }));
-        QCOMPARE(dlg.cob_yhm->currentIndex(), -1);
-        QCOMPARE(dlg.focusWidget(), dlg.cob_yhm);
+        QCOMPARE(items(dlg.userNameCombo), QStringList({ "管理员", "周", "阿" }));
+        QCOMPARE(dlg.userNameCombo->currentIndex(), -1);
+        QCOMPARE(dlg.focusWidget(), dlg.userNameCombo);
     }
 
     void pickingANameMovesToThePassword()
     {
         TempDb db;
-        TxtdlFrm dlg;
+        SignInDialog dlg;
         dlg.show();
         QApplication::setActiveWindow(&dlg);
-        dlg.cob_yhm->setFocus();
-        QTest::keyClick(dlg.cob_yhm, Qt::Key_Down); // picks the first entry as the operator would
-        QCOMPARE(dlg.cob_yhm->currentText(), QString("管理员"));
-        QVERIFY(dlg.edt_mm->hasFocus());
+        dlg.userNameCombo->setFocus();
+        QTest::keyClick(dlg.userNameCombo, Qt::Key_Down); // picks the first entry as the operator would
+        QCOMPARE(dlg.userNameCombo->currentText(), QString("管理员"));
+        QVERIFY(dlg.passwordEdit->hasFocus());
     }
 
     void closeIsRefusedUntilLoggedIn()
     {
         TempDb db;
-        TxtdlFrm dlg;
+        SignInDialog dlg;
         dlg.show();
         QVERIFY(!dlg.close());
         QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -140,14 +140,14 @@ private slots:
         TempDb db;
         dm().exec("delete from userk");
         ScriptedPrompt prompt;
-        TxtdlFrm dlg;
+        SignInDialog dlg;
         dlg.show();
-        QCOMPARE(dlg.cob_yhm->count(), 0);
-        QMetaObject::invokeMethod(dlg.btn_dl, "click");
+        QCOMPARE(dlg.userNameCombo->count(), 0);
+        QMetaObject::invokeMethod(dlg.signInButton, "click");
         QVERIFY(prompt.shown().isEmpty());
         QVERIFY(dlg.isVisible());
         QCOMPARE(quits, 0);
-        QMetaObject::invokeMethod(dlg.btn_tc, "click");
+        QMetaObject::invokeMethod(dlg.exitButton, "click");
         QCOMPARE(quits, 1);
     }
 
@@ -156,18 +156,18 @@ private slots:
         ScreenFixture fx;
         // The login the main window shows over itself, typed into as an operator would.
         fx.onModal([](QDialog &d) {
-            auto *dlg = qobject_cast<TxtdlFrm *>(&d);
+            auto *dlg = qobject_cast<SignInDialog *>(&d);
             if (!dlg)
                 return 0;
             dlg->show();
-            dlg->cob_yhm->setCurrentIndex(0);
-            QTest::keyClicks(dlg->edt_mm, "52093716");
-            QTest::keyClick(dlg->edt_mm, Qt::Key_Enter);
+            dlg->userNameCombo->setCurrentIndex(0);
+            QTest::keyClicks(dlg->passwordEdit, "52093716");
+            QTest::keyClick(dlg->passwordEdit, Qt::Key_Enter);
             dlg->hide();
             return dlg->result();
         });
-        screens().MainFrm->show();
-        QTRY_COMPARE(screens().MainFrm->operatorPanelText(), QString("操作员：管理员"));
+        screens().mainWindow->show();
+        QTRY_COMPARE(screens().mainWindow->operatorPanelText(), QString("操作员：管理员"));
         QVERIFY(dm().HasRight("清除资料"));
         QVERIFY(fx.prompt().shown().isEmpty());
     }

@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "behindlogin.h"
 #include "data/dmcode.h"
@@ -25,7 +25,7 @@ class MainWindowTest : public QObject {
     QStringList opened_;
     QList<int> quits_;
 
-    TMainFrm *main() const { return screens().MainFrm; }
+    MainWindow *main() const { return screens().mainWindow; }
     template <typename T = QWidget> T *child(const char *name) const
     {
         T *w = main()->findChild<T *>(QString::fromLatin1(name));
@@ -36,9 +36,9 @@ class MainWindowTest : public QObject {
     QStringList visiblePages() const
     {
         QStringList out;
-        for (int i = 0; i < main()->pg_all->count(); ++i)
-            if (main()->pg_all->widget(i)->isVisible())
-                out << main()->pg_all->widget(i)->objectName();
+        for (int i = 0; i < main()->categoryPages->count(); ++i)
+            if (main()->categoryPages->widget(i)->isVisible())
+                out << main()->categoryPages->widget(i)->objectName();
         return out;
     }
     // Pages switch by the category buttons alone: no tab strip anywhere on the window.
@@ -89,9 +89,9 @@ private slots:
         QCOMPARE(visiblePages(), QStringList { QStringLiteral("ts2") });
         QCOMPARE(pressedCategories(), QStringList { QStringLiteral("sSpeedButton4") });
         QVERIFY(!tabStripShown());
-        QCOMPARE(main()->edt_kh->text(), QString());
-        QVERIFY(main()->edt_kh->hasFocus());
-        QCOMPARE(main()->lst_xfxx->toPlainText(), QString());
+        QCOMPARE(main()->cardNumberEdit->text(), QString());
+        QVERIFY(main()->cardNumberEdit->hasFocus());
+        QCOMPARE(main()->receiptMemo->toPlainText(), QString());
         QCOMPARE(main()->windowTitle(), QStringLiteral("朔岚洗车会员计次系统"));
     }
 
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(b->text(), caption);
         if (button != QLatin1String("btn_clrk"))
             QTest::mouseClick(child<QAbstractButton>("btn_clrk"), Qt::LeftButton);
-        main()->edt_kh->setText(QStringLiteral("A1001"));
+        main()->cardNumberEdit->setText(QStringLiteral("A1001"));
 
         QTest::mouseClick(b, Qt::LeftButton);
 
@@ -157,10 +157,10 @@ private slots:
         QCOMPARE(pressedCategories(), QStringList { button });
         QVERIFY(!tabStripShown());
         if (caption == QStringLiteral("营业录入")) {
-            QCOMPARE(main()->edt_kh->text(), QString());
-            QVERIFY(main()->edt_kh->hasFocus());
+            QCOMPARE(main()->cardNumberEdit->text(), QString());
+            QVERIFY(main()->cardNumberEdit->hasFocus());
         } else {
-            QCOMPARE(main()->edt_kh->text(), QStringLiteral("A1001"));
+            QCOMPARE(main()->cardNumberEdit->text(), QStringLiteral("A1001"));
         }
         QCOMPARE(opened_, QStringList {});
     }
@@ -251,13 +251,13 @@ private slots:
     {
         logInWith({});
         ScriptedPrompt prompt;
-        main()->btn_70Click();
+        main()->openBusinessEntry();
         QCOMPARE(prompt.texts(), QStringList { QStringLiteral("对不起您没有此操作权限！") });
-        main()->sSpeedButton2Click(); // the SMS log asks for nothing
+        main()->openSmsLog(); // the SMS log asks for nothing
         QCOMPARE(opened_, QStringList { QStringLiteral("dxfsjlFrm") });
 
         dm().exec(QStringLiteral("update rootk set 营业录入=1 where username='小王'"));
-        main()->btn_70Click();
+        main()->openBusinessEntry();
         QCOMPARE(opened_, (QStringList { QStringLiteral("dxfsjlFrm"), QStringLiteral("yylrFrm") }));
         QCOMPARE(prompt.shown().size(), 1);
     }
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(child("pal_bar")->geometry().right(), width - 1);
         QCOMPARE(child("pal_bar")->size(), QSize(288, 44));
         QWidget *work = child("pal_xcrk");
-        QCOMPARE(main()->pg_all->geometry(), QRect(18, 62, work->width() - 18, work->height() - 62));
+        QCOMPARE(main()->categoryPages->geometry(), QRect(18, 62, work->width() - 18, work->height() - 62));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "data/dmcode.h"
@@ -67,7 +67,7 @@ private slots:
         const int rc = runProgram(*static_cast<CarwashApp *>(qApp));
         QCOMPARE(rc, 0);
         QCOMPARE(prompt.shown(), (QList<ScriptedPrompt::Shown>{{Prompt::Kind::Plain, "已经有一个实例在运行"}}));
-        QVERIFY(screens().MainFrm == nullptr);
+        QVERIFY(screens().mainWindow == nullptr);
     }
 
     void missingDatabaseFolderReportsAndGoesOn()
@@ -83,8 +83,8 @@ private slots:
         QVERIFY(!QFile::exists(empty.filePath("Database/data.mdb")));
         QVERIFY(!QFile::exists(empty.filePath("Database")));
         // Start-up went on: every screen is there.
-        QVERIFY(screens().inputFrm != nullptr);
-        QVERIFY(screens().xtdlFrm != nullptr);
+        QVERIFY(screens().cardPasswordDialog != nullptr);
+        QVERIFY(screens().signInDialog != nullptr);
         destroyScreens();
         QDir::setCurrent(old);
     }
@@ -98,22 +98,61 @@ private slots:
         createScreens();
         const Screens &s = screens();
         const QList<std::pair<QWidget *, QString>> expected = {
-            {widget(s.MainFrm), "朔岚洗车会员计次系统"}, {widget(s.login_frm), "用户登陆窗体"},
-            {widget(s.aboutFrm), "关于"}, {widget(s.clearDataDialog), "清除资料"}, {widget(s.cardTypesDialog), "会员卡类型"},
+            {widget(s.mainWindow), "朔岚洗车会员计次系统"}, {widget(s.loginDialog), "用户登陆窗体"},
+            {widget(s.aboutDialog), "关于"}, {widget(s.clearDataDialog), "清除资料"}, {widget(s.cardTypesDialog), "会员卡类型"},
             {widget(s.carModelsDialog), "车型资料"}, {widget(s.serviceItemsDialog), "服务项目设置"}, {widget(s.businessEntryDialog), "营业录入"},
             {widget(s.orderHeaderDialog), "营业信息录入"}, {widget(s.serviceLineDialog), "录入服务项目"}, {widget(s.memberBrowser), "会员档案"},
             {widget(s.parametersDialog), "系统参数"}, {widget(s.issueCardDialog), "办理会员卡"}, {widget(s.editMemberDialog), "编辑会员档案"},
             {widget(s.rechargeDialog), "会员充值"}, {widget(s.redeemPointsDialog), "兑换积分"}, {widget(s.checkoutDialog), "结帐"},
             {widget(s.rechargeQuery), "会员充值查询"}, {widget(s.consumptionQuery), "会员消费查询"}, {widget(s.businessQuery), "营业信息查询"},
-            {widget(s.xtdlFrm), "系统登陆"}, {widget(s.operatorsDialog), "操作员管理"}, {widget(s.changePasswordDialog), "修改密码"},
+            {widget(s.signInDialog), "系统登陆"}, {widget(s.operatorsDialog), "操作员管理"}, {widget(s.changePasswordDialog), "修改密码"},
             {widget(s.permissionsDialog), "权限设置"}, {widget(s.addOperatorDialog), "增加用户"}, {widget(s.smsLogDialog), "短信发送记录"},
-            {widget(s.inputFrm), "请输入密码"},
+            {widget(s.cardPasswordDialog), "请输入密码"},
         };
         for (const auto &[w, caption] : expected) {
             QVERIFY(w != nullptr);
             QCOMPARE(w->windowTitle(), caption);
         }
         destroyScreens();
+        QDir::setCurrent(old);
+    }
+
+    // What carwash-shot relies on: a screen known by its objectName alone is made when asked for,
+    // and one no screen has, or one of screens since destroyed, is not there.
+    void screenNamedIsMadeOnDemand_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption"); // empty: no such screen
+        QTest::newRow("made at start-up") << "xtdlFrm"
+                                          << "系统登陆";
+        QTest::newRow("first lazy screen") << "qczlFrm"
+                                           << "清除资料";
+        QTest::newRow("member browser") << "hydaFrm"
+                                        << "会员档案";
+        QTest::newRow("last lazy screen") << "dxfsjlFrm"
+                                          << "短信发送记录";
+        QTest::newRow("unknown") << "nosuchFrm" << QString();
+    }
+    void screenNamedIsMadeOnDemand()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QTemporaryDir empty;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(empty.path());
+        ScriptedPrompt prompt;
+        createScreens();
+        QWidget *screen = makeScreenNamed(name);
+        if (caption.isEmpty()) {
+            QVERIFY(!screen);
+        } else {
+            QVERIFY(screen);
+            QCOMPARE(screen->objectName(), name);
+            QCOMPARE(screen->windowTitle(), caption);
+            QCOMPARE(makeScreenNamed(name), screen); // kept, not made again
+        }
+        destroyScreens();
+        QVERIFY(!makeScreenNamed(name));
         QDir::setCurrent(old);
     }
 
@@ -144,7 +183,7 @@ private slots:
         QDir::setCurrent(empty.path());
         ScriptedPrompt prompt;
         createScreens();
-        auto *d = screens().MainFrm->findChild<QDialog *>(dialog);
+        auto *d = screens().mainWindow->findChild<QDialog *>(dialog);
         QVERIFY(d);
         QWidget *w = d->findChild<QWidget *>(control);
         QVERIFY2(w, qPrintable(control + " is missing"));
@@ -173,7 +212,7 @@ private slots:
         setQuitHook([&](int) { ++quits; });
         createScreens();
         ScriptedPrompt prompt;
-        auto *d = screens().MainFrm->findChild<QDialog *>("login_frm");
+        auto *d = screens().mainWindow->findChild<QDialog *>("login_frm");
         d->show();
         auto *names = d->findChild<QComboBox *>("cob_yhm");
         names->addItem("管理员");
@@ -184,7 +223,7 @@ private slots:
         QVERIFY(d->isVisible());
         QCOMPARE(quits, 0);
         QCOMPARE(dm().operatorName(), QString());
-        QCOMPARE(screens().MainFrm->operatorPanelText(), QString("操作员："));
+        QCOMPARE(screens().mainWindow->operatorPanelText(), QString("操作员："));
         destroyScreens();
         setQuitHook({});
         resetQuitRequest();

@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "data/dmcode.h"
 #include "support/screenfixture.h"
 #include "support/testmain.h"
@@ -39,8 +39,8 @@ private slots:
             seen << d.objectName();
             return 0;
         });
-        screens().MainFrm->buildContents(); // as once the login is on screen
-        auto *entry = screens().MainFrm->findChild<QToolButton *>(QStringLiteral("btn_czrz"));
+        screens().mainWindow->buildContents(); // as once the login is on screen
+        auto *entry = screens().mainWindow->findChild<QToolButton *>(QStringLiteral("btn_czrz"));
         QVERIFY(entry && !entry->isHidden());
         QCOMPARE(entry->text(), QStringLiteral("操作日志"));
         entry->click();

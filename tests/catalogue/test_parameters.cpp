@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "catalogue/parametersdialog.h"
 #include "core/cleardata.h"
 #include "core/settings.h"
@@ -189,18 +189,18 @@ private slots:
 
     void deskPasswordSwitchTakesEffectAtOnce()
     {
-        QVERIFY(screens().MainFrm->ReadUsePsw());
+        QVERIFY(screens().mainWindow->ReadUsePsw());
         frm_->show();
         QVERIFY(frm_->cardPasswordCheck->isChecked());
         frm_->cardPasswordCheck->setChecked(false);
         ScriptedPrompt prompt;
         clickSave();
         QVERIFY(frm_->isVisible());
-        QVERIFY(!screens().MainFrm->ReadUsePsw());
+        QVERIFY(!screens().mainWindow->ReadUsePsw());
 
         frm_->cardPasswordCheck->setChecked(true);
         clickSave();
-        QVERIFY(screens().MainFrm->ReadUsePsw());
+        QVERIFY(screens().mainWindow->ReadUsePsw());
     }
 
     void emptyTableGetsItsRowOnSave()

@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "catalogue/smslogdialog.h"
 #include "data/dmcode.h"
 #include "support/screenfixture.h"
@@ -216,7 +216,7 @@ private slots:
             opened = &d;
             return 0;
         });
-        screens().MainFrm->sSpeedButton2Click();
+        screens().mainWindow->openSmsLog();
         QCOMPARE(opened, static_cast<QDialog *>(&screen()));
         QCOMPARE(opened->windowTitle(), QStringLiteral("短信发送记录"));
         QCOMPARE(opened->size(), QSize(1022, 737));

@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "core/backup.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
@@ -222,7 +222,7 @@ class TestBackupRestore : public QObject {
     QStringList dialogs_;
     QString chosen_;
 
-    TMainFrm &main() { return *screens().MainFrm; }
+    MainWindow &main() { return *screens().mainWindow; }
     QString outFile(const QString &name) const { return out_->filePath(name); }
 
     // Runs a handler as its button does, on the window as once the login is on screen.

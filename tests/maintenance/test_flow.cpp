@@ -1,6 +1,6 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
+#include "app/signindialog.h"
 #include "app/startup.h"
-#include "app/xtdlcode.h"
 #include "data/dmcode.h"
 #include "maintenance/cleardatadialog.h"
 #include "support/scriptedprompt.h"
@@ -48,8 +48,8 @@ private slots:
         {
             ScriptedPrompt prompt;
             chosen = out.filePath(QStringLiteral("shop.bak"));
-            screens().MainFrm->buildContents(); // as once the login is on screen
-            click(screens().MainFrm, "btn_9");
+            screens().mainWindow->buildContents(); // as once the login is on screen
+            click(screens().mainWindow, "btn_9");
             QCOMPARE(prompt.texts(), QStringList { "备份成功！" });
             QVERIFY(quitRequested());
         }
@@ -66,8 +66,8 @@ private slots:
         {
             ScriptedPrompt prompt;
             prompt.answer(true);
-            screens().MainFrm->buildContents(); // as once the login is on screen
-            click(screens().MainFrm, "btn_154");
+            screens().mainWindow->buildContents(); // as once the login is on screen
+            click(screens().mainWindow, "btn_154");
             QCOMPARE(prompt.texts(), (QStringList { "确定要进行恢复操作吗？", "恢复数据成功，请重启软件！" }));
             QVERIFY(quitRequested());
         }
@@ -98,14 +98,14 @@ private slots:
         QCOMPARE(rowCount("rootk"), 1);
 
         // The administrator logs in with the configured starting password.
-        TxtdlFrm *login = screens().xtdlFrm;
+        SignInDialog *login = screens().signInDialog;
         login->show();
-        QCOMPARE(login->cob_yhm->count(), 1);
-        login->cob_yhm->setCurrentIndex(login->cob_yhm->findText(QStringLiteral("管理员")));
-        login->edt_mm->setText(QStringLiteral("Flow-Admin-31"));
+        QCOMPARE(login->userNameCombo->count(), 1);
+        login->userNameCombo->setCurrentIndex(login->userNameCombo->findText(QStringLiteral("管理员")));
+        login->passwordEdit->setText(QStringLiteral("Flow-Admin-31"));
         {
             ScriptedPrompt prompt;
-            login->btn_dlClick();
+            login->signIn();
             QVERIFY(prompt.shown().isEmpty());
         }
         QVERIFY(login->LoggedIn);

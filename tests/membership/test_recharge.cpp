@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "cardtyping.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
@@ -313,7 +313,7 @@ private slots:
             QTest::mouseClick(frm.issueButton, Qt::LeftButton);
             return frm.result();
         });
-        screens().MainFrm->btn_107Click(); // 办理会员卡
+        screens().mainWindow->openIssueCard(); // 办理会员卡
         QCOMPARE(screens().issueCardDialog->result(), int(QDialog::Accepted));
 
         fx.setClock(QDateTime(QDate(2026, 7, 2), QTime(17, 30, 0)));
@@ -331,7 +331,7 @@ private slots:
             QTest::mouseClick(frm.rechargeButton, Qt::LeftButton);
             return frm.result();
         });
-        screens().MainFrm->btn_108Click(); // 充值
+        screens().mainWindow->openRecharge(); // 充值
         QCOMPARE(screens().rechargeDialog->result(), int(QDialog::Accepted));
         QCOMPARE(opened, (QStringList { QStringLiteral("blhykFrm"), QStringLiteral("hyczFrm") }));
 

@@ -1,6 +1,6 @@
 #include "operatorfixture.h"
 
-#include "app/xtdlcode.h"
+#include "app/signindialog.h"
 #include "data/dmcode.h"
 #include "data/password.h"
 #include "operators/operatorsdialog.h"
@@ -67,14 +67,14 @@ QString storedPassword(const QString &name)
 
 bool loginThroughDialog(const QString &name, const QString &password)
 {
-    TxtdlFrm *login = screens().xtdlFrm;
+    SignInDialog *login = screens().signInDialog;
     login->show(); // reads the user list
-    const int index = login->cob_yhm->findText(name);
+    const int index = login->userNameCombo->findText(name);
     if (index >= 0) {
-        login->cob_yhm->setCurrentIndex(index);
-        login->edt_mm->clear();
-        QTest::keyClicks(login->edt_mm, password);
-        QTest::keyClick(login->edt_mm, Qt::Key_Return);
+        login->userNameCombo->setCurrentIndex(index);
+        login->passwordEdit->clear();
+        QTest::keyClicks(login->passwordEdit, password);
+        QTest::keyClick(login->passwordEdit, Qt::Key_Return);
     }
     const bool ok = login->LoggedIn;
     login->hide();

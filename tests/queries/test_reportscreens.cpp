@@ -1,4 +1,4 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "data/dmcode.h"
 #include "membership/reissuecarddialog.h"
 #include "queries/businessstatsreport.h"
@@ -30,8 +30,8 @@ namespace {
 // An entry of the main window, as the operator finds it once the login is on screen.
 QToolButton *entry(const char *name)
 {
-    screens().MainFrm->buildContents();
-    return screens().MainFrm->findChild<QToolButton *>(QString::fromLatin1(name));
+    screens().mainWindow->buildContents();
+    return screens().mainWindow->findChild<QToolButton *>(QString::fromLatin1(name));
 }
 
 // The bars of a chart as the numbers they stand for.
@@ -273,8 +273,8 @@ private slots:
         dm().exec(QStringLiteral("insert into rootk(username,") + right + QStringLiteral(") values('小王',1)"));
         dm().setOperatorName(QStringLiteral("小王"));
         // Made when first opened, not at start-up.
-        QVERIFY(!screens().MainFrm->findChild<BusinessStatsReport *>());
-        QVERIFY(!screens().MainFrm->findChild<PrepaidBalanceReport *>());
+        QVERIFY(!screens().mainWindow->findChild<BusinessStatsReport *>());
+        QVERIFY(!screens().mainWindow->findChild<PrepaidBalanceReport *>());
         QStringList seen;
         fx_->onModal([&](QDialog &d) {
             seen << d.objectName();
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(entry("btn_yfye")->text(), QStringLiteral("预付余额"));
         QCOMPARE(seen, opened);
         QCOMPARE(fx_->prompt().texts(), prompts);
-        QCOMPARE(screens().MainFrm->findChildren<BusinessStatsReport *>().size(), opened.isEmpty() ? 0 : 1);
+        QCOMPARE(screens().mainWindow->findChildren<BusinessStatsReport *>().size(), opened.isEmpty() ? 0 : 1);
     }
 
     // The screens beyond the first release open within a 1024 × 768 display, title bar included;

@@ -1,10 +1,10 @@
-#include "app/logincode.h"
+#include "app/logindialog.h"
 
 #include "app/loginlayout.h"
 
 #include <QLabel>
 
-Tlogin_frm::Tlogin_frm(QWidget *parent)
+LoginDialog::LoginDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("login_frm"));
@@ -12,10 +12,10 @@ Tlogin_frm::Tlogin_frm(QWidget *parent)
     setFixedSize(385, 233);
 
     const LoginControls c = buildLoginLayout(this);
-    cob_yhm = c.cob_yhm;
-    edt_mm = c.edt_mm;
+    userNameCombo = c.userNameCombo;
+    passwordEdit = c.passwordEdit;
     // Neither button is bound: the dialog is never shown.
-    btn_dl = c.btn_dl;
-    btn_tc = c.btn_tc;
+    signInButton = c.signInButton;
+    exitButton = c.exitButton;
     c.footer->setObjectName(QStringLiteral("pal_footer"));
 }

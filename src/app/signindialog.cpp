@@ -1,4 +1,4 @@
-#include "app/xtdlcode.h"
+#include "app/signindialog.h"
 
 #include "app/loginlayout.h"
 #include "core/operators.h"
@@ -18,7 +18,7 @@
 #include <QProcess>
 #include <QToolButton>
 
-TxtdlFrm::TxtdlFrm(QWidget *parent)
+SignInDialog::SignInDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("xtdlFrm"));
@@ -26,42 +26,42 @@ TxtdlFrm::TxtdlFrm(QWidget *parent)
     setFixedSize(385, 233);
 
     const LoginControls c = buildLoginLayout(this);
-    cob_yhm = c.cob_yhm;
-    edt_mm = c.edt_mm;
-    btn_dl = c.btn_dl;
-    btn_tc = c.btn_tc;
+    userNameCombo = c.userNameCombo;
+    passwordEdit = c.passwordEdit;
+    signInButton = c.signInButton;
+    exitButton = c.exitButton;
 
-    connectHandler(cob_yhm, &QComboBox::activated, this, [this] { cob_yhmChange(); });
-    connectHandler(edt_mm, &QLineEdit::returnPressed, this, [this] { btn_dlClick(); }); // Enter acts as 登陆
-    connectHandler(btn_dl, &QToolButton::clicked, this, [this] { btn_dlClick(); });
-    connectHandler(btn_tc, &QToolButton::clicked, this, [this] { btn_tcClick(); });
+    connectHandler(userNameCombo, &QComboBox::activated, this, [this] { moveToPassword(); });
+    connectHandler(passwordEdit, &QLineEdit::returnPressed, this, [this] { signIn(); }); // Enter acts as 登陆
+    connectHandler(signInButton, &QToolButton::clicked, this, [this] { signIn(); });
+    connectHandler(exitButton, &QToolButton::clicked, this, [this] { exitProgram(); });
 }
 
-void TxtdlFrm::showEvent(QShowEvent *event)
+void SignInDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void TxtdlFrm::FormShow()
+void SignInDialog::prepareForShow()
 {
     LoggedIn = false;
-    cob_yhm->clear();
-    guarded([this] { cob_yhm->addItems(Operators::names()); });
-    cob_yhm->setCurrentIndex(-1);
-    cob_yhm->setFocus();
+    userNameCombo->clear();
+    guarded([this] { userNameCombo->addItems(Operators::names()); });
+    userNameCombo->setCurrentIndex(-1);
+    userNameCombo->setFocus();
 }
 
-void TxtdlFrm::cob_yhmChange() { edt_mm->setFocus(); }
+void SignInDialog::moveToPassword() { passwordEdit->setFocus(); }
 
-void TxtdlFrm::btn_dlClick()
+void SignInDialog::signIn()
 {
-    const QString name = trimText(cob_yhm->currentText());
+    const QString name = trimText(userNameCombo->currentText());
     if (name.isEmpty())
         return;
     // The password is taken exactly as typed; any row of that name whose hash it matches logs in.
-    const QString typed = edt_mm->text();
+    const QString typed = passwordEdit->text();
     if (!Operators::checkLogin(name, typed)) {
         Prompt::error(QStringLiteral("密码错误！"));
         quitProgram(0);
@@ -78,15 +78,15 @@ void TxtdlFrm::btn_dlClick()
     accept();
 }
 
-void TxtdlFrm::btn_tcClick() { quitProgram(0); }
+void SignInDialog::exitProgram() { quitProgram(0); }
 
-void TxtdlFrm::reject()
+void SignInDialog::reject()
 {
     if (LoggedIn)
         QDialog::reject();
 }
 
-void TxtdlFrm::closeEvent(QCloseEvent *event)
+void SignInDialog::closeEvent(QCloseEvent *event)
 {
     if (LoggedIn)
         event->accept();

@@ -7,20 +7,20 @@ class QLineEdit;
 class QToolButton;
 
 // The login dialog: stands between start-up and work.
-class TxtdlFrm : public QDialog {
+class SignInDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TxtdlFrm(QWidget *parent = nullptr);
+    explicit SignInDialog(QWidget *parent = nullptr);
 
     bool LoggedIn = false;
 
-    QComboBox *cob_yhm = nullptr;
-    QLineEdit *edt_mm = nullptr;
-    QToolButton *btn_dl = nullptr;
-    QToolButton *btn_tc = nullptr;
+    QComboBox *userNameCombo = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QToolButton *signInButton = nullptr;
+    QToolButton *exitButton = nullptr;
 
-    void btn_dlClick();
-    void btn_tcClick();
+    void signIn();
+    void exitProgram();
 
 public slots:
     void reject() override;
@@ -30,6 +30,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormShow();
-    void cob_yhmChange();
+    void prepareForShow();
+    void moveToPassword();
 };

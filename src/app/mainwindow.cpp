@@ -1,12 +1,12 @@
-#include "app/maincode.h"
+#include "app/mainwindow.h"
 #include "queries/trailquery.h"
 #include "queries/prepaidbalancereport.h"
 #include "queries/businessstatsreport.h"
 
-#include "app/aboutcode.h"
+#include "app/aboutdialog.h"
+#include "app/cardpassworddialog.h"
 #include "app/clicklabel.h"
-#include "app/inputpsw.h"
-#include "app/xtdlcode.h"
+#include "app/signindialog.h"
 #include "catalogue/carmodelsdialog.h"
 #include "catalogue/smslogdialog.h"
 #include "catalogue/serviceitemsdialog.h"
@@ -88,16 +88,16 @@ private:
 };
 } // namespace
 
-TMainFrm::TMainFrm(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("朔岚洗车会员计次系统"));
     resize(1041, 770);
-    FormCreate();
+    openDatabase();
 }
 
-void TMainFrm::buildContents()
+void MainWindow::buildContents()
 {
     if (contentsMade_)
         return;
@@ -106,63 +106,65 @@ void TMainFrm::buildContents()
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    pal_banner_ = new QWidget(central);
-    pal_banner_->setObjectName(QStringLiteral("pal_banner"));
-    pal_banner_->setFixedHeight(96);
-    buildBanner(pal_banner_);
-    layout->addWidget(pal_banner_);
+    banner_ = new QWidget(central);
+    banner_->setObjectName(QStringLiteral("pal_banner"));
+    banner_->setFixedHeight(96);
+    buildBanner(banner_);
+    layout->addWidget(banner_);
 
     auto *body = new QWidget(central);
     auto *bodyLayout = new QHBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    auto *pal_zjb = new QFrame(body);
-    pal_zjb->setObjectName(QStringLiteral("pal_zjb"));
-    pal_zjb->setFixedWidth(154);
-    buildCategories(pal_zjb);
-    bodyLayout->addWidget(pal_zjb);
+    auto *categoryBar = new QFrame(body);
+    categoryBar->setObjectName(QStringLiteral("pal_zjb"));
+    categoryBar->setFixedWidth(154);
+    buildCategories(categoryBar);
+    bodyLayout->addWidget(categoryBar);
 
-    pal_xcrk = new QFrame(body);
-    pal_xcrk->setObjectName(QStringLiteral("pal_xcrk"));
-    pal_xcrk->setStyleSheet(QStringLiteral("#pal_xcrk{background:#e8f1fa;}"));
-    pal_xcrk->installEventFilter(this);
-    img_work_ = picture(QStringLiteral(":/img/main_work_top.svg"), pal_xcrk);
-    img_work_->setObjectName(QStringLiteral("img_work"));
-    pg_all = new PageStack(pal_xcrk);
-    pg_all->setObjectName(QStringLiteral("pg_all"));
+    workArea_ = new QFrame(body);
+    workArea_->setObjectName(QStringLiteral("pal_xcrk"));
+    workArea_->setStyleSheet(QStringLiteral("#pal_xcrk{background:#e8f1fa;}"));
+    workArea_->installEventFilter(this);
+    workAreaTop_ = picture(QStringLiteral(":/img/main_work_top.svg"), workArea_);
+    workAreaTop_->setObjectName(QStringLiteral("img_work"));
+    categoryPages = new PageStack(workArea_);
+    categoryPages->setObjectName(QStringLiteral("pg_all"));
     auto *basic = buildPage("TabSheet4", QStringLiteral("main_page_basic.svg"));
-    addEntry(basic, "sSpeedButton1", QStringLiteral("车型资料"), 60, 60, &TMainFrm::sSpeedButton1Click);
-    addEntry(basic, "btn_45", QStringLiteral("系统参数设置"), 200, 60, &TMainFrm::btn_45Click);
-    hiddenEntries_ << addEntry(basic, "btn_44", QStringLiteral("服务项目设置"), 340, 60, &TMainFrm::btn_44Click);
-    pg_all->addTab(basic, QStringLiteral("基础资料"));
-    pg_all->addTab(buildDesk(), kDesk);
+    addEntry(basic, "sSpeedButton1", QStringLiteral("车型资料"), 60, 60, &MainWindow::openCarModels);
+    addEntry(basic, "btn_45", QStringLiteral("系统参数设置"), 200, 60, &MainWindow::openParameters);
+    hiddenEntries_ << addEntry(
+        basic, "btn_44", QStringLiteral("服务项目设置"), 340, 60, &MainWindow::openServiceItems);
+    categoryPages->addTab(basic, QStringLiteral("基础资料"));
+    categoryPages->addTab(buildDesk(), kDesk);
     auto *query = buildPage("ts4", QStringLiteral("main_page_query.svg"));
-    addEntry(query, "btn_94", QStringLiteral("营业信息查询"), 60, 60, &TMainFrm::btn_94Click);
-    addIconEntry(
-        query, "btn_yytj", QStringLiteral("营业统计"), QStringLiteral("tb_chart"), 200, 60, &TMainFrm::btn_yytjClick);
-    addIconEntry(
-        query, "btn_yfye", QStringLiteral("预付余额"), QStringLiteral("tb_balance"), 340, 60, &TMainFrm::btn_yfyeClick);
-    pg_all->addTab(query, QStringLiteral("营业查询"));
+    addEntry(query, "btn_94", QStringLiteral("营业信息查询"), 60, 60, &MainWindow::openBusinessQuery);
+    addIconEntry(query, "btn_yytj", QStringLiteral("营业统计"), QStringLiteral("tb_chart"), 200, 60,
+        &MainWindow::openBusinessStats);
+    addIconEntry(query, "btn_yfye", QStringLiteral("预付余额"), QStringLiteral("tb_balance"), 340, 60,
+        &MainWindow::openPrepaidBalance);
+    categoryPages->addTab(query, QStringLiteral("营业查询"));
     auto *member = buildPage("ts5", QStringLiteral("main_page_member.svg"));
-    addEntry(member, "btn_106", QStringLiteral("会员档案"), 60, 60, &TMainFrm::btn_106Click);
-    addEntry(member, "btn_107", QStringLiteral("办理会员卡"), 200, 60, &TMainFrm::btn_107Click);
-    addEntry(member, "btn_108", QStringLiteral("充值"), 340, 60, &TMainFrm::btn_108Click);
-    hiddenEntries_ << addEntry(member, "btn_109", QStringLiteral("积分兑换"), 60, 150, &TMainFrm::btn_109Click);
-    hiddenEntries_ << addEntry(member, "sSpeedButton2", QStringLiteral("会员卡类型"), 200, 150, &TMainFrm::btn_43Click);
-    pg_all->addTab(member, QStringLiteral("会员管理"));
+    addEntry(member, "btn_106", QStringLiteral("会员档案"), 60, 60, &MainWindow::openMembers);
+    addEntry(member, "btn_107", QStringLiteral("办理会员卡"), 200, 60, &MainWindow::openIssueCard);
+    addEntry(member, "btn_108", QStringLiteral("充值"), 340, 60, &MainWindow::openRecharge);
+    hiddenEntries_ << addEntry(member, "btn_109", QStringLiteral("积分兑换"), 60, 150, &MainWindow::openRedeemPoints);
+    hiddenEntries_ << addEntry(
+        member, "sSpeedButton2", QStringLiteral("会员卡类型"), 200, 150, &MainWindow::openCardTypes);
+    categoryPages->addTab(member, QStringLiteral("会员管理"));
     auto *maint = buildPage("ts10", QStringLiteral("main_page_maint.svg"));
-    addEntry(maint, "btn_9", QStringLiteral("备份数据"), 60, 60, &TMainFrm::btn_9Click);
-    addEntry(maint, "btn_154", QStringLiteral("恢复数据"), 200, 60, &TMainFrm::btn_154Click);
-    addEntry(maint, "sSpeedButton5", QStringLiteral("清除资料"), 340, 60, &TMainFrm::sSpeedButton5Click);
-    addEntry(maint, "sSpeedButton3", QStringLiteral("操作员管理"), 60, 150, &TMainFrm::sSpeedButton3Click);
-    addEntry(maint, "btn_155", QStringLiteral("关闭系统"), 200, 150, &TMainFrm::btn_155Click);
+    addEntry(maint, "btn_9", QStringLiteral("备份数据"), 60, 60, &MainWindow::backUp);
+    addEntry(maint, "btn_154", QStringLiteral("恢复数据"), 200, 60, &MainWindow::restore);
+    addEntry(maint, "sSpeedButton5", QStringLiteral("清除资料"), 340, 60, &MainWindow::openClearData);
+    addEntry(maint, "sSpeedButton3", QStringLiteral("操作员管理"), 60, 150, &MainWindow::openOperators);
+    addEntry(maint, "btn_155", QStringLiteral("关闭系统"), 200, 150, &MainWindow::closeSystem);
     // Not in the shipped layout: shown with the switch 显示全部功能, like the hidden entries.
     hiddenEntries_ << addIconEntry(maint, "btn_dxfsjl", QStringLiteral("短信发送记录"), QStringLiteral("tb_list"), 340,
-        150, &TMainFrm::sSpeedButton2Click);
+        150, &MainWindow::openSmsLog);
     addIconEntry(
-        maint, "btn_czrz", QStringLiteral("操作日志"), QStringLiteral("tb_list"), 60, 240, &TMainFrm::btn_czrzClick);
-    pg_all->addTab(maint, QStringLiteral("系统维护"));
-    bodyLayout->addWidget(pal_xcrk, 1);
+        maint, "btn_czrz", QStringLiteral("操作日志"), QStringLiteral("tb_list"), 60, 240, &MainWindow::openTrail);
+    categoryPages->addTab(maint, QStringLiteral("系统维护"));
+    bodyLayout->addWidget(workArea_, 1);
     layout->addWidget(body, 1);
     setCentralWidget(central);
 
@@ -189,49 +191,49 @@ void TMainFrm::buildContents()
     ArrangeBanner();
 }
 
-void TMainFrm::buildBanner(QWidget *parent)
+void MainWindow::buildBanner(QWidget *parent)
 {
-    img_left = picture(QStringLiteral(":/img/main_banner_left.svg"), parent);
-    img_left->setObjectName(QStringLiteral("img_left"));
-    img_mid = picture(QStringLiteral(":/img/main_banner_mid.svg"), parent);
-    img_mid->setObjectName(QStringLiteral("img_mid"));
-    img_right = picture(QStringLiteral(":/img/main_banner_right.svg"), parent);
-    img_right->setObjectName(QStringLiteral("img_right"));
+    bannerLeft_ = picture(QStringLiteral(":/img/main_banner_left.svg"), parent);
+    bannerLeft_->setObjectName(QStringLiteral("img_left"));
+    bannerMiddle_ = picture(QStringLiteral(":/img/main_banner_mid.svg"), parent);
+    bannerMiddle_->setObjectName(QStringLiteral("img_mid"));
+    bannerRight_ = picture(QStringLiteral(":/img/main_banner_right.svg"), parent);
+    bannerRight_->setObjectName(QStringLiteral("img_right"));
 
-    pal_bar = new QFrame(parent);
-    pal_bar->setObjectName(QStringLiteral("pal_bar"));
-    pal_bar->setGeometry(0, 0, 288, 44);
-    pal_bar->setStyleSheet(QStringLiteral("#pal_bar{background:#ffffff;border-bottom-left-radius:6px;}"
-                                          "QLabel{font-weight:bold;color:#1d4f80;}"));
-    auto *col = new QVBoxLayout(pal_bar);
+    linkPanel_ = new QFrame(parent);
+    linkPanel_->setObjectName(QStringLiteral("pal_bar"));
+    linkPanel_->setGeometry(0, 0, 288, 44);
+    linkPanel_->setStyleSheet(QStringLiteral("#pal_bar{background:#ffffff;border-bottom-left-radius:6px;}"
+                                             "QLabel{font-weight:bold;color:#1d4f80;}"));
+    auto *col = new QVBoxLayout(linkPanel_);
     col->setContentsMargins(10, 3, 10, 3);
     col->setSpacing(1);
     auto *links = new QHBoxLayout();
     links->setSpacing(6);
-    auto addLink = [&](const char *name, const QString &text, void (TMainFrm::*handler)()) {
-        auto *l = new ClickLabel(text, pal_bar);
+    auto addLink = [&](const char *name, const QString &text, void (MainWindow::*handler)()) {
+        auto *l = new ClickLabel(text, linkPanel_);
         l->setObjectName(QString::fromLatin1(name));
         connectHandler(l, &ClickLabel::clicked, this, [this, handler] { (this->*handler)(); });
         links->addWidget(l);
     };
-    auto addBar = [&] { links->addWidget(new QLabel(QStringLiteral("|"), pal_bar)); };
-    addLink("Label1", QStringLiteral("官方网站"), &TMainFrm::Label1Click);
+    auto addBar = [&] { links->addWidget(new QLabel(QStringLiteral("|"), linkPanel_)); };
+    addLink("Label1", QStringLiteral("官方网站"), &MainWindow::openWebSite);
     addBar();
-    addLink("Label3", QStringLiteral("关于我们"), &TMainFrm::Label3Click);
+    addLink("Label3", QStringLiteral("关于我们"), &MainWindow::openAbout);
     addBar();
-    addLink("Label7", QStringLiteral("退出系统"), &TMainFrm::Label7Click);
+    addLink("Label7", QStringLiteral("退出系统"), &MainWindow::exitSystem);
     links->addStretch(1);
     col->addLayout(links);
-    auto *line = new QFrame(pal_bar);
+    auto *line = new QFrame(linkPanel_);
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color:#c9d8e8;"));
     col->addWidget(line);
-    auto *credit = new QLabel(QStringLiteral("朔岚软件工作室 · 用心服务每一家洗车店"), pal_bar);
+    auto *credit = new QLabel(QStringLiteral("朔岚软件工作室 · 用心服务每一家洗车店"), linkPanel_);
     credit->setStyleSheet(QStringLiteral("font-weight:normal;color:#6a7f95;font-size:11px;"));
     col->addWidget(credit);
 }
 
-void TMainFrm::buildCategories(QWidget *parent)
+void MainWindow::buildCategories(QWidget *parent)
 {
     parent->setStyleSheet(
         QStringLiteral("#pal_zjb{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #2a6fb0,stop:1 #174a7c);}"
@@ -256,18 +258,18 @@ void TMainFrm::buildCategories(QWidget *parent)
         categories_->addButton(b);
         col->addWidget(b);
     }
-    connectHandler(categories_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *b) { btn_clrkClick(b); });
+    connectHandler(categories_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *b) { switchCategory(b); });
     // Checking a button another way (a screen reader's action) switches the page as a click does.
     connectHandler(categories_, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *b, bool checked) {
-        if (checked && pg_all->tabText(pg_all->currentIndex()) != b->text())
-            btn_clrkClick(b);
+        if (checked && categoryPages->tabText(categoryPages->currentIndex()) != b->text())
+            switchCategory(b);
     });
     col->addStretch(1);
     auto *logo = makeBanner(QStringLiteral(":/img/main_side_logo.svg"), 139, 139, parent);
     col->addWidget(logo);
 }
 
-QFrame *TMainFrm::buildPage(const char *name, const QString &picture)
+QFrame *MainWindow::buildPage(const char *name, const QString &picture)
 {
     auto *page = new BackdropPage(QStringLiteral("#%1{border-image:url(:/img/%2) 0 0 0 0 stretch stretch;}"
                                                  "QToolButton{font-size:16px;font-weight:bold;color:#174a7c;"
@@ -280,8 +282,8 @@ QFrame *TMainFrm::buildPage(const char *name, const QString &picture)
     return page;
 }
 
-QToolButton *TMainFrm::addEntry(
-    QWidget *page, const char *name, const QString &caption, int x, int y, void (TMainFrm::*handler)())
+QToolButton *MainWindow::addEntry(
+    QWidget *page, const char *name, const QString &caption, int x, int y, void (MainWindow::*handler)())
 {
     auto *b = new QToolButton(page);
     b->setObjectName(QString::fromLatin1(name));
@@ -293,8 +295,8 @@ QToolButton *TMainFrm::addEntry(
     return b;
 }
 
-QToolButton *TMainFrm::addIconEntry(QWidget *page, const char *name, const QString &caption, const QString &icon, int x,
-    int y, void (TMainFrm::*handler)())
+QToolButton *MainWindow::addIconEntry(QWidget *page, const char *name, const QString &caption, const QString &icon,
+    int x, int y, void (MainWindow::*handler)())
 {
     QToolButton *b = addEntry(page, name, caption, x, y, handler);
     b->setIcon(QIcon(QStringLiteral(":/img/") + icon + QStringLiteral(".svg")));
@@ -303,7 +305,7 @@ QToolButton *TMainFrm::addIconEntry(QWidget *page, const char *name, const QStri
     return b;
 }
 
-QWidget *TMainFrm::buildDesk()
+QWidget *MainWindow::buildDesk()
 {
     auto *page = new QFrame();
     page->setObjectName(QStringLiteral("ts2"));
@@ -321,30 +323,30 @@ QWidget *TMainFrm::buildDesk()
     stripRow->setContentsMargins(16, 10, 16, 4);
     auto *label = new QLabel(QStringLiteral("请刷卡："), strip);
     label->setStyleSheet(QStringLiteral("color:#d01818;font-weight:bold;font-size:26px;"));
-    edt_kh = new QLineEdit(strip);
-    edt_kh->setObjectName(QStringLiteral("edt_kh"));
-    edt_kh->setFrame(false);
-    edt_kh->setStyleSheet(QStringLiteral("font-size:28px;color:#10243a;background:#ffffff;"));
-    label->setBuddy(edt_kh);
+    cardNumberEdit = new QLineEdit(strip);
+    cardNumberEdit->setObjectName(QStringLiteral("edt_kh"));
+    cardNumberEdit->setFrame(false);
+    cardNumberEdit->setStyleSheet(QStringLiteral("font-size:28px;color:#10243a;background:#ffffff;"));
+    label->setBuddy(cardNumberEdit);
     stripRow->addWidget(label);
-    stripRow->addWidget(edt_kh, 1);
+    stripRow->addWidget(cardNumberEdit, 1);
     left->addWidget(strip);
     auto *underline = new QFrame(page);
     underline->setFixedHeight(2);
     underline->setStyleSheet(QStringLiteral("background:#9fb9d4;"));
     left->addWidget(underline);
-    lst_xfxx = new QPlainTextEdit(page);
-    lst_xfxx->setObjectName(QStringLiteral("lst_xfxx"));
-    lst_xfxx->setAccessibleName(QStringLiteral("消费信息："));
-    lst_xfxx->setReadOnly(true);
+    receiptMemo = new QPlainTextEdit(page);
+    receiptMemo->setObjectName(QStringLiteral("lst_xfxx"));
+    receiptMemo->setAccessibleName(QStringLiteral("消费信息："));
+    receiptMemo->setReadOnly(true);
     // Lines are replaced in place at every swipe; an undo history would only grow.
-    lst_xfxx->setUndoRedoEnabled(false);
-    lst_xfxx->setFocusPolicy(Qt::NoFocus);
-    lst_xfxx->setFrameShape(QFrame::NoFrame);
-    lst_xfxx->setStyleSheet(
+    receiptMemo->setUndoRedoEnabled(false);
+    receiptMemo->setFocusPolicy(Qt::NoFocus);
+    receiptMemo->setFrameShape(QFrame::NoFrame);
+    receiptMemo->setStyleSheet(
         QStringLiteral("QPlainTextEdit{color:#000080;font-size:16px;background:#ffffff;padding:12px;}"));
     left->addSpacing(12);
-    left->addWidget(lst_xfxx, 1);
+    left->addWidget(receiptMemo, 1);
     row->addLayout(left, 1);
 
     auto *side = new QFrame(page);
@@ -375,17 +377,17 @@ QWidget *TMainFrm::buildDesk()
     orders->setStyleSheet(QStringLiteral("QToolButton{font-size:16px;font-weight:bold;color:#174a7c;background:#ffffff;"
                                          "border:1px solid #8fb5dc;border-radius:6px;}"
                                          "QToolButton:hover{border-color:#2a6fb0;}"));
-    connectHandler(orders, &QToolButton::clicked, this, [this] { btn_70Click(); });
+    connectHandler(orders, &QToolButton::clicked, this, [this] { openBusinessEntry(); });
     sideCol->addWidget(orders, 0, Qt::AlignHCenter);
     hiddenEntries_ << orders;
     sideCol->addStretch(1);
     row->addWidget(side);
 
-    connectHandler(edt_kh, &QLineEdit::returnPressed, this, [this] { edt_khKeyPress(); });
+    connectHandler(cardNumberEdit, &QLineEdit::returnPressed, this, [this] { swipe(); });
     return page;
 }
 
-void TMainFrm::FormCreate()
+void MainWindow::openDatabase()
 {
     // Copies that a backup or restore killed half-way left behind hold member data: gone at start.
     guarded([] { Backup::removeLeftovers(QDir::current().filePath(QStringLiteral("Database"))); });
@@ -393,25 +395,25 @@ void TMainFrm::FormCreate()
         Prompt::error(QStringLiteral("数据连接发生异常，请与开发商连系！"));
 }
 
-void TMainFrm::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // The login goes over the window once it is on screen, from the running event loop.
     if (!event->spontaneous())
         QMetaObject::invokeMethod(
-            this, [this] { FormShow(); }, Qt::QueuedConnection);
+            this, [this] { prepareForShow(); }, Qt::QueuedConnection);
 }
 
-void TMainFrm::FormShow()
+void MainWindow::prepareForShow()
 {
     // Contents from an earlier show go back to the empty desk; contents made later start there.
     if (contentsMade_) {
         ShowCategory(kDesk);
-        lst_xfxx->clear();
+        receiptMemo->clear();
     }
     // The login must follow whatever the database says, so a failure here is reported and passed.
     guarded([this] { DeskPasswordOn = ReadUsePsw(); });
-    if (TxtdlFrm *login = screens().xtdlFrm) {
+    if (SignInDialog *login = screens().signInDialog) {
         // The operator waits for the login alone: the window fills in behind it once it is painted.
         if (!contentsMade_) {
             loginWatched_ = login;
@@ -425,23 +427,23 @@ void TMainFrm::FormShow()
     guarded([this] { ApplyFeatureSwitch(); });
 }
 
-void TMainFrm::stopWatchingLogin()
+void MainWindow::stopWatchingLogin()
 {
     if (loginWatched_)
         loginWatched_->removeEventFilter(this);
     loginWatched_ = nullptr;
 }
 
-void TMainFrm::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    FormResize();
+    ArrangeBanner();
 }
 
-bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The work area gets its size from the layout after the window's own resize.
-    if (watched == pal_xcrk && event->type() == QEvent::Resize)
+    if (watched == workArea_ && event->type() == QEvent::Resize)
         ArrangeBanner();
     // Made when the login's loop next turns to wait for the operator, after its first picture is
     // out and whatever came with it is handled.
@@ -453,60 +455,58 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainFrm::FormResize() { ArrangeBanner(); }
-
-void TMainFrm::ArrangeBanner()
+void MainWindow::ArrangeBanner()
 {
-    if (!pg_all)
+    if (!categoryPages)
         return;
     const int w = width();
-    img_left->setGeometry(0, 0, 747, 96);
-    img_mid->setGeometry(747, 0, qMax(0, w - 747 - 269), 96);
-    img_right->setGeometry(w - 269, 0, 269, 96);
-    pal_bar->move(w - pal_bar->width(), pal_bar->y());
-    pal_bar->raise();
-    img_work_->setGeometry(0, 0, pal_xcrk->width(), 62);
-    pg_all->setGeometry(18, 62, qMax(0, pal_xcrk->width() - 18), qMax(0, pal_xcrk->height() - 62));
+    bannerLeft_->setGeometry(0, 0, 747, 96);
+    bannerMiddle_->setGeometry(747, 0, qMax(0, w - 747 - 269), 96);
+    bannerRight_->setGeometry(w - 269, 0, 269, 96);
+    linkPanel_->move(w - linkPanel_->width(), linkPanel_->y());
+    linkPanel_->raise();
+    workAreaTop_->setGeometry(0, 0, workArea_->width(), 62);
+    categoryPages->setGeometry(18, 62, qMax(0, workArea_->width() - 18), qMax(0, workArea_->height() - 62));
 }
 
-void TMainFrm::ShowCategory(const QString &caption)
+void MainWindow::ShowCategory(const QString &caption)
 {
     buildContents();
-    for (int i = 0; i < pg_all->count(); ++i)
-        if (pg_all->tabText(i) == caption)
-            pg_all->setCurrentIndex(i);
+    for (int i = 0; i < categoryPages->count(); ++i)
+        if (categoryPages->tabText(i) == caption)
+            categoryPages->setCurrentIndex(i);
     for (QAbstractButton *b : categories_->buttons())
         if (b->text() == caption)
             b->setChecked(true);
     if (caption == kDesk) {
-        edt_kh->clear();
-        edt_kh->setFocus();
+        cardNumberEdit->clear();
+        cardNumberEdit->setFocus();
     }
 }
 
-void TMainFrm::btn_clrkClick(QAbstractButton *button) { ShowCategory(button->text()); }
+void MainWindow::switchCategory(QAbstractButton *button) { ShowCategory(button->text()); }
 
-bool TMainFrm::ReadUsePsw() { return FrontDesk::deskPasswordOn(dm().db()); }
+bool MainWindow::ReadUsePsw() { return FrontDesk::deskPasswordOn(dm().db()); }
 
-void TMainFrm::setOperatorName(const QString &name)
+void MainWindow::setOperatorName(const QString &name)
 {
     buildContents();
     panelOperator_->setText(name);
 }
 
-QString TMainFrm::operatorPanelText()
+QString MainWindow::operatorPanelText()
 {
     buildContents();
     return panelCaption_->text() + panelOperator_->text();
 }
 
-void TMainFrm::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     quitProgram(0);
 }
 
-void TMainFrm::openGated(const QString &right, QDialog *screen)
+void MainWindow::openGated(const QString &right, QDialog *screen)
 {
     if (!requireRight(right))
         return;
@@ -514,8 +514,8 @@ void TMainFrm::openGated(const QString &right, QDialog *screen)
         showModal(*screen);
 }
 
-void TMainFrm::sSpeedButton1Click() { openGated(QStringLiteral("车型资料"), screens().carModelsDialog); }
-void TMainFrm::btn_45Click()
+void MainWindow::openCarModels() { openGated(QStringLiteral("车型资料"), screens().carModelsDialog); }
+void MainWindow::openParameters()
 {
     if (!requireRight(QStringLiteral("系统参数设置")))
         return;
@@ -528,7 +528,7 @@ void TMainFrm::btn_45Click()
         ApplyFeatureSwitch();
 }
 
-void TMainFrm::ApplyFeatureSwitch()
+void MainWindow::ApplyFeatureSwitch()
 {
     buildContents();
     const bool on = Settings::showAllFeatures();
@@ -537,37 +537,37 @@ void TMainFrm::ApplyFeatureSwitch()
     if (MemberBrowser *browser = screens().memberBrowser)
         browser->setAllFeaturesShown(on);
 }
-void TMainFrm::btn_44Click() { openGated(QStringLiteral("服务项目设置"), screens().serviceItemsDialog); }
-void TMainFrm::btn_94Click() { openGated(QStringLiteral("营业信息查询"), screens().businessQuery); }
-void TMainFrm::btn_106Click() { openGated(QStringLiteral("会员档案"), screens().memberBrowser); }
-void TMainFrm::btn_107Click() { openGated(QStringLiteral("办理会员卡"), screens().issueCardDialog); }
-void TMainFrm::btn_108Click() { openGated(QStringLiteral("充值"), screens().rechargeDialog); }
-void TMainFrm::btn_109Click() { openGated(QStringLiteral("积分兑换"), screens().redeemPointsDialog); }
-void TMainFrm::btn_43Click() { openGated(QStringLiteral("会员卡类型"), screens().cardTypesDialog); }
-void TMainFrm::sSpeedButton5Click()
+void MainWindow::openServiceItems() { openGated(QStringLiteral("服务项目设置"), screens().serviceItemsDialog); }
+void MainWindow::openBusinessQuery() { openGated(QStringLiteral("营业信息查询"), screens().businessQuery); }
+void MainWindow::openMembers() { openGated(QStringLiteral("会员档案"), screens().memberBrowser); }
+void MainWindow::openIssueCard() { openGated(QStringLiteral("办理会员卡"), screens().issueCardDialog); }
+void MainWindow::openRecharge() { openGated(QStringLiteral("充值"), screens().rechargeDialog); }
+void MainWindow::openRedeemPoints() { openGated(QStringLiteral("积分兑换"), screens().redeemPointsDialog); }
+void MainWindow::openCardTypes() { openGated(QStringLiteral("会员卡类型"), screens().cardTypesDialog); }
+void MainWindow::openClearData()
 {
     openGated(QStringLiteral("清除资料"), screens().clearDataDialog);
     // Clearing the parameters turns the switch off.
     guarded([this] { ApplyFeatureSwitch(); });
 }
-void TMainFrm::btn_70Click() { openGated(QStringLiteral("营业录入"), screens().businessEntryDialog); }
+void MainWindow::openBusinessEntry() { openGated(QStringLiteral("营业录入"), screens().businessEntryDialog); }
 
-void TMainFrm::sSpeedButton3Click()
+void MainWindow::openOperators()
 {
     // No permission is named after this screen; each of its own actions asks for one.
     if (screens().operatorsDialog)
         showModal(*screens().operatorsDialog);
 }
 
-void TMainFrm::sSpeedButton2Click()
+void MainWindow::openSmsLog()
 {
     if (screens().smsLogDialog)
         showModal(*screens().smsLogDialog);
 }
 
-void TMainFrm::btn_155Click() { close(); }
+void MainWindow::closeSystem() { close(); }
 
-template <typename Screen> void TMainFrm::openOnFirstUse(const QString &right, Screen *&screen)
+template <typename Screen> void MainWindow::openOnFirstUse(const QString &right, Screen *&screen)
 {
     if (!requireRight(right))
         return;
@@ -576,22 +576,22 @@ template <typename Screen> void TMainFrm::openOnFirstUse(const QString &right, S
     showModal(*screen);
 }
 
-void TMainFrm::btn_czrzClick() { openOnFirstUse(QStringLiteral("权限设置"), czrzFrm_); }
-void TMainFrm::btn_yytjClick() { openOnFirstUse(QStringLiteral("营业信息查询"), yytjFrm_); }
-void TMainFrm::btn_yfyeClick() { openOnFirstUse(QStringLiteral("营业信息查询"), yfyeFrm_); }
-void TMainFrm::Label7Click() { close(); }
-void TMainFrm::Label1Click() { QDesktopServices::openUrl(QUrl(kWebSite)); }
+void MainWindow::openTrail() { openOnFirstUse(QStringLiteral("权限设置"), trailQuery_); }
+void MainWindow::openBusinessStats() { openOnFirstUse(QStringLiteral("营业信息查询"), businessStatsReport_); }
+void MainWindow::openPrepaidBalance() { openOnFirstUse(QStringLiteral("营业信息查询"), prepaidBalanceReport_); }
+void MainWindow::exitSystem() { close(); }
+void MainWindow::openWebSite() { QDesktopServices::openUrl(QUrl(kWebSite)); }
 
-void TMainFrm::Label3Click()
+void MainWindow::openAbout()
 {
-    if (screens().aboutFrm)
-        showModal(*screens().aboutFrm);
+    if (screens().aboutDialog)
+        showModal(*screens().aboutDialog);
 }
 
-void TMainFrm::edt_khKeyPress()
+void MainWindow::swipe()
 {
     buildContents();
-    const QString cardNo = trimText(edt_kh->text());
+    const QString cardNo = trimText(cardNumberEdit->text());
     if (cardNo.isEmpty())
         return;
     const FrontDesk::Lookup found = FrontDesk::lookUp(dm().db(), cardNo);
@@ -600,22 +600,22 @@ void TMainFrm::edt_khKeyPress()
     std::optional<FrontDesk::Card> card;
     if (DeskPasswordOn) {
         // The card is read again once the password is typed, as it stands then.
-        TinputFrm *prompt = screens().inputFrm;
+        CardPasswordDialog *prompt = screens().cardPasswordDialog;
         if (!prompt || showModal(*prompt) != QDialog::Accepted)
             return;
         card = FrontDesk::findCard(dm().db(), cardNo, prompt->password());
         if (!card) {
             Prompt::error(QStringLiteral("会员信息不存在！"));
-            edt_kh->clear();
-            edt_kh->setFocus();
+            cardNumberEdit->clear();
+            cardNumberEdit->setFocus();
             return;
         }
     } else {
         card = found.card;
         if (!card) {
             Prompt::error(QStringLiteral("会员不存在或密码不正确！"));
-            edt_kh->clear();
-            edt_kh->setFocus();
+            cardNumberEdit->clear();
+            cardNumberEdit->setFocus();
             return;
         }
     }
@@ -628,19 +628,19 @@ void TMainFrm::edt_khKeyPress()
         DeductVisit(cardNo, settings.receipt);
 }
 
-void TMainFrm::showPreview(const QString &cardNo, const FrontDesk::Card &card)
+void MainWindow::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 {
     showLines({ QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
         QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt });
 }
 
-void TMainFrm::showLines(const QStringList &lines)
+void MainWindow::showLines(const QStringList &lines)
 {
     buildContents();
     // Line by line when the memo holds as many: a swipe's preview and receipt share lines, and
     // setting the whole text anew lays out every line again. Through the document either way:
     // the edit's own setPlainText also resets its cursor and scroll bars.
-    QTextDocument *memo = lst_xfxx->document();
+    QTextDocument *memo = receiptMemo->document();
     const auto breaksLine = [](const QString &line) {
         return std::any_of(line.cbegin(), line.cend(),
             [](QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator; });
@@ -663,7 +663,7 @@ void TMainFrm::showLines(const QStringList &lines)
     cursor.endEditBlock();
 }
 
-bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt)
+bool MainWindow::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt)
 {
     buildContents();
     const QDateTime visitTime = Clock::now();
@@ -675,7 +675,7 @@ bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt
         break;
     case FrontDesk::Outcome::NoVisits:
         Prompt::error(QStringLiteral("此卡可用次数为0，登记失败！"));
-        edt_kh->clear();
+        cardNumberEdit->clear();
         return false;
     case FrontDesk::Outcome::NotUsable:
         Prompt::error(QStringLiteral("该会员卡无法使用！"));
@@ -685,7 +685,7 @@ bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt
             QStringLiteral("会员称呼：") + FrontDesk::maskName(d.xm), QStringLiteral("登记时间：") + d.time,
             QStringLiteral("可用次数：") + QString::number(d.visitsLeft) };
         showLines(lines);
-        edt_kh->clear();
+        cardNumberEdit->clear();
         if (!d.notice.isEmpty())
             Prompt::warn(d.notice);
         // The visit is committed: the paper can only fail to come out, never undo it.
@@ -693,6 +693,6 @@ bool TMainFrm::DeductVisit(const QString &cardNo, const ReceiptSettings &receipt
         return true;
     }
     }
-    edt_kh->clear();
+    cardNumberEdit->clear();
     return true;
 }

@@ -1,4 +1,4 @@
-#include "app/aboutcode.h"
+#include "app/aboutdialog.h"
 #include "ui/handler.h"
 
 #include "ui/banner.h"
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TaboutFrm::TaboutFrm(QWidget *parent)
+AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("aboutFrm"));
@@ -31,12 +31,12 @@ TaboutFrm::TaboutFrm(QWidget *parent)
     auto *row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 12, 0);
     row->addStretch(1);
-    btn_1 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    btn_1->setObjectName(QStringLiteral("btn_1"));
-    row->addWidget(btn_1);
+    closeButton = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    closeButton->setObjectName(QStringLiteral("btn_1"));
+    row->addWidget(closeButton);
     outer->addLayout(row);
 
-    connectHandler(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+    connectHandler(closeButton, &QPushButton::clicked, this, [this] { closeBox(); });
 }
 
-void TaboutFrm::btn_1Click() { close(); }
+void AboutDialog::closeBox() { close(); }
