@@ -17,15 +17,15 @@ CorrectionForm::CorrectionForm(QWidget *parent, const char *name, const QString 
     f.setPixelSize(16);
     setFont(f);
     setMinimumWidth(520);
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/img/tb_ok.svg")), action, this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QIcon(QStringLiteral(":/img/tb_close.svg")), QStringLiteral("关闭"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    applyButton = new QPushButton(QIcon(QStringLiteral(":/img/tb_ok.svg")), action, this);
+    applyButton->setObjectName(QStringLiteral("BitBtn1"));
+    closeButton = new QPushButton(QIcon(QStringLiteral(":/img/tb_close.svg")), QStringLiteral("关闭"), this);
+    closeButton->setObjectName(QStringLiteral("BitBtn2"));
     // Enter in the edit must not do the correction by accident.
-    for (QPushButton *b : { BitBtn1, BitBtn2 })
+    for (QPushButton *b : { applyButton, closeButton })
         b->setAutoDefault(false);
-    connectHandler(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connectHandler(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connectHandler(applyButton, &QPushButton::clicked, this, [this] { applyAndClose(); });
+    connectHandler(closeButton, &QPushButton::clicked, this, [this] { closeForm(); });
 }
 
 QLineEdit *CorrectionForm::shownField(const char *name)
@@ -44,13 +44,13 @@ void CorrectionForm::setForm(QGridLayout *form)
     column->setContentsMargins(0, 0, 0, 0);
     column->addLayout(form);
     column->addStretch(1);
-    column->addLayout(makeFormButtonRow(BitBtn1, BitBtn2));
+    column->addLayout(makeFormButtonRow(applyButton, closeButton));
 }
 
-void CorrectionForm::BitBtn1Click()
+void CorrectionForm::applyAndClose()
 {
     if (apply())
         accept();
 }
 
-void CorrectionForm::BitBtn2Click() { reject(); }
+void CorrectionForm::closeForm() { reject(); }

@@ -7,15 +7,15 @@ class QLineEdit;
 class QPushButton;
 
 // A small form that corrects one thing: a few fields shown read-only, one to type, a button
-// that does it and 关闭. BitBtn1 runs done(); the form closes accepted when it returns true.
+// that does it and 关闭. applyButton runs done(); the form closes accepted when it returns true.
 class CorrectionForm : public QDialog {
     Q_OBJECT
 public:
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
+    QPushButton *applyButton = nullptr;
+    QPushButton *closeButton = nullptr;
 
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void applyAndClose();
+    void closeForm();
 
 protected:
     CorrectionForm(QWidget *parent, const char *name, const QString &title, const QString &action);

@@ -20,59 +20,59 @@ GridFindDialog::GridFindDialog(FooterGrid *grid)
     setObjectName(QStringLiteral("gridFindDlg"));
     setWindowTitle(QStringLiteral("查找"));
 
-    edt_text = new QLineEdit(this);
-    edt_text->setObjectName(QStringLiteral("edt_text"));
-    cob_scope = new QComboBox(this);
-    cob_scope->setObjectName(QStringLiteral("cob_scope"));
+    textEdit = new QLineEdit(this);
+    textEdit->setObjectName(QStringLiteral("edt_text"));
+    scopeCombo = new QComboBox(this);
+    scopeCombo->setObjectName(QStringLiteral("cob_scope"));
     auto *textLabel = new QLabel(QStringLiteral("查找内容："), this);
-    textLabel->setBuddy(edt_text);
+    textLabel->setBuddy(textEdit);
     auto *scopeLabel = new QLabel(QStringLiteral("查找范围："), this);
-    scopeLabel->setBuddy(cob_scope);
+    scopeLabel->setBuddy(scopeCombo);
 
     auto *fields = new QGridLayout;
     fields->addWidget(textLabel, 0, 0);
-    fields->addWidget(edt_text, 0, 1);
+    fields->addWidget(textEdit, 0, 1);
     fields->addWidget(scopeLabel, 1, 0);
-    fields->addWidget(cob_scope, 1, 1);
+    fields->addWidget(scopeCombo, 1, 1);
     fields->setColumnMinimumWidth(1, 220);
 
-    btn_next = new QPushButton(QStringLiteral("查找下一个"), this);
-    btn_next->setObjectName(QStringLiteral("btn_next"));
-    btn_next->setDefault(true);
-    btn_close = new QPushButton(QStringLiteral("关闭"), this);
-    btn_close->setObjectName(QStringLiteral("btn_close"));
+    findNextButton = new QPushButton(QStringLiteral("查找下一个"), this);
+    findNextButton->setObjectName(QStringLiteral("btn_next"));
+    findNextButton->setDefault(true);
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setObjectName(QStringLiteral("btn_close"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btn_next);
-    buttons->addWidget(btn_close);
+    buttons->addWidget(findNextButton);
+    buttons->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addLayout(buttons);
 
-    connectHandler(btn_next, &QPushButton::clicked, this, [this] { btn_nextClick(); });
-    connect(btn_close, &QPushButton::clicked, this, &QDialog::reject);
+    connectHandler(findNextButton, &QPushButton::clicked, this, [this] { findNext(); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void GridFindDialog::prepare()
 {
-    const QString chosen = cob_scope->currentData().toString();
-    cob_scope->clear();
-    cob_scope->addItem(QStringLiteral("全部列"), QString());
+    const QString chosen = scopeCombo->currentData().toString();
+    scopeCombo->clear();
+    scopeCombo->addItem(QStringLiteral("全部列"), QString());
     for (const GridColumn &c : grid_->columns())
         if (grid_->isColumnShown(c.field))
-            cob_scope->addItem(c.title, c.field);
-    cob_scope->setCurrentIndex(qMax(0, cob_scope->findData(chosen)));
-    edt_text->selectAll();
-    edt_text->setFocus();
+            scopeCombo->addItem(c.title, c.field);
+    scopeCombo->setCurrentIndex(qMax(0, scopeCombo->findData(chosen)));
+    textEdit->selectAll();
+    textEdit->setFocus();
 }
 
-void GridFindDialog::btn_nextClick()
+void GridFindDialog::findNext()
 {
-    const QString text = edt_text->text();
+    const QString text = textEdit->text();
     if (text.isEmpty())
         return;
-    const int row = grid_->findNext(text, cob_scope->currentData().toString(), grid_->currentRow());
+    const int row = grid_->findNext(text, scopeCombo->currentData().toString(), grid_->currentRow());
     if (row < 0) {
         Prompt::warn(QStringLiteral("找不到“") + text + QStringLiteral("”"));
         return;

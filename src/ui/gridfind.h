@@ -14,14 +14,14 @@ class GridFindDialog : public QDialog {
 public:
     explicit GridFindDialog(FooterGrid *grid);
 
-    QLineEdit *edt_text = nullptr;
-    QComboBox *cob_scope = nullptr; // every shown column, or one of them
-    QPushButton *btn_next = nullptr;
-    QPushButton *btn_close = nullptr;
+    QLineEdit *textEdit = nullptr;
+    QComboBox *scopeCombo = nullptr; // every shown column, or one of them
+    QPushButton *findNextButton = nullptr;
+    QPushButton *closeButton = nullptr;
 
     // Fills the column list from the grid's shown columns.
     void prepare();
-    void btn_nextClick();
+    void findNext();
 
 private:
     FooterGrid *grid_;

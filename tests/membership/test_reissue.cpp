@@ -60,10 +60,10 @@ private slots:
             shown = form.oldCardNumberEdit->text() + u'|' + form.nameEdit->text() + u'|' + form.balanceEdit->text();
             for (const QString &number : typed) {
                 form.newCardNumberEdit->setText(number);
-                QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+                QTest::mouseClick(form.applyButton, Qt::LeftButton);
             }
             if (form.result() != QDialog::Accepted)
-                QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+                QTest::mouseClick(form.closeButton, Qt::LeftButton);
             return form.result();
         });
         QTest::mouseClick(browser().reissueButton, Qt::LeftButton);

@@ -101,7 +101,7 @@ private slots:
             shownContent = form.cardNumberEdit->text() + u'|' + form.consumptionEdit->text();
             for (const QString &reason : typed) {
                 form.reasonEdit->setText(reason);
-                QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+                QTest::mouseClick(form.applyButton, Qt::LeftButton);
             }
             return form.result();
         });

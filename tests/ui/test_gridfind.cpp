@@ -129,11 +129,11 @@ private slots:
         setShowModalHook([&](QDialog &d) {
             opened = d.objectName();
             auto &find = static_cast<GridFindDialog &>(d);
-            for (int i = 0; i < find.cob_scope->count(); ++i)
-                scopes << find.cob_scope->itemText(i);
-            find.edt_text->setText("张三");
+            for (int i = 0; i < find.scopeCombo->count(); ++i)
+                scopes << find.scopeCombo->itemText(i);
+            find.textEdit->setText("张三");
             for (int i = 0; i < 3; ++i) {
-                QTest::mouseClick(find.btn_next, Qt::LeftButton);
+                QTest::mouseClick(find.findNextButton, Qt::LeftButton);
                 rows << grid.currentRow();
             }
             return 0;
