@@ -37,6 +37,15 @@
 #include <QApplication>
 #include <QLineEdit>
 
+namespace {
+// A card's records, as the member browser opens them: the number filled in, then shown.
+void showForCard(RecordQuery &query, const QString &cardNo)
+{
+    query.cardNumberEdit->setText(cardNo);
+    showModal(query);
+}
+} // namespace
+
 void createScreens()
 {
     Screens &s = screens();
@@ -69,16 +78,8 @@ void createScreens()
     s.smsLogDialog.make([&s] { return new SmsLogDialog(s.mainWindow); });
     s.cardPasswordDialog = new CardPasswordDialog(s.mainWindow);
     s.openParameters = [&s] { s.mainWindow->openParameters(); };
-    s.openConsumptionQuery = [&s](const QString &cardNo) {
-        ConsumptionQuery &query = *s.consumptionQuery;
-        query.cardNumberEdit->setText(cardNo);
-        showModal(query);
-    };
-    s.openRechargeQuery = [&s](const QString &cardNo) {
-        RechargeQuery &query = *s.rechargeQuery;
-        query.cardNumberEdit->setText(cardNo);
-        showModal(query);
-    };
+    s.openConsumptionQuery = [&s](const QString &cardNo) { showForCard(*s.consumptionQuery, cardNo); };
+    s.openRechargeQuery = [&s](const QString &cardNo) { showForCard(*s.rechargeQuery, cardNo); };
     s.pickCard = [&s](CardPicker *picker, const QString &caller) {
         MemberBrowser *browser = s.memberBrowser;
         if (!browser)

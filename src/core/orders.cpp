@@ -44,7 +44,7 @@ const QString kStillOpen = QStringLiteral("exists(select 1 from yydj where yydj.
     throw AppError(QStringLiteral("该单据已结帐，不能修改！"));
 }
 
-Params open(Params p, const QString &yybh)
+Params withOpenGuard(Params p, const QString &yybh)
 {
     p.insert(QStringLiteral("yybh"), yybh);
     p.insert(QStringLiteral("unsettled"), unsettled());
@@ -71,7 +71,7 @@ bool writeTotal(const QString &yybh)
 {
     const Money sum = linesTotal(yybh);
     return dm().exec(QStringLiteral("update yydj set hjje=:hjje,ssje=:hjje where yybh=:yybh and zt=:unsettled"),
-                   open({ { "hjje", sum.toDb() } }, yybh))
+                   withOpenGuard({ { "hjje", sum.toDb() } }, yybh))
                .numRowsAffected()
         > 0;
 }
@@ -135,16 +135,14 @@ Stored addOrder(const Order &order) { return addOrder(dm().db(), order); }
 void saveHeader(const Order &order)
 {
     checkHeader(order);
-    Transaction tx(dm().db());
-    const QString yybh
-        = dm().scalar(QStringLiteral("select yybh from yydj where id=:id"), { { "id", order.id } }).toString();
+    // One statement: nothing to put in a transaction of its own. An order keeps its number, so the
+    // number the screen holds tells why nothing changed.
     if (dm().exec(QStringLiteral("update yydj set hykh=:hykh,xm=:xm,cx=:cx,bz=:bz where id=:id and zt=:unsettled"),
               { { "hykh", order.hykh }, { "xm", order.xm }, { "cx", order.cx }, { "bz", order.bz },
                   { "id", order.id }, { "unsettled", unsettled() } })
             .numRowsAffected()
         < 1)
-        refuseClosed(yybh.isEmpty() ? order.yybh : yybh);
-    tx.commit();
+        refuseClosed(order.yybh);
 }
 
 void voidOrder(const QVariant &id, const QString &yybh)
@@ -152,7 +150,7 @@ void voidOrder(const QVariant &id, const QString &yybh)
     Transaction tx(dm().db());
     // The order first, guarded: a settled order keeps its lines and its charge.
     if (dm().exec(QStringLiteral("delete from yydj where id=:id and yybh=:yybh and zt=:unsettled"),
-              open({ { "id", id } }, yybh))
+              withOpenGuard({ { "id", id } }, yybh))
             .numRowsAffected()
         < 1)
         refuseClosed(yybh);
@@ -190,7 +188,7 @@ void repriceOrder(const QString &yybh, const QString &cx)
     q.finish();
     for (const auto &[id, xmmc] : lines)
         if (dm().exec(QStringLiteral("update yyxd set je=:je where id=:id and ") + kStillOpen,
-                  open({ { "je", LookupServicePrice(xmmc, cx).toDb() }, { "id", id } }, yybh))
+                  withOpenGuard({ { "je", LookupServicePrice(xmmc, cx).toDb() }, { "id", id } }, yybh))
                 .numRowsAffected()
             < 1)
             refuseClosed(yybh);
@@ -207,7 +205,7 @@ QVariant saveLine(const Line &line)
     Transaction tx(dm().db());
     QVariant id = line.id;
     if (id.isValid()) {
-        Params p = open(values, line.yybh);
+        Params p = withOpenGuard(values, line.yybh);
         p.insert("id", id);
         if (dm().exec(QStringLiteral("update yyxd set xmmc=:xmmc,cx=:cx,je=:je,ssje=:ssje "
                                      "where id=:id and yybh=:yybh and ")
@@ -220,7 +218,7 @@ QVariant saveLine(const Line &line)
         id = Sql::scalar(dm().db(),
             QStringLiteral("insert into yyxd(yybh,xmmc,cx,je,ssje) select :yybh,:xmmc,:cx,:je,:ssje where ") + kStillOpen
                 + QStringLiteral(" returning id"),
-            open(values, line.yybh));
+            withOpenGuard(values, line.yybh));
         if (!id.isValid())
             refuseClosed(line.yybh);
     }
@@ -232,7 +230,7 @@ QVariant saveLine(const Line &line)
 void deleteLine(const QVariant &id, const QString &yybh)
 {
     Transaction tx(dm().db());
-    if (dm().exec(QStringLiteral("delete from yyxd where id=:id and yybh=:yybh and ") + kStillOpen, open({ { "id", id } }, yybh))
+    if (dm().exec(QStringLiteral("delete from yyxd where id=:id and yybh=:yybh and ") + kStillOpen, withOpenGuard({ { "id", id } }, yybh))
             .numRowsAffected()
         < 1)
         refuseClosed(yybh);

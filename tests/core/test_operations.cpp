@@ -165,20 +165,6 @@ class OperationIdTest : public QObject {
         QVERIFY(dm().open(db_->file()));
     }
 
-    // Ends a session from another connection, as the server's shutdown does, and waits for it to go.
-    static void endSession(int pid)
-    {
-        const QString name = QStringLiteral("operation-test-admin");
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            QVERIFY(Engines::openServer(other, testServerConninfo()));
-            QVERIFY(Sql::scalar(other, QStringLiteral("select pg_terminate_backend(:pid, 5000)"), { { "pid", pid } })
-                        .toBool());
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
 private slots:
     void init()
     {
@@ -293,7 +279,7 @@ private slots:
         const QString before = snapshot();
         proxy_->setRefusing(true);
         if (statement.isEmpty())
-            endSession(Engines::sessionOf(dm().db()));
+            QVERIFY(endServerSession(Engines::sessionOf(dm().db())));
         else
             proxy_->cutAt(statement, after ? PgProxy::Cut::After : PgProxy::Cut::Before);
         QCOMPARE(errorOf([&] { runWrite(kind, QStringLiteral("op-4")); }), connectionMessage());

@@ -33,15 +33,7 @@ class ConnectionLossTest : public QObject {
     {
         const int pid = Engines::sessionOf(dm().db());
         QVERIFY(pid != 0);
-        const QString name = QStringLiteral("connection-loss-admin");
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            QVERIFY(Engines::openServer(other, testServerConninfo()));
-            QVERIFY(Sql::scalar(other, QStringLiteral("select pg_terminate_backend(:pid, 5000)"), { { "pid", pid } })
-                        .toBool());
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        QVERIFY(endServerSession(pid));
     }
 
 private slots:

@@ -4,6 +4,7 @@
 #include "data/engine.h"
 #include "data/files.h"
 #include "data/schema.h"
+#include "data/sql.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,4 +105,19 @@ QString TempDb::openSecondConnection(const QString &name) const
 int rowCount(const QString &table, const QString &where)
 {
     return dm().scalar(QStringLiteral("select count(*) from ") + table + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)).toInt();
+}
+
+bool endServerSession(int pid)
+{
+    const QString name = QStringLiteral("end-session-admin");
+    bool ended = false;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        ended = Engines::openServer(other, testServerConninfo())
+            && Sql::scalar(other, QStringLiteral("select pg_terminate_backend(:pid, 5000)"), { { "pid", pid } })
+                   .toBool();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ended;
 }

@@ -33,6 +33,9 @@ QString testServerConninfo();
 void resetServerDatabase();
 // Empties the test database on the server, leaving no table.
 void emptyServerDatabase();
+// Ends a server session from a connection of its own, as the server's shutdown does, and waits for
+// it to go; whether it was ended.
+bool endServerSession(int pid);
 
 // Counts rows: count(tbl where condition).
 int rowCount(const QString &table, const QString &where = {});
