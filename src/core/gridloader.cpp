@@ -65,6 +65,12 @@ namespace {
 const QString kConnection = QStringLiteral("carwash-grid-loader");
 }
 
+bool GridLoadWait::waitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(mutex);
+    return ready.wait_until(lock, deadline, [this] { return done; });
+}
+
 GridLoader &GridLoader::instance()
 {
     // Owned by the application, so its thread ends before the application does.
@@ -102,7 +108,8 @@ GridLoader::~GridLoader()
 }
 
 void GridLoader::submit(const QString &path, const GridQuery &q, const QString &footerSql, bool withPage,
-    const Generation &generation, QObject *receiver, std::function<void(const GridLoad &, const QString &)> done)
+    const Generation &generation, QObject *receiver, std::function<void(const GridLoad &, const QString &)> done,
+    std::shared_ptr<GridLoadWait> wait)
 {
     const quint64 mine = generation->load();
     // Checked on the GUI thread only: the receiver may be gone by the time the rows are read.
@@ -125,8 +132,15 @@ void GridLoader::submit(const QString &path, const GridQuery &q, const QString &
         } catch (const AppError &e) {
             error = e.text();
         }
+        if (wait) {
+            const std::lock_guard lock(wait->mutex);
+            wait->load = load;
+            wait->error = error;
+            wait->done = true;
+            wait->ready.notify_all();
+        }
         QMetaObject::invokeMethod(this, [=] {
-            if (alive && generation->load() == mine)
+            if (alive && generation->load() == mine && !(wait && wait->taken))
                 done(load, error);
         });
     });

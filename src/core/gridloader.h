@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // A list's first page and its footer's aggregate values, read together.
 struct GridLoad {
@@ -39,6 +41,18 @@ private:
     bool exceeded_ = false;
 };
 
+// A load the GUI thread may wait for a little before leaving it to arrive as an event.
+struct GridLoadWait {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    GridLoad load;
+    QString error;
+    bool taken = false; // the GUI thread's: the result was used at once, not when it arrives
+    // Whether the load finished by the deadline.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline);
+};
+
 // Reads grids off the GUI thread, on a connection of its own to the same file.
 class GridLoader : public QObject {
     Q_OBJECT
@@ -53,7 +67,8 @@ public:
     // empty) or the error's text, unless a newer load was asked for in the meantime.
     void submit(const QString &path, const GridQuery &q, const QString &footerSql, bool withPage,
         const Generation &generation,
-        QObject *receiver, std::function<void(const GridLoad &, const QString &error)> done);
+        QObject *receiver, std::function<void(const GridLoad &, const QString &error)> done,
+        std::shared_ptr<GridLoadWait> wait = {});
 
 private:
     GridLoader();

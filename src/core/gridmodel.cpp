@@ -8,6 +8,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <limits>
+
 QString formatGridValue(const QVariant &value, GridDisplay display)
 {
     if (value.isNull() || !value.isValid())
@@ -143,25 +146,57 @@ QString gridPageStatement(const GridQuery &q, const GridRow *after, int limit, P
     return wrapped(q, where, keysOnly) + orderClause(order) + QStringLiteral(" limit :grid_limit");
 }
 
+QString gridBlockStatement(const GridQuery &q, qint64 offset, int limit, bool reverse, Params &params)
+{
+    SortOrder order = q.totalOrder();
+    // Each key turned round, NULLs too: the exact mirror of the list's order.
+    if (reverse)
+        for (SortKey &k : order)
+            k.descending = !k.descending;
+    params = q.params;
+    params.insert(QStringLiteral("grid_limit"), limit);
+    params.insert(QStringLiteral("grid_offset"), offset);
+    return wrapped(q, QString()) + orderClause(order) + QStringLiteral(" limit :grid_limit offset :grid_offset");
+}
+
+namespace {
+
+void readRows(const QSqlDatabase &db, QSqlQuery &query, GridPage &page)
+{
+    if (page.record.isEmpty()) {
+        page.record = query.record();
+        page.record.clearValues();
+    }
+    const int columns = page.record.count();
+    while (query.next()) {
+        GridRow row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = query.value(c);
+        page.rows.push_back(std::move(row));
+    }
+    // A statement stopped part-way (interrupted, busy) must not pass for a short list.
+    if (query.lastError().isValid())
+        Sql::fail(db, query.lastError(), query.lastQuery());
+}
+
+} // namespace
+
+GridPage readGridBlock(const QSqlDatabase &db, const GridQuery &q, qint64 offset, int limit, bool reverse)
+{
+    GridPage page;
+    Params p;
+    QSqlQuery query = Sql::exec(db, gridBlockStatement(q, qMax<qint64>(0, offset), limit, reverse, p), p);
+    page.rows.reserve(limit);
+    readRows(db, query, page);
+    if (reverse)
+        std::reverse(page.rows.begin(), page.rows.end());
+    return page;
+}
+
 GridPage readGridPage(const QSqlDatabase &db, const GridQuery &q, const GridRow *after, int limit, bool keysOnly)
 {
     GridPage page;
-    const auto read = [&](QSqlQuery &query) {
-        if (page.record.isEmpty()) {
-            page.record = query.record();
-            page.record.clearValues();
-        }
-        const int columns = page.record.count();
-        while (query.next()) {
-            GridRow row(columns);
-            for (int c = 0; c < columns; ++c)
-                row[c] = query.value(c);
-            page.rows.push_back(std::move(row));
-        }
-        // A statement stopped part-way (interrupted, busy) must not pass for a short list.
-        if (query.lastError().isValid())
-            Sql::fail(db, query.lastError(), query.lastQuery());
-    };
+    const auto read = [&](QSqlQuery &query) { readRows(db, query, page); };
     Params p;
     QSqlQuery query = Sql::exec(db, gridPageStatement(q, after, limit, p, keysOnly), p);
     page.rows.reserve(limit);
@@ -224,6 +259,7 @@ void GridModel::reset(const GridQuery &q, const GridPage &first)
     anchors_ = { GridRow() }; // block 0 starts from the top
     anchorStride_ = 1;
     refreshed_.clear();
+    known_ = false;
     batchBlocks_ = 1;
     rows_ = int(first.rows.size());
     // A list that cannot name its keys is read whole at once rather than paged wrongly.
@@ -290,7 +326,12 @@ const GridRow *GridModel::row(int r) const
         return &it.value();
     const int block = r / BlockRows;
     auto it = blocks_.find(block);
-    if (it == blocks_.end()) {
+    if (it == blocks_.end() && known_) {
+        store(block, readBlockAt(block));
+        it = blocks_.find(block);
+        if (it == blocks_.end())
+            return nullptr;
+    } else if (it == blocks_.end()) {
         // Read again from the nearest key kept before it, up to the end of the block.
         const int at = qMin(block / anchorStride_, int(anchors_.size()) - 1);
         if (at < 0)
@@ -314,6 +355,45 @@ const GridRow *GridModel::row(int r) const
     it.value().used = ++tick_;
     const int inBlock = r % BlockRows;
     return inBlock < it.value().rows.size() ? &it.value().rows[inBlock] : nullptr;
+}
+
+QVector<GridRow> GridModel::readBlockAt(int block) const
+{
+    const qint64 start = qint64(block) * BlockRows;
+    const int count = int(qMin<qint64>(BlockRows, rows_ - start));
+    if (count <= 0)
+        return {};
+    // Scrolling on from the block before continues after its last key, so another desk's insert
+    // or delete neither repeats nor skips a row there.
+    const auto before = blocks_.constFind(block - 1);
+    if (before != blocks_.cend() && before.value().rows.size() == BlockRows) {
+        const GridRow after = keyOf(before.value().rows.last());
+        return readGridPage(dm().db(), query_, &after, count).rows;
+    }
+    const qint64 fromEnd = rows_ - (start + count);
+    if (start <= fromEnd)
+        return readGridBlock(dm().db(), query_, start, count, false).rows;
+    return readGridBlock(dm().db(), query_, fromEnd, count, true).rows;
+}
+
+void GridModel::setKnownTotal(qint64 rows)
+{
+    if (known_ || query_.sql.isEmpty() || keyColumns_.contains(-1))
+        return;
+    if (!more_) {
+        known_ = true; // every row is read already
+        return;
+    }
+    // The view's rows are an int; a list longer than that ends there.
+    const int total = int(qMin<qint64>(rows, std::numeric_limits<int>::max() - BlockRows));
+    // Rows the count did not see yet (another desk's insert): keep on reading by key.
+    if (total <= rows_)
+        return;
+    beginInsertRows(QModelIndex(), rows_, total - 1);
+    rows_ = total;
+    more_ = false;
+    known_ = true;
+    endInsertRows();
 }
 
 GridRow GridModel::keyAt(int row) const

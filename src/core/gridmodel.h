@@ -50,6 +50,12 @@ QString gridListStatement(const GridQuery &q);
 // With `keysOnly` the statement selects the order's columns alone.
 QString gridPageStatement(
     const GridQuery &q, const GridRow *after, int limit, Params &params, bool keysOnly = false);
+// The statement of `limit` rows from position `offset` of the order, counted from the end when
+// `reverse` (the rows then come last first).
+QString gridBlockStatement(const GridQuery &q, qint64 offset, int limit, bool reverse, Params &params);
+// Reads up to `limit` rows from position `offset` through `db`, counted from the end when
+// `reverse`; the rows come in the list's order either way.
+GridPage readGridBlock(const QSqlDatabase &db, const GridQuery &q, qint64 offset, int limit, bool reverse);
 // Reads up to `limit` rows after `after` through `db`.
 GridPage readGridPage(
     const QSqlDatabase &db, const GridQuery &q, const GridRow *after, int limit, bool keysOnly = false);
@@ -76,6 +82,10 @@ public:
     void setFirstPage(const GridQuery &q, const GridPage &page);
     void clear();
     const GridQuery &query() const { return query_; }
+    // The list's length, counted elsewhere (the footer): every row is there at once, and a block
+    // is read by its position, from the nearer end, rather than by passing the rows before it.
+    void setKnownTotal(qint64 rows);
+    bool totalKnown() const { return known_; }
 
     const QSqlRecord &record() const { return record_; } // the field names
     // Reads on until `row` is there or the rows run out. Rows well before it are passed by their
@@ -108,6 +118,7 @@ private:
     // Files rows read from block `first` on into blocks, notes their anchors and trims the window.
     void store(int first, QVector<GridRow> rows) const;
     void noteAnchor(int block, const GridRow &after) const;
+    QVector<GridRow> readBlockAt(int block) const;
     const GridRow *row(int r) const;
 
     GridQuery query_;
@@ -115,6 +126,7 @@ private:
     QVector<int> keyColumns_;
     int rows_ = 0;
     bool more_ = false;
+    bool known_ = false; // rows_ is the list's length
     GridRow last_; // key of the last row read: where the next page starts
     int batchBlocks_ = 1;
     mutable QHash<int, Block> blocks_;

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
@@ -19,6 +20,8 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <limits>
 
 void GridViewModel::setColumns(const QList<GridColumn> &columns)
 {
@@ -221,6 +224,7 @@ FooterGrid::FooterGrid(QWidget *parent)
     applyFont();
     layout->addWidget(view_, 1);
     layout->addWidget(footer_);
+    view_->installEventFilter(this);
     connect(view_, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit currentChanged(); });
 }
@@ -229,6 +233,16 @@ void FooterGrid::applyFont()
 {
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
     footer_->fitHeight();
+}
+
+bool FooterGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // End jumps to the last row by its position once the list's length is known; a list whose
+    // footer has not counted it yet is counted now rather than read row by row to its end.
+    if (watched == view_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_End)
+        guarded([this] { learnLength(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void FooterGrid::changeEvent(QEvent *event)
@@ -326,11 +340,19 @@ void FooterGrid::applyHeader()
 void FooterGrid::search(const QString &sql, const Params &params, const SortOrder &order)
 {
     const GridQuery q = GridQuery::of(sql, params, order);
-    const quint64 mine = ++*generation_;
+    ++*generation_;
     loading_ = false;
     const QString footer = footerSql(q.sql);
-    // The rows first, then the footer, both within the budget; what is left goes off the thread.
-    bool rowsShown = false;
+    const auto failed = [this, q](const QString &error) {
+        clear();
+        throw DbError(error, q.sql);
+    };
+    // What arrives from the loader is shown when it is still the latest search.
+    const auto arrived = [this](const std::function<void()> &show) {
+        loading_ = false;
+        guarded(show);
+        emit loaded();
+    };
     if (foregroundBudget.count() > 0) {
         QSqlDatabase db = dm().db();
         const auto deadline = std::chrono::steady_clock::now() + foregroundBudget;
@@ -350,33 +372,51 @@ void FooterGrid::search(const QString &sql, const Params &params, const SortOrde
         };
         GridPage page;
         if (withinBudget([&] { page = readGridPage(db, q, nullptr, GridModel::BlockRows); })) {
-            showFirstPage(q, { true, page, {} }, true);
-            rowsShown = true;
-            QVariantList aggregates;
-            if (withinBudget([&] { aggregates = readAggregates(db, footer, q.params); })) {
-                showFooter(aggregates);
+            showFirstPage(q, { true, page, {} }, !footer.isEmpty());
+            if (footer.isEmpty())
                 return;
+            query_ = q;
+            // A short list costs its footer no more than its rows: counted here. A long one is
+            // counted on the loader alone, waited for while the budget lasts, so a count that the
+            // budget would cut short is never begun twice.
+            if (page.rows.size() < GridModel::BlockRows) {
+                QVariantList aggregates;
+                if (withinBudget([&] { aggregates = readAggregates(db, footer, q.params); })) {
+                    showFooter(aggregates);
+                    return;
+                }
             }
+            auto wait = std::make_shared<GridLoadWait>();
+            loading_ = true;
+            GridLoader::instance().submit(dm().path(), q, footer, false, generation_, this,
+                [this, arrived, failed](const GridLoad &load, const QString &error) {
+                    arrived([&] {
+                        if (!error.isEmpty())
+                            failed(error);
+                        showFooter(load.aggregates);
+                    });
+                },
+                wait);
+            if (wait->waitUntil(deadline)) {
+                wait->taken = true;
+                loading_ = false;
+                if (!wait->error.isEmpty())
+                    failed(wait->error);
+                showFooter(wait->load.aggregates);
+            }
+            return;
         }
     }
-    // The old rows (or the new rows without their footer) stay until the rest arrives.
+    // The old rows stay until the new ones arrive with their footer.
     loading_ = true;
     query_ = q;
-    GridLoader::instance().submit(dm().path(), q, footer, !rowsShown, generation_, this,
-        [this, q, mine](const GridLoad &load, const QString &error) {
-            if (*generation_ != mine)
-                return;
-            loading_ = false;
-            guarded([&] {
-                if (!error.isEmpty()) {
-                    clear();
-                    throw DbError(error, q.sql);
-                }
-                if (load.withPage)
-                    showFirstPage(q, load, false);
-                showFooter(load.aggregates);
+    GridLoader::instance().submit(dm().path(), q, footer, true, generation_, this,
+        [this, q, arrived, failed](const GridLoad &load, const QString &error) {
+            arrived([&] {
+                if (!error.isEmpty())
+                    failed(error);
+                showFirstPage(q, load, false);
             });
-            emit loaded();
         });
 }
 
@@ -401,9 +441,15 @@ void FooterGrid::reopen()
     const QVariant id = model_->record().indexOf(QStringLiteral("id")) >= 0 ? value(QStringLiteral("id")) : QVariant();
     const GridQuery q = query_;
     open(q.sql, q.params, q.order);
-    // Rows may have come or gone before it; no further than the rows read before.
-    if (id.isValid() && !id.isNull() && selectWhere(QStringLiteral("id"), id, read))
-        return;
+    // Rows may have come or gone before it: looked for near where it stood when every row is
+    // reachable by its position, else no further than the rows read before.
+    if (id.isValid() && !id.isNull()) {
+        const bool found = model_->totalKnown()
+            ? selectWhereBetween(QStringLiteral("id"), id, qMax(0, row - GridModel::BlockRows), row + GridModel::BlockRows)
+            : selectWhere(QStringLiteral("id"), id, read);
+        if (found)
+            return;
+    }
     setCurrentRowNear(qMax(row, 0));
 }
 
@@ -440,14 +486,43 @@ void FooterGrid::clear()
 QString FooterGrid::footerSql(const QString &listSql) const
 {
     QStringList aggregates;
+    bool counted = false;
     for (const GridFooter &f : footers_) {
-        if (f.kind == GridFooter::Count)
+        if (f.kind == GridFooter::Count) {
             aggregates << QStringLiteral("count(*)");
-        else if (f.kind == GridFooter::Sum)
+            counted = true;
+        } else if (f.kind == GridFooter::Sum) {
             aggregates << QStringLiteral("sum(") + Sql::ident(f.field) + u')';
+        }
     }
+    // The grid's length comes with the sums, in the same pass over the rows.
+    if (!aggregates.isEmpty() && !counted)
+        aggregates << QStringLiteral("count(*)");
     // One aggregate over the same rows the grid lists.
     return aggregates.isEmpty() ? QString() : footerStatement(aggregates.join(u','), listSql);
+}
+
+int FooterGrid::countAggregate() const
+{
+    int k = 0;
+    for (const GridFooter &f : footers_) {
+        if (f.kind == GridFooter::Count)
+            return k;
+        if (f.kind == GridFooter::Sum)
+            ++k;
+    }
+    return k; // the count added after the sums
+}
+
+void FooterGrid::learnLength()
+{
+    if (!isOpen() || model_->totalKnown() || !model_->canFetchMore())
+        return;
+    // A list without a footer to count it is counted once, when the operator goes to its end.
+    const QVariantList n = readAggregates(
+        dm().db(), footerStatement(QStringLiteral("count(*)"), query_.sql), query_.params);
+    if (!n.isEmpty())
+        model_->setKnownTotal(n.first().toLongLong());
 }
 
 void FooterGrid::runFooter() { showFooter(readAggregates(dm().db(), footerSql(query_.sql), query_.params)); }
@@ -484,6 +559,8 @@ void FooterGrid::showFooter(const QVariantList &aggregates, bool pending)
         }
     }
     footer_->placeCells();
+    if (!pending && countAggregate() < aggregates.size())
+        model_->setKnownTotal(aggregates.at(countAggregate()).toLongLong());
 }
 
 bool FooterGrid::hasCurrent() const { return currentRow() >= 0; }
@@ -607,10 +684,15 @@ int FooterGrid::findNext(const QString &text, const QString &field, int after) c
 
 bool FooterGrid::selectWhere(const QString &field, const QVariant &value, int maxRows)
 {
+    return selectWhereBetween(field, value, 0, maxRows < 0 ? std::numeric_limits<int>::max() : maxRows);
+}
+
+bool FooterGrid::selectWhereBetween(const QString &field, const QVariant &value, int from, int to)
+{
     const int col = model_->recordColumn(field);
     if (col < 0)
         return false;
-    for (int row = 0; (maxRows < 0 || row < maxRows) && fetchUntil(row); ++row) {
+    for (int row = from; row < to && fetchUntil(row); ++row) {
         if (model_->rawValue(row, col) == value) {
             setCurrentRow(row);
             return true;

@@ -145,6 +145,10 @@ private:
     void keepHeaderState();
     void applyFont();
     QString footerSql(const QString &listSql) const;
+    bool selectWhereBetween(const QString &field, const QVariant &value, int from, int to);
+    int countAggregate() const; // where the footer statement carries the list's length
+    void learnLength(); // counts a list whose footer does not
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void runFooter();
     void showFooter(const QVariantList &aggregates, bool pending = false);
     void showFirstPage(const GridQuery &q, const GridLoad &load, bool footerPending);

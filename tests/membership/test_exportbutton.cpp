@@ -59,7 +59,7 @@ private slots:
     {
         members(600);
         browser().show();
-        QVERIFY(browser().membersGrid->rowCount() < 600);
+        QVERIFY(browser().membersGrid->model()->rowsHeld() < 600);
         QTest::mouseClick(browser().exportButton, Qt::LeftButton);
         QCOMPARE(fx_->prompt().texts(), QStringList { QStringLiteral("导出成功！共导出600条记录。") });
         const QStringList l = lines();

@@ -87,14 +87,21 @@ struct PgProxy::State {
         return true;
     }
 
-    // After a cut that let the message through: the server's answer is read and dropped until it
-    // hangs up, so that nothing it was sent is lost on the way.
-    void drain(int server) const
+    // Reads and drops the server's answer up to its ReadyForQuery message.
+    void awaitReady(int server) const
     {
+        QByteArray answer;
         char buffer[4096];
-        for (int waited = 0; waited < 50 && !stopping; ++waited) {
+        for (int waited = 0; waited < 300 && !stopping; ++waited) {
             pollfd fd { server, POLLIN, 0 };
-            if (::poll(&fd, 1, 100) > 0 && ::recv(server, buffer, sizeof buffer, 0) <= 0)
+            if (::poll(&fd, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            answer.append(buffer, n);
+            if (answer.size() >= 6 && answer.at(answer.size() - 6) == 'Z'
+                && answer.mid(answer.size() - 5, 4) == QByteArray("\0\0\0\5", 4))
                 return;
         }
     }
@@ -153,12 +160,12 @@ struct PgProxy::State {
                 }
                 Cut how = Cut::Before;
                 if (cuts(message.at(0), message.mid(5), how)) {
+                    // After: the statement has run on the server when the desk loses its answer,
+                    // however slow the server is to get to it.
+                    if (how == Cut::After && sendAll(server, message.constData(), message.size()))
+                        awaitReady(server);
                     ::close(client);
                     client = -1;
-                    if (how == Cut::After && sendAll(server, message.constData(), message.size())) {
-                        ::shutdown(server, SHUT_WR);
-                        drain(server);
-                    }
                     open = false;
                     break;
                 }

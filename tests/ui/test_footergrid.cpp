@@ -191,8 +191,19 @@ private slots:
         QCOMPARE(grid.footerText("czje"), QString("0.00"));
     }
 
-    void largeTableIsFetchedAsTheViewScrolls()
+    void everyRowIsReachableByItsPosition_data()
     {
+        QTest::addColumn<QList<GridFooter>>("footers");
+        QTest::addColumn<bool>("countedAtOnce");
+        QTest::newRow("counted by the footer") << memberFooters() << true;
+        QTest::newRow("summed by the footer")
+            << QList<GridFooter> { { "sycs", GridFooter::Sum, {}, GridDisplay::Integer } } << true;
+        QTest::newRow("no footer") << QList<GridFooter>() << false;
+    }
+    void everyRowIsReachableByItsPosition()
+    {
+        QFETCH(QList<GridFooter>, footers);
+        QFETCH(bool, countedAtOnce);
         const int total = 3000;
         {
             QSqlQuery q(dm().db());
@@ -208,25 +219,58 @@ private slots:
         }
         FooterGrid grid;
         grid.setColumns(memberColumns());
-        grid.setFooters(memberFooters());
+        grid.setFooters(footers);
         grid.resize(600, 400);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         grid.open("select * from hyda");
-        // The footer knows every row, the view holds only what was fetched.
-        QCOMPARE(grid.footerText("xm"), QString::number(total));
-        QCOMPARE(grid.footerText("sycs"), QString::number(total));
-        const int first = grid.rowCount();
-        QVERIFY(first > 0);
-        QVERIFY(first < total);
-        QScrollBar *bar = grid.view()->verticalScrollBar();
-        for (int step = 0; step < 100 && grid.rowCount() < total; ++step) {
-            bar->setValue(bar->maximum());
+        QCOMPARE(grid.rowCount() == total, countedAtOnce);
+        const int window = GridModel::WindowBlocks * GridModel::BlockRows;
+        // The row a key or the thumb lands on is the one at that place in the order, and the rows
+        // passed over are never read.
+        const auto shownFirst = [&] {
             QCoreApplication::processEvents();
-        }
-        QVERIFY(grid.rowCount() > first);
+            const int row = grid.view()->rowAt(0);
+            return row >= 0 && grid.value(row, "hykh").toString() == QString::number(row) ? row : -1;
+        };
+        QTest::keyClick(grid.view(), Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(grid.rowCount(), total);
-        QCOMPARE(grid.value(total - 1, "hykh").toString(), QString::number(total - 1));
+        QCOMPARE(grid.currentRow(), total - 1);
+        QCOMPARE(grid.value("hykh").toString(), QString::number(total - 1));
+        QVERIFY(grid.model()->rowsHeld() <= 3 * GridModel::BlockRows);
+        QScrollBar *bar = grid.view()->verticalScrollBar();
+        for (const double at : { 0.5, 0.21, 0.77, 0.0 }) {
+            bar->setValue(int(bar->maximum() * at));
+            const int row = shownFirst();
+            QVERIFY2(row >= 0, qPrintable(QString::number(at)));
+            QCOMPARE(row, bar->value());
+        }
+        QTest::keyClick(grid.view(), Qt::Key_End);
+        QTest::keyClick(grid.view(), Qt::Key_PageUp);
+        QVERIFY(grid.currentRow() < total - 1);
+        QCOMPARE(grid.value("hykh").toString(), QString::number(grid.currentRow()));
+        QTest::keyClick(grid.view(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid.currentRow(), 0);
+        QVERIFY(grid.model()->rowsHeld() <= window);
+    }
+
+    // Scrolling on from a block shown continues after its last key: another desk's rows added
+    // before it neither repeat nor shift the rows that follow.
+    void scrollingOnContinuesAfterTheLastKey()
+    {
+        for (int i = 0; i < 600; ++i)
+            dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs) values('%1','x',1)").arg(i, 4, 10, QChar(u'0')));
+        FooterGrid grid;
+        grid.setColumns(memberColumns());
+        grid.setFooters(memberFooters());
+        grid.resize(600, 400);
+        grid.show();
+        grid.open("select * from hyda order by hykh");
+        QCOMPARE(grid.rowCount(), 600);
+        QCOMPARE(grid.value(GridModel::BlockRows - 1, "hykh").toString(), QString("0255"));
+        for (int i = 0; i < 5; ++i)
+            dm().exec(QStringLiteral("insert into hyda(hykh,xm,sycs) values('000%1a','x',1)").arg(i));
+        QCOMPARE(grid.value(GridModel::BlockRows, "hykh").toString(), QString("0256"));
     }
 
     void columnsAreFoundByNameWhateverTheSelectOrder_data()
