@@ -36,10 +36,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextStream>
 #include <QWindow>
 
@@ -188,6 +190,47 @@ double floorFirstPage(sqlite3 *db, const GridQuery &q, const QString &aggregates
     return ms(t0, Steady::now());
 }
 
+// The longest the GUI thread went without turning its event loop while it lives: what the
+// operator feels as a frozen screen.
+class StallWatch : public QObject {
+public:
+    StallWatch()
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            const auto now = Steady::now();
+            longest_ = std::max(longest_, ms(last_, now));
+            last_ = now;
+        });
+        last_ = Steady::now();
+        timer_.start();
+    }
+    // Counts up to now, as if the loop turned here.
+    double longest()
+    {
+        longest_ = std::max(longest_, ms(last_, Steady::now()));
+        return longest_;
+    }
+
+private:
+    QTimer timer_;
+    Steady::time_point last_;
+    double longest_ = 0;
+};
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // Until a search read off the GUI thread has arrived.
 void waitLoaded(FooterGrid &grid)
 {
@@ -275,14 +318,28 @@ int main(int argc, char **argv)
     browser.resize(1024, 738);
     {
         Row r { QStringLiteral("open the member browser") };
-        std::vector<double> program, floors;
+        std::vector<double> program, floors, stalls;
+        int paints = 0;
         for (int round = 0; round < 5; ++round) {
             browser.hide();
-            program.push_back(step(*browser.membersGrid, [&] { browser.show(); }, r));
+            QCoreApplication::processEvents();
+            PaintCounter counter(browser.membersGrid->view()->viewport());
+            const auto t0 = Steady::now();
+            StallWatch watch;
+            browser.show();
+            waitLoaded(*browser.membersGrid);
+            // Whatever the rows' arrival set off, until the loop is idle.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            program.push_back(ms(t0, Steady::now()));
+            stalls.push_back(watch.longest());
+            paints = std::max(paints, counter.paints);
             floors.push_back(floorFirstPage(db, browser.membersGrid->model()->query(), memberAggregates));
         }
         r.program = median(program);
+        r.gui = median(stalls);
         r.floor = median(floors);
+        r.note = QStringLiteral("GUI held: the longest the event loop stood still; the grid painted %1 time(s)").arg(paints);
         rows.push_back(r);
     }
 
@@ -358,6 +415,39 @@ int main(int argc, char **argv)
                 .arg(total)
                 .arg(added, 0, 'f', 1)
                 .arg(grid.model()->rowsHeld()) });
+    }
+    // Ctrl+End from the first page of every member: the count the footer has, the last block.
+    {
+        FooterGrid &grid = *browser.membersGrid;
+        std::vector<double> program, floors;
+        double added = 0;
+        int held = 0;
+        for (int round = 0; round < 5; ++round) {
+            browser.searchModeCombo->setCurrentText(QStringLiteral("姓名"));
+            browser.searchModeCombo->setCurrentText(QStringLiteral("全部"));
+            waitLoaded(grid);
+            QCoreApplication::processEvents();
+            grid.view()->setFocus();
+            const double before = residentMb();
+            const auto t0 = Steady::now();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::sendEvent(grid.view(), &press);
+            grid.view()->viewport()->repaint();
+            program.push_back(ms(t0, Steady::now()));
+            added = std::max(added, residentMb() - before);
+            held = grid.model()->rowsHeld();
+            if (grid.currentRow() != grid.rowCount() - 1 || grid.rowCount() < 1000000)
+                out << "Ctrl+End did not reach the last member\n";
+            // The floor: the count and the last page, on the raw API.
+            const GridQuery q = grid.model()->query();
+            const auto f0 = Steady::now();
+            rawStatement(db, footerStatement(QStringLiteral("count(*)"), q.sql), q.params);
+            Params p;
+            rawStatement(db, gridBlockStatement(q, 0, GridModel::BlockRows, true, p), p);
+            floors.push_back(ms(f0, Steady::now()));
+        }
+        rows.push_back({ QStringLiteral("Ctrl+End to the last member"), median(program), median(program),
+            median(floors), QStringLiteral("+%1 MB; %2 rows held; floor: count + last page").arg(added, 0, 'f', 1).arg(held) });
     }
     out << "scroll measured\n";
     out.flush();

@@ -7,6 +7,7 @@
 //   name=text     types text into the control of that name (keys; an input-method commit for Chinese)
 //   name:enter    presses Enter in that control
 //   name:down     presses the down arrow in that control (the next row of a grid)
+//   name:end      presses End in that control (the last row of a grid)
 //   name:clear    empties that edit (a date edit then takes a whole date typed as digits)
 //   name:click    clicks that button
 //   ok, cancel    presses OK or Cancel on the message box that is open
@@ -95,6 +96,9 @@ bool runStep(QWidget *screen, const QString &step)
     } else if (step.endsWith(QStringLiteral(":down"))) {
         w->setFocus();
         sendKey(w, Qt::Key_Down, QString());
+    } else if (step.endsWith(QStringLiteral(":end"))) {
+        w->setFocus();
+        sendKey(w, Qt::Key_End, QString());
     } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && step.endsWith(QStringLiteral(":click"))) {
         b->click();
     } else {

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 void GridViewModel::setColumns(const QList<GridColumn> &columns)
 {
@@ -124,6 +125,67 @@ QVariant GridViewModel::headerData(int section, Qt::Orientation o, int role) con
 
 // The footer row, under the columns it belongs to and scrolled with them. Each cell is a label of
 // its own, so screen readers and automation tools read the counts and sums.
+// Row numbers as wide as those on screen need, not as the list's last: a list's length arriving
+// from its footer then leaves the columns where they are.
+class RowNumbers : public QHeaderView {
+public:
+    explicit RowNumbers(QWidget *parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+    }
+    QSize sizeHint() const override
+    {
+        if (count() == 0)
+            return QHeaderView::sizeHint();
+        return sectionSizeFromContents(logicalIndex(0)).expandedTo(sectionSizeFromContents(logicalIndex(lastShown())));
+    }
+    int lastShown() const
+    {
+        const int last = visualIndexAt(viewport()->height() - 1);
+        return last < 0 ? count() - 1 : last;
+    }
+};
+
+// A list that only grew below the rows on screen moves the scroll bar and leaves the rows
+// painted as they are.
+class GridView : public QTableView {
+public:
+    explicit GridView(QWidget *parent)
+        : QTableView(parent)
+    {
+        auto *numbers = new RowNumbers(this);
+        setVerticalHeader(numbers);
+        // A longer number come on screen widens the column.
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this, numbers] {
+            const int digits = QString::number(numbers->lastShown() + 1).size();
+            if (digits != shownDigits_) {
+                shownDigits_ = digits;
+                updateGeometries();
+            }
+        });
+    }
+    void setGrewBelow(bool grew) { grewBelow_ = grew; }
+    // Rows are chosen whole: Home and End go to the first and last row, as with Ctrl.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+    void doItemsLayout() override
+    {
+        if (std::exchange(grewBelow_, false)) {
+            updateGeometries();
+            return;
+        }
+        QTableView::doItemsLayout();
+    }
+
+private:
+    bool grewBelow_ = false;
+    int shownDigits_ = 0;
+};
+
 class FooterBar : public QWidget {
 public:
     FooterBar(QTableView *view, QWidget *parent)
@@ -201,7 +263,7 @@ FooterGrid::FooterGrid(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    view_ = new QTableView(this);
+    view_ = new GridView(this);
     view_->setObjectName(QStringLiteral("grid"));
     model_ = new GridViewModel(this);
     view_->setModel(model_);
@@ -343,16 +405,6 @@ void FooterGrid::search(const QString &sql, const Params &params, const SortOrde
     ++*generation_;
     loading_ = false;
     const QString footer = footerSql(q.sql);
-    const auto failed = [this, q](const QString &error) {
-        clear();
-        throw DbError(error, q.sql);
-    };
-    // What arrives from the loader is shown when it is still the latest search.
-    const auto arrived = [this](const std::function<void()> &show) {
-        loading_ = false;
-        guarded(show);
-        emit loaded();
-    };
     if (foregroundBudget.count() > 0) {
         QSqlDatabase db = dm().db();
         const auto deadline = std::chrono::steady_clock::now() + foregroundBudget;
@@ -372,52 +424,56 @@ void FooterGrid::search(const QString &sql, const Params &params, const SortOrde
         };
         GridPage page;
         if (withinBudget([&] { page = readGridPage(db, q, nullptr, GridModel::BlockRows); })) {
-            showFirstPage(q, { true, page, {} }, !footer.isEmpty());
+            const bool longList = page.rows.size() == GridModel::BlockRows;
+            showFirstPage(q, { true, std::move(page), {} }, !footer.isEmpty());
             if (footer.isEmpty())
                 return;
-            query_ = q;
             // A short list costs its footer no more than its rows: counted here. A long one is
-            // counted on the loader alone, waited for while the budget lasts, so a count that the
-            // budget would cut short is never begun twice.
-            if (page.rows.size() < GridModel::BlockRows) {
-                QVariantList aggregates;
-                if (withinBudget([&] { aggregates = readAggregates(db, footer, q.params); })) {
-                    showFooter(aggregates);
-                    return;
-                }
+            // counted on the loader alone, waited for while the budget lasts, so that a count
+            // the budget would cut short is never begun twice.
+            QVariantList aggregates;
+            if (!longList && withinBudget([&] { aggregates = readAggregates(db, footer, q.params); })) {
+                showFooter(aggregates);
+                return;
             }
             auto wait = std::make_shared<GridLoadWait>();
-            loading_ = true;
-            GridLoader::instance().submit(dm().path(), q, footer, false, generation_, this,
-                [this, arrived, failed](const GridLoad &load, const QString &error) {
-                    arrived([&] {
-                        if (!error.isEmpty())
-                            failed(error);
-                        showFooter(load.aggregates);
-                    });
-                },
-                wait);
+            load(q, footer, false, wait);
             if (wait->waitUntil(deadline)) {
                 wait->taken = true;
                 loading_ = false;
-                if (!wait->error.isEmpty())
-                    failed(wait->error);
-                showFooter(wait->load.aggregates);
+                showLoad(q, wait->load, wait->error);
             }
             return;
         }
     }
     // The old rows stay until the new ones arrive with their footer.
+    load(q, footer, true, {});
+}
+
+void FooterGrid::load(const GridQuery &q, const QString &footer, bool withPage, std::shared_ptr<GridLoadWait> wait)
+{
     loading_ = true;
     query_ = q;
-    GridLoader::instance().submit(dm().path(), q, footer, true, generation_, this,
-        [this, q, arrived, failed](const GridLoad &load, const QString &error) {
-            arrived([&] {
-                if (!error.isEmpty())
-                    failed(error);
-                showFirstPage(q, load, false);
-            });
-        });
+    GridLoader::instance().submit(
+        dm().path(), q, footer, withPage, generation_, this,
+        [this, q](const GridLoad &load, const QString &error) {
+            loading_ = false;
+            guarded([&] { showLoad(q, load, error); });
+            emit loaded();
+        },
+        std::move(wait));
+}
+
+void FooterGrid::showLoad(const GridQuery &q, const GridLoad &load, const QString &error)
+{
+    if (!error.isEmpty()) {
+        clear();
+        throw DbError(error, q.sql);
+    }
+    if (load.withPage)
+        showFirstPage(q, load, false);
+    else
+        showFooter(load.aggregates);
 }
 
 void FooterGrid::showFirstPage(const GridQuery &q, const GridLoad &load, bool footerPending)
@@ -502,6 +558,20 @@ QString FooterGrid::footerSql(const QString &listSql) const
     return aggregates.isEmpty() ? QString() : footerStatement(aggregates.join(u','), listSql);
 }
 
+void FooterGrid::setLength(qint64 rows)
+{
+    if (model_->totalKnown())
+        return;
+    const int before = model_->rowCount();
+    // Every row on screen is there already: only the scroll bar has to follow.
+    const int lastShown = view_->rowAt(view_->viewport()->height() - 1);
+    auto *view = static_cast<GridView *>(view_);
+    view->setGrewBelow(before > 0 && lastShown >= 0 && lastShown < before - 1);
+    model_->setKnownTotal(rows);
+    if (model_->rowCount() == before)
+        view->setGrewBelow(false);
+}
+
 int FooterGrid::countAggregate() const
 {
     int k = 0;
@@ -522,7 +592,7 @@ void FooterGrid::learnLength()
     const QVariantList n = readAggregates(
         dm().db(), footerStatement(QStringLiteral("count(*)"), query_.sql), query_.params);
     if (!n.isEmpty())
-        model_->setKnownTotal(n.first().toLongLong());
+        setLength(n.first().toLongLong());
 }
 
 void FooterGrid::runFooter() { showFooter(readAggregates(dm().db(), footerSql(query_.sql), query_.params)); }
@@ -560,7 +630,7 @@ void FooterGrid::showFooter(const QVariantList &aggregates, bool pending)
     }
     footer_->placeCells();
     if (!pending && countAggregate() < aggregates.size())
-        model_->setKnownTotal(aggregates.at(countAggregate()).toLongLong());
+        setLength(aggregates.at(countAggregate()).toLongLong());
 }
 
 bool FooterGrid::hasCurrent() const { return currentRow() >= 0; }

@@ -148,10 +148,15 @@ private:
     bool selectWhereBetween(const QString &field, const QVariant &value, int from, int to);
     int countAggregate() const; // where the footer statement carries the list's length
     void learnLength(); // counts a list whose footer does not
+    void setLength(qint64 rows);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void runFooter();
     void showFooter(const QVariantList &aggregates, bool pending = false);
     void showFirstPage(const GridQuery &q, const GridLoad &load, bool footerPending);
+    // Reads the footer, with the first page or without, on the loader; shown when it arrives,
+    // unless the caller took it from `wait` first.
+    void load(const GridQuery &q, const QString &footer, bool withPage, std::shared_ptr<GridLoadWait> wait);
+    void showLoad(const GridQuery &q, const GridLoad &load, const QString &error);
     void applyHeader();
     int columnOf(const QString &field) const;
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +68,18 @@ private slots:
         QCOMPARE(l.first(), QStringLiteral("会员卡号,姓名,手机,车型,办卡日期,状态,使用次数,车牌号码"));
         QCOMPARE(l[600], QStringLiteral("K600,会员600,139,轿车,2024-03-01 09:00:00,正常,2,"));
         QCOMPARE(l.last(), QStringLiteral("会员数：,600,,,,余次：,1200,"));
+    }
+
+    // Rows are chosen whole: End and Home go to the last and first member.
+    void endAndHomeGoToTheLastAndFirstMember()
+    {
+        members(600);
+        browser().show();
+        QTableView *view = browser().membersGrid->view();
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(browser().membersGrid->value("hykh").toString(), QString("K600"));
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(browser().membersGrid->value("hykh").toString(), QString("K1"));
     }
 
     void cancelledFromTheProgressDialog()
