@@ -1,6 +1,7 @@
-// 导出 of the consumption query's whole result, 1,000,000 records, to XLSX: the program's export
-// (the row count for the progress bar, then Export::write) against the floor, the same statement
-// stepped on the raw SQLite C API with every cell written by libxlsxwriter alone (constant memory).
+// 导出 of the consumption query's whole result, 1,000,000 records, to XLSX and to CSV: the
+// program's export (the row count for the progress bar, then Export::write) against the floor, the
+// same statement stepped on the raw SQLite C API with every cell written by libxlsxwriter alone
+// (constant memory), or the same CSV bytes built and written by hand.
 // Each side runs in a child process of its own, so its peak memory is its own; the sides alternate.
 #include "core/export.h"
 #include "data/dmcode.h"
@@ -23,6 +24,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,13 +69,13 @@ QList<Export::Column> columns()
     };
 }
 
-void program(const QString &database, const QString &out)
+void program(const QString &database, const QString &out, Export::Format format)
 {
     if (!dm().open(database))
         std::exit(2);
     const Params params { { "hykh", QStringLiteral("%") }, { "xkh", QStringLiteral("%") } };
     const qint64 total = Export::countRows(QString::fromUtf8(kSql), params);
-    Export::Job job { out, Export::Format::Xlsx, QString::fromUtf8(kSql), params, columns(),
+    Export::Job job { out, format, QString::fromUtf8(kSql), params, columns(),
         { QStringLiteral("消费次数："), QString::number(total) }, [](qint64) { return true; } };
     if (Export::write(job) != kRecords)
         std::exit(3);
@@ -126,6 +129,72 @@ void floor(const QByteArray &database, const QByteArray &out)
         std::exit(4);
 }
 
+// The same CSV bytes from the raw API: each cell as stored, the amount in two places, the
+// guard and quotes where a cell needs them.
+void floorCsv(const QByteArray &database, const QByteArray &out)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(database.constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(db, kSql, -1, &st, nullptr), db, "prepare");
+    sqlite3_bind_text(st, 1, "%", 1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, "%", 1, SQLITE_STATIC);
+    std::FILE *f = std::fopen(out.constData(), "wb");
+    std::string buffer = "\xEF\xBB\xBF日期,会员卡号,姓名,手机,可用次数,消费金额,冲销\r\n";
+    const int col[] = { 1, 2, 4, 5, 10, 8, 11 };
+    const auto text = [&](int c) {
+        if (sqlite3_column_type(st, c) == SQLITE_NULL)
+            return;
+        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        const int n = sqlite3_column_bytes(st, c);
+        const bool quote = std::memchr(p, ',', n) || std::memchr(p, '"', n) || std::memchr(p, '\n', n)
+            || std::memchr(p, '\r', n);
+        if (quote)
+            buffer += '"';
+        if (n > 0 && std::strchr("=+-@\t\r", p[0]))
+            buffer += '\'';
+        for (int k = 0; k < n; ++k) {
+            if (quote && p[k] == '"')
+                buffer += '"';
+            buffer += p[k];
+        }
+        if (quote)
+            buffer += '"';
+    };
+    long rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < 4; ++c) {
+            text(col[c]);
+            buffer += ',';
+        }
+        if (sqlite3_column_type(st, col[4]) != SQLITE_NULL)
+            buffer += std::to_string(sqlite3_column_int64(st, col[4]));
+        buffer += ',';
+        if (sqlite3_column_type(st, col[5]) != SQLITE_NULL) {
+            const long long v = sqlite3_column_int64(st, col[5]);
+            const long long cents = (v >= 0 ? v + 50 : v - 50) / 100;
+            char money[32];
+            std::snprintf(money, sizeof money, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100,
+                std::llabs(cents) % 100);
+            buffer += money;
+        }
+        buffer += ',';
+        text(col[6]);
+        buffer += "\r\n";
+        if (buffer.size() >= (1 << 16)) {
+            std::fwrite(buffer.data(), 1, buffer.size(), f);
+            buffer.clear();
+        }
+        ++rows;
+    }
+    buffer += "消费次数：," + std::to_string(rows) + "\r\n";
+    std::fwrite(buffer.data(), 1, buffer.size(), f);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (std::fclose(f) != 0 || rows != kRecords)
+        std::exit(4);
+}
+
 struct Run {
     double seconds;
     double cpu;
@@ -171,32 +240,51 @@ int main(int argc, char **argv)
     const QString database = QDir(dir.path()).filePath(QStringLiteral("Database/data.mdb"));
     Schema::createFile(database);
     buildFixture(database.toUtf8());
-    const QString programFile = QDir(dir.path()).filePath(QStringLiteral("program.xlsx"));
-    const QString floorFile = QDir(dir.path()).filePath(QStringLiteral("floor.xlsx"));
-
     // What a child holds before any export: the process with Qt and the database open.
     const Run idle = inChild([&] { dm().open(database); });
-    std::vector<double> pt, ft, pc, fc;
-    long pm = 0, fm = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        const Run p = inChild([&] { program(database, programFile); });
-        const Run f = inChild([&] { floor(database.toUtf8(), floorFile.toUtf8()); });
-        pt.push_back(p.seconds);
-        ft.push_back(f.seconds);
-        pc.push_back(p.cpu);
-        fc.push_back(f.cpu);
-        pm = std::max(pm, p.peakKb);
-        fm = std::max(fm, f.peakKb);
+    for (const char *kind : { "xlsx", "csv" }) {
+        const bool csv = qstrcmp(kind, "csv") == 0;
+        const QString programFile = QDir(dir.path()).filePath(QStringLiteral("program.") + QLatin1String(kind));
+        const QString floorFile = QDir(dir.path()).filePath(QStringLiteral("floor.") + QLatin1String(kind));
+        std::vector<double> pt, ft, pc, fc;
+        long pm = 0, fm = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            const Run p = inChild([&] {
+                program(database, programFile, csv ? Export::Format::Csv : Export::Format::Xlsx);
+            });
+            const Run f = inChild([&] {
+                if (csv)
+                    floorCsv(database.toUtf8(), floorFile.toUtf8());
+                else
+                    floor(database.toUtf8(), floorFile.toUtf8());
+            });
+            pt.push_back(p.seconds);
+            ft.push_back(f.seconds);
+            pc.push_back(p.cpu);
+            fc.push_back(f.cpu);
+            pm = std::max(pm, p.peakKb);
+            fm = std::max(fm, f.peakKb);
+        }
+        out << "export of " << kRecords << " consumption records to " << QString::fromLatin1(kind).toUpper()
+            << ", median of " << kRuns << " runs each:\n";
+        out << "  program (count + Export::write): " << QString::number(median(pt), 'f', 2) << " s, CPU "
+            << QString::number(median(pc), 'f', 2) << " s, peak memory " << pm / 1024 << " MB\n";
+        out << (csv ? "  floor (raw SQLite, the same bytes written): " : "  floor (raw SQLite + libxlsxwriter): ")
+            << QString::number(median(ft), 'f', 2) << " s, CPU " << QString::number(median(fc), 'f', 2)
+            << " s, peak memory " << fm / 1024 << " MB\n";
+        out << "  ratio program/floor: time " << QString::number(median(pt) / median(ft), 'f', 2) << ", CPU "
+            << QString::number(median(pc) / median(fc), 'f', 2) << "\n";
+        out << "  file sizes: program " << QFileInfo(programFile).size() / 1024 << " KB, floor "
+            << QFileInfo(floorFile).size() / 1024 << " KB\n";
+        if (csv) {
+            QFile a(programFile), b(floorFile);
+            a.open(QIODevice::ReadOnly);
+            b.open(QIODevice::ReadOnly);
+            out << "  the two files are " << (a.readAll() == b.readAll() ? "the same bytes" : "NOT the same bytes")
+                << "\n";
+        }
+        out.flush();
     }
-    out << "export of " << kRecords << " consumption records to XLSX, median of " << kRuns << " runs each:\n";
-    out << "  program (count + Export::write): " << QString::number(median(pt), 'f', 2) << " s, CPU "
-        << QString::number(median(pc), 'f', 2) << " s, peak memory " << pm / 1024 << " MB\n";
-    out << "  floor (raw SQLite + libxlsxwriter): " << QString::number(median(ft), 'f', 2) << " s, CPU "
-        << QString::number(median(fc), 'f', 2) << " s, peak memory " << fm / 1024 << " MB\n";
     out << "  idle child (Qt + database open): peak memory " << idle.peakKb / 1024 << " MB\n";
-    out << "  ratio program/floor: time " << QString::number(median(pt) / median(ft), 'f', 2) << ", CPU "
-        << QString::number(median(pc) / median(fc), 'f', 2) << "\n";
-    out << "  file sizes: program " << QFileInfo(programFile).size() / 1024 << " KB, floor "
-        << QFileInfo(floorFile).size() / 1024 << " KB\n";
     return 0;
 }

@@ -10,11 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
 #include <xlsxwriter.h>
+
+#include <charconv>
+#include <cstring>
 
 #include <cstdio>
 #include <memory>
@@ -65,6 +70,92 @@ QByteArray csvField(const QString &text)
     return s.toUtf8();
 }
 
+sqlite3 *sqliteOf(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.constData());
+    return nullptr;
+}
+
+// A statement on SQLite's own interface, so its rows are read as the bytes it holds.
+class RawStatement {
+public:
+    RawStatement(const QSqlDatabase &db, sqlite3 *handle, const QString &sql, const QString &shown, const Params &params)
+        : db_(db)
+        , handle_(handle)
+        , shown_(shown)
+    {
+        const QByteArray text = sql.toUtf8();
+        check(sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st_, nullptr));
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            const int i = sqlite3_bind_parameter_index(st_, (u':' + it.key()).toUtf8().constData());
+            if (i > 0)
+                bind(i, it.value());
+        }
+    }
+    ~RawStatement() { sqlite3_finalize(st_); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+
+    sqlite3_stmt *get() const { return st_; }
+    // The column of that name, letter case ignored; -1 when there is none.
+    int column(const QString &name) const
+    {
+        for (int i = 0; i < sqlite3_column_count(st_); ++i)
+            if (name.compare(QString::fromUtf8(sqlite3_column_name(st_, i)), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    bool next()
+    {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            check(rc);
+        return false;
+    }
+
+private:
+    void bind(int i, const QVariant &v)
+    {
+        if (v.isNull() || !v.isValid()) {
+            sqlite3_bind_null(st_, i);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            sqlite3_bind_int64(st_, i, v.toLongLong());
+            return;
+        case QMetaType::Double:
+            sqlite3_bind_double(st_, i, v.toDouble());
+            return;
+        default:
+            const QByteArray text = v.toString().toUtf8();
+            sqlite3_bind_text(st_, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    void check(int rc) const
+    {
+        if (rc == SQLITE_OK)
+            return;
+        // Told as any other failed statement: busy as busy, the rest in Chinese first.
+        Sql::fail(db_,
+            QSqlError(QString::fromUtf8(sqlite3_errmsg(handle_)), QString(), QSqlError::StatementError,
+                QString::number(sqlite3_extended_errcode(handle_))),
+            shown_);
+    }
+
+    QSqlDatabase db_;
+    sqlite3 *handle_;
+    QString shown_;
+    sqlite3_stmt *st_ = nullptr;
+};
+
 class Writer {
 public:
     virtual ~Writer() = default;
@@ -100,8 +191,25 @@ public:
         line(cells);
     }
     void footer(const QList<Export::Column> &, const QStringList &texts) override { line(texts); }
+
+    // A row straight from SQLite's own bytes: a cell goes through QString only when its stored
+    // type is not the one its column shows (a real, a blob, a number shown as a date).
+    void row(const QList<Export::Column> &columns, sqlite3_stmt *st, const QList<int> &at)
+    {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                pending_ += ',';
+            if (at[i] >= 0)
+                cell(columns[i].display, st, at[i]);
+        }
+        pending_ += "\r\n";
+        if (pending_.size() >= kFlushBytes)
+            flushPending();
+    }
+
     void finish() override
     {
+        flushPending();
         if (!file_.flush() || file_.error() != QFileDevice::NoError)
             throw AppError(QStringLiteral("写入文件失败：") + file_.fileName());
         file_.close();
@@ -121,10 +229,116 @@ private:
     }
     void put(const QByteArray &bytes)
     {
+        flushPending();
+        write(bytes);
+    }
+    void write(const QByteArray &bytes)
+    {
         if (file_.write(bytes) != bytes.size())
             throw AppError(QStringLiteral("写入文件失败：") + file_.fileName());
     }
+    void flushPending()
+    {
+        if (pending_.isEmpty())
+            return;
+        write(pending_);
+        pending_.clear();
+    }
+
+    // A field's bytes as csvField(defused(text)) would write them.
+    void field(const char *text, qsizetype size, bool guard)
+    {
+        const bool formula = guard && size > 0 && std::memchr("=+-@\t\r", text[0], 6) != nullptr;
+        bool quoted = false;
+        for (qsizetype k = 0; k < size && !quoted; ++k)
+            quoted = text[k] == '"' || text[k] == ',' || text[k] == '\n' || text[k] == '\r';
+        if (!quoted) {
+            if (formula)
+                pending_ += '\'';
+            pending_.append(text, size);
+            return;
+        }
+        pending_ += '"';
+        if (formula)
+            pending_ += '\'';
+        for (qsizetype k = 0; k < size; ++k) {
+            if (text[k] == '"')
+                pending_ += '"';
+            pending_ += text[k];
+        }
+        pending_ += '"';
+    }
+
+    void cell(GridDisplay display, sqlite3_stmt *st, int c)
+    {
+        const int type = sqlite3_column_type(st, c);
+        if (type == SQLITE_NULL)
+            return;
+        char number[32];
+        switch (display) {
+        case GridDisplay::Integer:
+        case GridDisplay::Text:
+            if (type == SQLITE_INTEGER) {
+                const auto end = std::to_chars(number, number + sizeof number, sqlite3_int64(sqlite3_column_int64(st, c))).ptr;
+                field(number, end - number, display == GridDisplay::Text);
+                return;
+            }
+            if (type == SQLITE_TEXT && display == GridDisplay::Text) {
+                field(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), true);
+                return;
+            }
+            break;
+        case GridDisplay::Money0:
+        case GridDisplay::Money00:
+            if (type == SQLITE_INTEGER) {
+                const Money m = Money::fromRaw(sqlite3_column_int64(st, c));
+                pending_.append(number, m.formatTo(number, display == GridDisplay::Money0 ? 0 : 2));
+                return;
+            }
+            break;
+        case GridDisplay::DateTime:
+        case GridDisplay::DateTimeMinutes:
+        case GridDisplay::Date:
+            if (type == SQLITE_TEXT) {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                qsizetype size = sqlite3_column_bytes(st, c);
+                const qsizetype keep = display == GridDisplay::Date ? 10
+                    : display == GridDisplay::DateTimeMinutes       ? 16
+                                                                    : size;
+                // The first characters are the first bytes while they are ASCII, as a date's are.
+                bool ascii = true;
+                for (qsizetype k = 0; k < size && k < keep && ascii; ++k)
+                    ascii = static_cast<unsigned char>(text[k]) < 0x80;
+                if (ascii || keep >= size) {
+                    field(text, qMin(size, keep), false);
+                    return;
+                }
+            }
+            break;
+        }
+        // What the driver would have made of the value, formatted as the grid shows it.
+        QVariant value;
+        switch (type) {
+        case SQLITE_INTEGER:
+            value = qlonglong(sqlite3_column_int64(st, c));
+            break;
+        case SQLITE_FLOAT:
+            value = sqlite3_column_double(st, c);
+            break;
+        case SQLITE_BLOB:
+            value = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+            break;
+        default:
+            value = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        }
+        const QString text = formatGridValue(value, display);
+        pending_ += csvField(display == GridDisplay::Text ? defused(text) : text);
+    }
+
+    static constexpr qsizetype kFlushBytes = 1 << 16;
     QFile file_;
+    QByteArray pending_;
 };
 
 class XlsxWriter : public Writer {
@@ -312,28 +526,45 @@ qint64 write(const Job &job)
     else
         out = std::make_unique<XlsxWriter>(temp->path());
     out->titles(job.columns);
-    QSqlQuery q(connection.db());
-    q.setForwardOnly(true);
-    // The grid's statement in the engine's words, so the file lists the rows the grid does.
-    if (!q.prepare(Schema::runtimeDialect(job.sql, Engines::of(connection.db()))))
-        Sql::fail(connection.db(), q.lastError(), job.sql);
-    for (auto it = job.params.begin(); it != job.params.end(); ++it)
-        q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec())
-        Sql::fail(connection.db(), q.lastError(), job.sql);
-    QList<int> at;
-    for (const Column &c : job.columns)
-        at << q.record().indexOf(c.field);
-    while (q.next()) {
-        out->row(job.columns, q, at);
-        if (++written % kProgressEvery == 0 && job.progress && !job.progress(written)) {
-            cancelled = true;
-            break;
+    const QString sql = Schema::runtimeDialect(job.sql, Engines::of(connection.db()));
+    const auto progressed = [&] { return ++written % kProgressEvery != 0 || !job.progress || job.progress(written); };
+    if (sqlite3 *handle = job.format == Format::Csv ? sqliteOf(connection.db()) : nullptr) {
+        RawStatement st(connection.db(), handle, sql, job.sql, job.params);
+        QList<int> at;
+        for (const Column &c : job.columns)
+            at << st.column(c.field);
+        auto *csv = static_cast<CsvWriter *>(out.get());
+        while (st.next()) {
+            csv->row(job.columns, st.get(), at);
+            if (!progressed()) {
+                cancelled = true;
+                break;
+            }
         }
+    } else {
+        QSqlQuery q(connection.db());
+        q.setForwardOnly(true);
+        // The grid's statement in the engine's words, so the file lists the rows the grid does.
+        if (!q.prepare(sql))
+            Sql::fail(connection.db(), q.lastError(), job.sql);
+        for (auto it = job.params.begin(); it != job.params.end(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec())
+            Sql::fail(connection.db(), q.lastError(), job.sql);
+        QList<int> at;
+        for (const Column &c : job.columns)
+            at << q.record().indexOf(c.field);
+        while (q.next()) {
+            out->row(job.columns, q, at);
+            if (!progressed()) {
+                cancelled = true;
+                break;
+            }
+        }
+        if (q.lastError().isValid())
+            Sql::fail(connection.db(), q.lastError(), job.sql);
+        q.finish();
     }
-    if (q.lastError().isValid())
-        Sql::fail(connection.db(), q.lastError(), job.sql);
-    q.finish();
     if (!cancelled) {
         if (!job.footer.isEmpty())
             out->footer(job.columns, job.footer);

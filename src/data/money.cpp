@@ -67,22 +67,37 @@ std::optional<Money> Money::fromDb(const QVariant &value)
     return Money(raw);
 }
 
-QString Money::formatDecimals(int decimals) const
+int Money::formatTo(char *out, int decimals) const
 {
     qint64 unit = 1;
     for (int k = decimals; k < 4; ++k)
         unit *= 10;
     const qint64 scaled = divRound(raw_, unit); // value in 10^-decimals
     const bool negative = scaled < 0;
-    const quint64 mag = negative ? quint64(0) - quint64(scaled) : quint64(scaled);
-    qint64 pow = 1;
-    for (int k = 0; k < decimals; ++k)
-        pow *= 10;
-    QString out = negative ? QStringLiteral("-") : QString();
-    out += QString::number(mag / quint64(pow));
+    quint64 mag = negative ? quint64(0) - quint64(scaled) : quint64(scaled);
+    // Digits from the end, the decimals first.
+    char digits[32];
+    int n = 0;
+    for (int k = 0; k < decimals; ++k, mag /= 10)
+        digits[n++] = char('0' + mag % 10);
     if (decimals > 0)
-        out += u'.' + QString::number(mag % quint64(pow)).rightJustified(decimals, u'0');
-    return out;
+        digits[n++] = '.';
+    do {
+        digits[n++] = char('0' + mag % 10);
+        mag /= 10;
+    } while (mag > 0);
+    int length = 0;
+    if (negative)
+        out[length++] = '-';
+    while (n > 0)
+        out[length++] = digits[--n];
+    return length;
+}
+
+QString Money::formatDecimals(int decimals) const
+{
+    char text[32];
+    return QString::fromLatin1(text, formatTo(text, decimals));
 }
 
 QString Money::format0() const { return formatDecimals(0); }

@@ -29,6 +29,9 @@ public:
     // The display patterns "0" and "0.00"; halves round away from zero.
     QString format0() const;
     QString format00() const;
+    // The same text as format0() (0 decimals) or format00() (2) in ASCII, written to `out`, which
+    // holds 32 characters; its length.
+    int formatTo(char *out, int decimals) const;
     // Shortest exact text, as an edit box shows it: 12345.67, 100, -0.5.
     QString toPlainString() const;
 

@@ -151,6 +151,55 @@ private slots:
         QCOMPARE(leftovers(), QStringList { "records.csv" });
     }
 
+    // Each cell as the grid shows it, whatever the engine hands over: text as it is, guarded
+    // against formulas and quoted where it must be; numbers, amounts and dates formatted.
+    void csvCellsAreWrittenAsTheGridShowsThem_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("display");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QByteArray>("expected");
+        const int text = int(GridDisplay::Text);
+        QTest::newRow("text, formula guarded") << "xm" << text << QVariant("-5") << QByteArray("'-5");
+        QTest::newRow("text, guarded and quoted") << "xm" << text << QVariant("@a,b") << QByteArray("\"'@a,b\"");
+        QTest::newRow("text with a quote") << "xm" << text << QVariant("a\"b") << QByteArray("\"a\"\"b\"");
+        QTest::newRow("text with a tab first") << "xm" << text << QVariant("\tx") << QByteArray("'\tx");
+        QTest::newRow("Chinese") << "xm" << text << QVariant("张三") << QByteArray("张三");
+        QTest::newRow("nothing") << "xm" << text << QVariant(QMetaType(QMetaType::QString)) << QByteArray();
+        QTest::newRow("number shown as text") << "kycs" << text << QVariant(-3) << QByteArray("'-3");
+        QTest::newRow("number") << "kycs" << int(GridDisplay::Integer) << QVariant(42) << QByteArray("42");
+        QTest::newRow("amount") << "xfje" << int(GridDisplay::Money00) << QVariant(qint64(123456))
+                                << QByteArray("12.35");
+        QTest::newRow("amount, whole, half away from zero")
+            << "xfje" << int(GridDisplay::Money0) << QVariant(qint64(-125000)) << QByteArray("-13");
+        QTest::newRow("day of a date-time") << "rq" << int(GridDisplay::Date) << QVariant("2024-03-15 08:05:09")
+                                            << QByteArray("2024-03-15");
+        QTest::newRow("minutes of a date-time") << "rq" << int(GridDisplay::DateTimeMinutes)
+                                                << QVariant("2024-03-15 08:05:09") << QByteArray("2024-03-15 08:05");
+        QTest::newRow("day of a Chinese text")
+            << "xm" << int(GridDisplay::Date) << QVariant("二〇二四年三月十五日早上好") << QByteArray("二〇二四年三月十五日");
+        QTest::newRow("amount in a text") << "xm" << int(GridDisplay::Money00) << QVariant("12.5") << QByteArray("0.00");
+    }
+    void csvCellsAreWrittenAsTheGridShowsThem()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, display);
+        QFETCH(QVariant, stored);
+        QFETCH(QByteArray, expected);
+        Params row { { "rq", QStringLiteral("2024-03-15 08:05:09") }, { "xm", QStringLiteral("甲") }, { "kycs", 1 },
+            { "xfje", qint64(0) } };
+        row[field] = stored;
+        dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,xm,kycs,xfje) values(:rq,'T1',:xm,:kycs,:xfje)"), row);
+        Export::Job j = job(target("cell.csv"));
+        j.params = { { "hykh", QStringLiteral("T1") } };
+        j.columns = { { field, QStringLiteral("列"), 100, GridDisplay(display) } };
+        j.footer.clear();
+        QCOMPARE(Export::write(j), 1);
+        QFile f(target("cell.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF列\r\n") + expected + "\r\n");
+    }
+
     // The export lists what the grid lists: its pattern ignores the case of ASCII letters on
     // both engines, as the grid's does.
     void patternMatchesAsTheGridDoes()
