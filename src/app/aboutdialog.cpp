@@ -3,6 +3,7 @@
 
 #include "ui/banner.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,20 +14,30 @@ AboutDialog::AboutDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("aboutFrm"));
     setWindowTitle(QStringLiteral("关于"));
-    setFixedSize(388, 227);
+    setFixedSize(388, 262);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
     outer->setSpacing(2);
     outer->addWidget(makeBanner(QStringLiteral(":/img/about_banner.svg"), 388, 112, this));
     outer->addSpacing(4);
-    for (const QString &text : { QStringLiteral("设计开发：朔岚软件工作室"),
-             QStringLiteral("版本：洗车会员计次系统 V1.0"), QStringLiteral("感谢每一位洗车店老板的信任与支持") }) {
+    const auto line = [&](const QString &text) {
         auto *l = new QLabel(text, this);
         l->setStyleSheet(QStringLiteral("color:#d01818;font-weight:bold;"));
-        l->setContentsMargins(24, 0, 0, 0);
+        l->setContentsMargins(24, 0, 12, 0);
         outer->addWidget(l);
-    }
+        return l;
+    };
+    line(QStringLiteral("设计开发：朔岚软件工作室"));
+    versionLabel = line(QStringLiteral("版本：洗车会员计次系统 V" CARWASH_VERSION));
+    versionLabel->setObjectName(QStringLiteral("lbl_version"));
+    line(QStringLiteral("感谢每一位洗车店老板的信任与支持"));
+    // The IT person reads the folder off here to back it up; a long one wraps.
+    folderLabel = line(QString());
+    folderLabel->setObjectName(QStringLiteral("lbl_folder"));
+    folderLabel->setStyleSheet(QStringLiteral("color:#35506e;"));
+    folderLabel->setWordWrap(true);
+    folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     outer->addStretch(1);
     auto *row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 12, 0);
@@ -40,3 +51,10 @@ AboutDialog::AboutDialog(QWidget *parent)
 }
 
 void AboutDialog::closeBox() { close(); }
+
+void AboutDialog::showEvent(QShowEvent *event)
+{
+    // The program works in the shop's folder from start-up on.
+    folderLabel->setText(QStringLiteral("数据目录：") + QDir::toNativeSeparators(QDir::currentPath()));
+    QDialog::showEvent(event);
+}
