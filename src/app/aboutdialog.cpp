@@ -4,6 +4,7 @@
 #include "ui/banner.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +15,7 @@ AboutDialog::AboutDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("aboutFrm"));
     setWindowTitle(QStringLiteral("关于"));
-    setFixedSize(388, 262);
+    setFixedSize(388, 227);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
@@ -24,7 +25,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     const auto line = [&](const QString &text) {
         auto *l = new QLabel(text, this);
         l->setStyleSheet(QStringLiteral("color:#d01818;font-weight:bold;"));
-        l->setContentsMargins(24, 0, 12, 0);
+        l->setContentsMargins(24, 0, 0, 0);
         outer->addWidget(l);
         return l;
     };
@@ -32,16 +33,16 @@ AboutDialog::AboutDialog(QWidget *parent)
     versionLabel = line(QStringLiteral("版本：洗车会员计次系统 V" CARWASH_VERSION));
     versionLabel->setObjectName(QStringLiteral("lbl_version"));
     line(QStringLiteral("感谢每一位洗车店老板的信任与支持"));
-    // The IT person reads the folder off here to back it up; a long one wraps.
-    folderLabel = line(QString());
-    folderLabel->setObjectName(QStringLiteral("lbl_folder"));
-    folderLabel->setStyleSheet(QStringLiteral("color:#35506e;"));
-    folderLabel->setWordWrap(true);
-    folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     outer->addStretch(1);
     auto *row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 12, 0);
-    row->addStretch(1);
+    row->setContentsMargins(24, 0, 12, 0);
+    // The IT person reads the folder off here to back it up: beside the button, shortened in the
+    // middle when long, whole in its tool tip.
+    folderLabel = new QLabel(this);
+    folderLabel->setObjectName(QStringLiteral("lbl_folder"));
+    folderLabel->setStyleSheet(QStringLiteral("color:#35506e;"));
+    folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(folderLabel, 1);
     closeButton = new QPushButton(QStringLiteral("关闭(&C)"), this);
     closeButton->setObjectName(QStringLiteral("btn_1"));
     row->addWidget(closeButton);
@@ -55,6 +56,11 @@ void AboutDialog::closeBox() { close(); }
 void AboutDialog::showEvent(QShowEvent *event)
 {
     // The program works in the shop's folder from start-up on.
-    folderLabel->setText(QStringLiteral("数据目录：") + QDir::toNativeSeparators(QDir::currentPath()));
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    const QString caption = QStringLiteral("数据目录：");
+    const QFontMetrics metrics(folderLabel->font());
+    const int room = width() - 24 - 12 - 8 - closeButton->sizeHint().width() - metrics.horizontalAdvance(caption);
+    folderLabel->setText(caption + metrics.elidedText(folder, Qt::ElideMiddle, room));
+    folderLabel->setToolTip(folder);
     QDialog::showEvent(event);
 }
