@@ -1,9 +1,9 @@
 #include "app/signindialog.h"
 
 #include "app/loginlayout.h"
+#include "app/senderstart.h"
 #include "core/operators.h"
 #include "data/dmcode.h"
-#include "data/shopfolder.h"
 #include "data/text.h"
 #include "ui/application.h"
 #include "ui/handler.h"
@@ -14,45 +14,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QToolButton>
-
-namespace {
-// The companion SMS sender; whether it starts is not our concern.
-void startSender()
-{
-    const QString shop = QDir::currentPath();
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    // A shop started from the source folder has none beside its database, so the one built with the
-    // program stands in.
-    QString sender = QDir(shop).filePath(QStringLiteral("SendMSG"));
-    if (!QFileInfo(sender).isFile())
-        sender = programFolder.filePath(QStringLiteral("SendMSG"));
-    // Installed, the user's systemd runs it, once per shop folder, and keeps its log; without a user
-    // session (or the unit) it is started as before.
-    if (!QFileInfo(programFolder.filePath(QStringLiteral("../lib/systemd/user/carwash-sendmsg@.service"))).isFile()) {
-        QProcess::startDetached(sender, {}, shop);
-        return;
-    }
-    auto *systemctl = new QProcess(qApp);
-    QObject::connect(systemctl, &QProcess::finished, systemctl, [=](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            QProcess::startDetached(sender, {}, shop);
-        systemctl->deleteLater();
-    });
-    QObject::connect(systemctl, &QProcess::errorOccurred, systemctl, [=](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        QProcess::startDetached(sender, {}, shop);
-        systemctl->deleteLater();
-    });
-    systemctl->start(QStringLiteral("systemctl"),
-        { QStringLiteral("--user"), QStringLiteral("--no-block"), QStringLiteral("start"),
-            ShopFolder::senderUnit(shop) });
-}
-} // namespace
 
 SignInDialog::SignInDialog(QWidget *parent)
     : QDialog(parent)
@@ -105,7 +68,8 @@ void SignInDialog::signIn()
     }
     LoggedIn = true;
     dm().setOperatorName(name);
-    startSender();
+    // The companion SMS sender; whether it starts is not our concern.
+    startSender(QDir::currentPath(), QCoreApplication::applicationDirPath());
     accept();
 }
 
