@@ -103,6 +103,24 @@ got="$(start 2>"$work/start.err")" || fail "the second start failed: $(cat "$wor
 [ "$got" = "$want" ] || fail "the second start printed: $got"
 [ "$(stat -c %i "$shop/Database/data.mdb")" = "$before" ] || fail "the second start made a new database"
 
+# A desk of a server shop: its folder holds server.conf alone, and gets no data file.
+if [ "${CARWASH_TEST_ENGINE:-}" = server ]; then
+  : "${CARWASH_TEST_PG:?names the test cluster}"
+  db="carwash_package_$$"
+  psql "$CARWASH_TEST_PG dbname=postgres" -qc "create database $db encoding 'UTF8' template template0" \
+    || fail "no database on the test cluster"
+  trap 'psql "$CARWASH_TEST_PG dbname=postgres" -qc "drop database if exists $db" >/dev/null 2>&1; rm -rf "$work"' EXIT
+  desk="$work/desk"
+  "$root/usr/bin/carwash-initdb" --server "$CARWASH_TEST_PG dbname=$db" "$desk" >"$work/initdb.log" 2>&1 \
+    || fail "carwash-initdb --server: $(cat "$work/initdb.log")"
+  got="$(start --shop "$desk" 2>"$work/start.err")" || fail "the desk's start failed: $got $(cat "$work/start.err")"
+  [ "$got" = "$(printf '登录窗口：系统登陆\n数据目录：%s' "$desk")" ] || fail "the desk's start printed: $got"
+  [ ! -e "$desk/Database/data.mdb" ] || fail "the desk of a server shop got a data file"
+  # The folder given is the one remembered for the next start.
+  got="$(start 2>"$work/start.err")" || fail "the start after the desk's failed: $(cat "$work/start.err")"
+  [ "$got" = "$(printf '登录窗口：系统登陆\n数据目录：%s' "$desk")" ] || fail "the start after the desk's printed: $got"
+fi
+
 # ---- the desktop's and Debian's own checks
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 lintian_args=(--fail-on error)
