@@ -103,6 +103,22 @@ got="$(start 2>"$work/start.err")" || fail "the second start failed: $(cat "$wor
 [ "$got" = "$want" ] || fail "the second start printed: $got"
 [ "$(stat -c %i "$shop/Database/data.mdb")" = "$before" ] || fail "the second start made a new database"
 
+# What an upgrade meets: a database from before the program's own tables, with a member in it.
+# The new program keeps the member and adds its tables.
+sql() { python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+rows = db.execute(sys.argv[2]).fetchall()
+db.commit()
+print("\n".join(str(r[0]) for r in rows))' "$shop/Database/data.mdb" "$1"; }
+own="'xtsz', 'czrz', 'hyxfcx', 'hybk', 'czbs'"
+for table in xtsz czrz hyxfcx hybk czbs; do sql "drop table $table" >/dev/null; done
+sql "insert into hyda(hykh, xm) values ('A001', '张三')" >/dev/null
+[ "$(sql "select count(*) from sqlite_master where type='table' and name in ($own)")" = 0 ] || fail "the older database"
+got="$(start 2>"$work/start.err")" || fail "the start on an older database failed: $(cat "$work/start.err")"
+[ "$(sql "select count(*) from sqlite_master where type='table' and name in ($own)")" = 5 ] \
+  || fail "the older database did not get the program's tables"
+[ "$(sql "select xm from hyda where hykh='A001'")" = 张三 ] || fail "the older database lost its member"
+
 # A desk of a server shop: its folder holds server.conf alone, and gets no data file.
 if [ "${CARWASH_TEST_ENGINE:-}" = server ]; then
   : "${CARWASH_TEST_PG:?names the test cluster}"
