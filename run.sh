@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program, creates Database/data.mdb here on first run (unless Database/server.conf
-# names a server), and starts it from here.
+# names a server), and starts it on the shop in this folder (the installed program keeps its shop
+# in the user's data folder instead).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps"
@@ -15,4 +16,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display. Run it on a desktop, or: xvfb-run -a ./run.sh" >&2
   exit 1
 fi
-exec "$root/build/bin/carwash" "$@"
+exec "$root/build/bin/carwash" --shop "$PWD" "$@"

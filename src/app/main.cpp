@@ -1,8 +1,16 @@
 #include "app/startup.h"
 #include "ui/application.h"
 
+#include <QTextStream>
+
 int main(int argc, char **argv)
 {
     CarwashApp app(argc, argv);
-    return runProgram(app);
+    QString error;
+    const StartOptions options = parseStartOptions(QCoreApplication::arguments(), &error);
+    if (!error.isEmpty()) {
+        QTextStream(stderr) << error << "\n";
+        return 2;
+    }
+    return runProgram(app, options);
 }

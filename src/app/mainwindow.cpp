@@ -358,7 +358,7 @@ QWidget *MainWindow::buildDesk()
     sideCol->setContentsMargins(12, 16, 12, 16);
     sideCol->addWidget(makeBanner(QStringLiteral(":/img/main_desk_side.svg"), 216, 180, side), 0, Qt::AlignHCenter);
     sideCol->addSpacing(12);
-    for (const QString &text : { QStringLiteral("朔岚软件工作室 出品"), QStringLiteral("洗车会员计次系统 V1.0"),
+    for (const QString &text : { QStringLiteral("朔岚软件工作室 出品"), QStringLiteral("洗车会员计次系统 V" CARWASH_VERSION),
              QStringLiteral("祝您生意兴隆，车流不断！") }) {
         auto *l = new QLabel(text, side);
         l->setAlignment(Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "app/signindialog.h"
 
 #include "app/loginlayout.h"
+#include "app/senderstart.h"
 #include "core/operators.h"
 #include "data/dmcode.h"
 #include "data/text.h"
@@ -13,9 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QToolButton>
 
 SignInDialog::SignInDialog(QWidget *parent)
@@ -69,12 +68,8 @@ void SignInDialog::signIn()
     }
     LoggedIn = true;
     dm().setOperatorName(name);
-    // The companion SMS sender; whether it starts is not our concern. A shop started from the
-    // source folder has none beside its database, so the one built with the program stands in.
-    QString sender = QDir::current().filePath(QStringLiteral("SendMSG"));
-    if (!QFileInfo(sender).isFile())
-        sender = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SendMSG"));
-    QProcess::startDetached(sender, {}, QDir::currentPath());
+    // The companion SMS sender; whether it starts is not our concern.
+    startSender(QDir::currentPath(), QCoreApplication::applicationDirPath());
     accept();
 }
 

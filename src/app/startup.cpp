@@ -29,13 +29,19 @@
 #include "app/cardpassworddialog.h"
 #include "ui/screens.h"
 #include "app/singleinstance.h"
+#include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/shopfolder.h"
 #include "ui/application.h"
 #include "ui/prompt.h"
 #include "ui/seams.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QLineEdit>
+#include <QTextStream>
+#include <QTimer>
 
 namespace {
 // A card's records, as the member browser opens them: the number filled in, then shown.
@@ -44,7 +50,51 @@ void showForCard(RecordQuery &query, const QString &cardNo)
     query.cardNumberEdit->setText(cardNo);
     showModal(query);
 }
+
+// --check-install: no box waits for an operator; each is printed and makes the check fail.
+class PrintedPrompts : public Prompt::Handler {
+public:
+    bool show(Prompt::Kind, const QString &text) override
+    {
+        QTextStream(stderr) << text << "\n";
+        failed = true;
+        return false;
+    }
+    bool failed = false;
+};
+
+// The login is up once its own loop runs with it on screen; that is where the check ends.
+void endAtLogin(PrintedPrompts &prompts)
+{
+    setShowModalHook([&prompts](QDialog &dialog) {
+        if (dialog.objectName() == QStringLiteral("xtdlFrm"))
+            QTimer::singleShot(0, &dialog, [&dialog, &prompts] {
+                if (dialog.isVisible())
+                    QTextStream(stdout) << "登录窗口：" << dialog.windowTitle() << "\n"
+                                        << "数据目录：" << QDir::currentPath() << "\n";
+                quitProgram(dialog.isVisible() && dm().isOpen() && !prompts.failed ? 0 : 1);
+            });
+        return dialog.exec();
+    });
+}
 } // namespace
+
+StartOptions parseStartOptions(const QStringList &arguments, QString *error)
+{
+    StartOptions options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QStringLiteral("--shop") && i + 1 < arguments.size())
+            options.shop = arguments.at(++i);
+        else if (a.startsWith(QStringLiteral("--shop=")))
+            options.shop = a.mid(7);
+        else if (a == QStringLiteral("--check-install"))
+            options.checkInstall = true;
+        else if (error)
+            *error = QStringLiteral("用法：carwash [--shop 目录] [--check-install]");
+    }
+    return options;
+}
 
 void createScreens()
 {
@@ -131,7 +181,7 @@ void destroyScreens()
     s.mainWindow = nullptr;
 }
 
-int runProgram(CarwashApp &app)
+int runProgram(CarwashApp &app, const StartOptions &options)
 {
     app.loadChinese();
     const QString title = QStringLiteral("朔岚洗车行业软件");
@@ -140,6 +190,30 @@ int runProgram(CarwashApp &app)
         Prompt::plain(QStringLiteral("已经有一个实例在运行"));
         return 0;
     }
+    PrintedPrompts printed;
+    struct CheckEnd {
+        bool on;
+        ~CheckEnd()
+        {
+            if (on) {
+                setShowModalHook({});
+                Prompt::install(nullptr);
+            }
+        }
+    } checkEnd { options.checkInstall };
+    if (options.checkInstall) {
+        Prompt::install(&printed);
+        endAtLogin(printed);
+    }
+    // Every part of the program finds the shop's files under the working folder, the sender too.
+    QString folder;
+    if (!guarded([&] { folder = ShopFolder::choose(options.shop); }))
+        return 1;
+    if (!QDir::setCurrent(folder)) {
+        Prompt::error(QStringLiteral("找不到数据目录：") + folder);
+        return 1;
+    }
+    ShopFolder::remember(folder);
     QApplication::setApplicationName(title);
     dm(); // the data module comes first
     createScreens();

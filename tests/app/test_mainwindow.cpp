@@ -1,3 +1,4 @@
+#include "app/aboutdialog.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "behindlogin.h"
@@ -10,10 +11,13 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -325,6 +329,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(about));
         close->click();
         QVERIFY(!about->isVisible());
+    }
+
+    // 关于 names the version the build was made as, and the folder the program works in: whole in
+    // its tool tip, shortened in the middle when long, never cut off.
+    void aboutNamesVersionAndFolder_data()
+    {
+        QTest::addColumn<QString>("sub"); // under a temporary folder
+        QTest::addColumn<bool>("whole"); // shown in full
+        QTest::newRow("short") << "店" << true;
+        QTest::newRow("long") << "很长的一个门店目录名字/再深一层的目录/又一层的目录/最后一层的门店数据目录" << false;
+    }
+    void aboutNamesVersionAndFolder()
+    {
+        QFETCH(QString, sub);
+        QFETCH(bool, whole);
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).filePath(sub);
+        QVERIFY(QDir().mkpath(folder));
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(folder);
+        auto *about = main()->findChild<AboutDialog *>(QStringLiteral("aboutFrm"));
+        QVERIFY(about);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QDir::setCurrent(old);
+        QCOMPARE(about->versionLabel->text(), QStringLiteral("版本：洗车会员计次系统 V") + QStringLiteral(CARWASH_PROJECT_VERSION));
+        QCOMPARE(about->folderLabel->toolTip(), folder);
+        QVERIFY(about->folderLabel->text().startsWith(QStringLiteral("数据目录：")));
+        QCOMPARE(about->folderLabel->text() == QStringLiteral("数据目录：") + folder, whole);
+        QVERIFY(about->folderLabel->sizeHint().width() <= about->folderLabel->width());
+        QVERIFY(about->folderLabel->geometry().right() < about->closeButton->geometry().left());
+        about->closeButton->click();
     }
 
     void statusBar()

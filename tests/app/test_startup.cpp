@@ -70,6 +70,36 @@ private slots:
         QVERIFY(screens().mainWindow == nullptr);
     }
 
+    void startOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("none") << QStringList {} << QString() << false << false;
+        QTest::newRow("shop") << QStringList { "--shop", "/srv/店" } << "/srv/店" << false << false;
+        QTest::newRow("shop=") << QStringList { "--shop=/srv/a b" } << "/srv/a b" << false << false;
+        QTest::newRow("check") << QStringList { "--check-install", "--shop", "x" } << "x" << true << false;
+        QTest::newRow("shop without folder") << QStringList { "--shop" } << QString() << false << true;
+        QTest::newRow("unknown") << QStringList { "--shpo", "x" } << QString() << false << true;
+    }
+    void startOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, shop);
+        QFETCH(bool, check);
+        QFETCH(bool, refused);
+        QString error;
+        const StartOptions o = parseStartOptions(QStringList { "carwash" } + args, &error);
+        QCOMPARE(error.isEmpty(), !refused);
+        if (refused) {
+            QCOMPARE(error, QStringLiteral("用法：carwash [--shop 目录] [--check-install]"));
+            return;
+        }
+        QCOMPARE(o.shop, shop);
+        QCOMPARE(o.checkInstall, check);
+    }
+
     void missingDatabaseFolderReportsAndGoesOn()
     {
         QTemporaryDir empty;
