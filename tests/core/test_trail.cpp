@@ -596,11 +596,11 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("czrz")), 1);
         QCOMPARE(rowCount(QStringLiteral("hyxfcx")), 0);
         QVERIFY(dm().exists(testOnServer() ? QStringLiteral("select 1 from pg_indexes where indexname='ix_hyxfcx_yid'")
-                                           : QStringLiteral("select 1 from sqlite_master where name='ix_hyxfcx_yid'")));
+                                            : QStringLiteral("select 1 from sqlite_master where name='ix_hyxfcx_yid'")));
         // The program's own settings read as off in a file made before their table.
         QVERIFY(!Settings::showAllFeatures());
         QVERIFY(dm().exists(testOnServer() ? QStringLiteral("select 1 from pg_indexes where indexname='ix_xtsz_csm'")
-                                           : QStringLiteral("select 1 from sqlite_master where name='ix_xtsz_csm'")));
+                                            : QStringLiteral("select 1 from sqlite_master where name='ix_xtsz_csm'")));
     }
 };
 
