@@ -2,10 +2,10 @@
 // (the row count for the progress bar, then Export::write) against the floor, the same statement
 // stepped on the raw SQLite C API with every cell written by libxlsxwriter alone (constant memory).
 // Each side runs in a child process of its own, so its peak memory is its own; the sides alternate.
+#include "benchkit.h"
 #include "core/export.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
-#include "rawsqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +28,8 @@
 namespace {
 
 using raw::check;
+using raw::inChild;
+using raw::Run;
 
 constexpr int kRecords = 1000000;
 constexpr int kRuns = 3;
@@ -124,35 +126,6 @@ void floor(const QByteArray &database, const QByteArray &out)
     sqlite3_close(db);
     if (workbook_close(book) != LXW_NO_ERROR || row != kRecords + 1)
         std::exit(4);
-}
-
-struct Run {
-    double seconds;
-    double cpu;
-    long peakKb;
-};
-
-// Runs work in a child; its wall time, CPU time and peak resident memory.
-Run inChild(const std::function<void()> &work)
-{
-    const auto t0 = Clock_::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        work();
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    const double wall = std::chrono::duration<double>(Clock_::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "child failed: %d\n", status);
-        std::exit(5);
-    }
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return { wall, cpu, usage.ru_maxrss };
 }
 
 double median(std::vector<double> v)
