@@ -15,6 +15,8 @@
 
 #include <unordered_map>
 
+using namespace Qt::StringLiterals;
+
 namespace MemberImport {
 
 namespace {
@@ -59,20 +61,26 @@ const FieldInfo *infoOf(Field f)
 // The lengths of hyda's text columns, as the table is made.
 int lengthOf(Field f)
 {
-    static const QHash<QString, int> lengths = [] {
-        QHash<QString, int> out;
+    static const QHash<Field, int> lengths = [] {
+        QHash<QString, int> columns;
         for (const Schema::Column &c : Schema::columns())
             if (c.table == QLatin1String("hyda") && c.length > 0)
-                out.insert(c.name, c.length);
+                columns.insert(c.name, c.length);
+        QHash<Field, int> out;
+        for (const FieldInfo &i : fieldInfos())
+            out.insert(i.field, columns.value(i.column));
         return out;
     }();
-    const FieldInfo *i = infoOf(f);
-    return i ? lengths.value(i->column) : 0;
+    return lengths.value(f);
 }
 
 const QString kImportMark = QStringLiteral("导入");
 
-QStringList knownStatuses() { return { QStringLiteral("正常"), QStringLiteral("挂失"), Members::reissuedStatus() }; }
+const QStringList &knownStatuses()
+{
+    static const QStringList statuses = { QStringLiteral("正常"), QStringLiteral("挂失"), Members::reissuedStatus() };
+    return statuses;
+}
 
 // The rows of the file that hold cards: the title row, empty rows and the totals row that the
 // browser's export puts last are passed over.
@@ -110,8 +118,9 @@ private:
     {
         while (reader_->next(cells))
             for (const QString &c : std::as_const(cells))
-                if (!trimText(c).isEmpty())
-                    return true;
+                for (const QChar ch : c)
+                    if (ch.unicode() > 0x20 && ch.unicode() != 0x7f)
+                        return true;
         if (reader_->failed())
             throw AppError(QStringLiteral("无法读取文件：") + QFileInfo(path_).fileName());
         return false;
@@ -137,24 +146,55 @@ std::optional<QDateTime> fromSerial(const QString &text)
     return QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0)).addSecs(seconds);
 }
 
+// "2024-03-05", "2024/3/5 9:30", "2024.03.05 09:30:00", "2024年3月5日": the year, month and day,
+// then an hour, minutes and seconds if given. Read by hand: the rows are many.
 std::optional<QDateTime> parseDate(const QString &text)
 {
     if (const auto serial = fromSerial(text))
         return serial;
-    static const QStringList formats = [] {
-        QStringList out;
-        for (const QString &sep : { QStringLiteral("-"), QStringLiteral("/"), QStringLiteral(".") })
-            for (const QString &time : { QStringLiteral(" H:m:s"), QStringLiteral(" H:m"), QString() })
-                out << QStringLiteral("yyyy") + sep + u'M' + sep + u'd' + time;
-        out << QStringLiteral("yyyy年M月d日");
-        return out;
-    }();
-    for (const QString &f : formats) {
-        const QDateTime t = QDateTime::fromString(text, f);
-        if (t.isValid() && t.date().year() >= 1900)
-            return t;
+    int parts[6] = { 0, 0, 0, 0, 0, 0 };
+    int count = 0;
+    int digits = 0;
+    QChar dateSeparator;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text.at(i) : QChar(u' ');
+        if (c.isDigit() && c.unicode() < 128) {
+            if (count == 6 || ++digits > (count == 0 ? 4 : 2))
+                return std::nullopt;
+            parts[count] = parts[count] * 10 + (c.unicode() - u'0');
+            continue;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        digits = 0;
+        ++count;
+        if (i == text.size())
+            break;
+        // The date's two separators agree (年 and 月 go together); a blank or 日 ends the date; the
+        // time's separators are colons.
+        bool ok = false;
+        if (count == 1) {
+            dateSeparator = c;
+            ok = QStringLiteral("-/.年").contains(c);
+        } else if (count == 2) {
+            ok = c == dateSeparator || (dateSeparator == u'年' && c == u'月');
+        } else if (count == 3 && c == u'日') {
+            if (i + 1 == text.size())
+                break;
+            ok = text.at(++i) == u' ';
+        } else {
+            ok = c == (count == 3 ? u' ' : u':');
+        }
+        if (!ok)
+            return std::nullopt;
     }
-    return std::nullopt;
+    if (count != 3 && count != 5 && count != 6)
+        return std::nullopt;
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid() || parts[0] < 1900)
+        return std::nullopt;
+    return QDateTime(date, time);
 }
 
 // A number of the file: its text, an empty cell being zero.
@@ -212,6 +252,8 @@ Card readCard(
             break;
         }
         *to = v;
+        if (!storableText(v))
+            problems << titleOf(f) + QStringLiteral("含有无法保存的字符");
         const int max = f == Field::Password ? 0 : lengthOf(f);
         if (max > 0 && v.size() > max)
             problems << QStringLiteral("%1超过%2个字符").arg(titleOf(f)).arg(max);
@@ -300,9 +342,76 @@ void checkNumber(CardNumbers &numbers, const Card &card, QStringList &problems, 
         problems << duplicateText(earlier->line);
 }
 
-constexpr int kProgressEvery = 256;
+// The import's statements, prepared once for all its rows and bound by name.
+class CardWriter {
+public:
+    CardWriter(const QSqlDatabase &db, const QString &now)
+        : db_(db)
+        , now_(now)
+        , operator_(dm().operatorName().isNull() ? QStringLiteral("") : dm().operatorName())
+        // The opening values as a recharge record, so the card's records add up to what it holds.
+        , record_(prepared(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
+                                          "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)")))
+        , card_(prepared(QStringLiteral("insert into hyda(hykh,klx,cphm,xfmm,xm,sj,cx,ye,jf,bkrq,zt,sycs)"
+                                        "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs)")))
+        // The trail's row, as Audit::recordAt writes it.
+        , trail_(
+              prepared(QStringLiteral("insert into czrz(rq,czy,dz,hykh,xgq,xgh) values(:rq,:czy,:dz,:hykh,:xgq,:xgh)")))
+        , model_(prepared(QStringLiteral("insert into cxda(cx)values(:cx)")))
+    {
+    }
 
-QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+    void write(const Card &c, const QString &storedPassword)
+    {
+        bind(record_,
+            { { u":rq"_s, now_ }, { u":hykh"_s, c.cardNo }, { u":xm"_s, c.name }, { u":klx"_s, kImportMark },
+                { u":lsye"_s, Money().toDb() }, { u":czje"_s, c.balance.toDb() }, { u":ye"_s, c.balance.toDb() },
+                { u":kycs"_s, c.visits } });
+        bind(card_,
+            { { u":hykh"_s, c.cardNo }, { u":klx"_s, c.cardType }, { u":cphm"_s, c.plate },
+                { u":xfmm"_s, storedPassword }, { u":xm"_s, c.name }, { u":sj"_s, c.mobile }, { u":cx"_s, c.carModel },
+                { u":ye"_s, c.balance.toDb() }, { u":jf"_s, c.points.toDb() }, { u":bkrq"_s, c.issuedOn },
+                { u":zt"_s, c.status }, { u":sycs"_s, c.visits } });
+        trail(c.cardNo, Audit::describe(Audit::CardState { c.visits, c.balance, c.points, c.status }));
+    }
+    void addModel(const QString &model) { bind(model_, { { u":cx"_s, model } }); }
+    void trail(const QString &cardNo, const QString &after)
+    {
+        bind(trail_,
+            { { u":rq"_s, now_ }, { u":czy"_s, operator_ },
+                { u":dz"_s, cardNo.isEmpty() ? importAction() : kImportMark }, { u":hykh"_s, cardNo },
+                { u":xgq"_s, QStringLiteral("") }, { u":xgh"_s, after } });
+    }
+
+private:
+    QSqlQuery prepared(const QString &sql)
+    {
+        QSqlQuery q(db_);
+        if (!q.prepare(sql))
+            Sql::fail(db_, q.lastError(), sql);
+        return q;
+    }
+    void bind(QSqlQuery &q, std::initializer_list<std::pair<QString, QVariant>> values)
+    {
+        for (const auto &[name, value] : values)
+            // Empty texts are written as empty texts, never NULL.
+            q.bindValue(name,
+                value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
+                                                                                  : value);
+        if (!q.exec())
+            Sql::fail(db_, q.lastError(), q.lastQuery());
+    }
+
+    QSqlDatabase db_;
+    QString now_;
+    QString operator_;
+    QSqlQuery record_;
+    QSqlQuery card_;
+    QSqlQuery trail_;
+    QSqlQuery model_;
+};
+
+constexpr int kProgressEvery = 256;
 
 } // namespace
 
@@ -436,6 +545,7 @@ Outcome run(const Layout &layout, const Preview &checked, Mode mode, const Progr
     for (QSqlQuery q = dm().exec(QStringLiteral("select cx from cxda")); q.next();)
         models.insert(q.value(0).toString());
 
+    CardWriter writer(db, now);
     CardRows rows(layout);
     QStringList cells;
     qint64 line = 0;
@@ -454,24 +564,9 @@ Outcome run(const Layout &layout, const Preview &checked, Mode mode, const Progr
             ++out.leftOut;
         } else {
             const QString stored = c.password.isEmpty() ? QStringLiteral("") : Password::hash(c.password);
-            // The opening values as a recharge record, so the card's records add up to what it holds.
-            Sql::run(db,
-                QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
-                               "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
-                { { "rq", now }, { "hykh", c.cardNo }, { "xm", text(c.name) }, { "klx", kImportMark },
-                    { "lsye", Money().toDb() }, { "czje", c.balance.toDb() }, { "ye", c.balance.toDb() },
-                    { "kycs", c.visits } });
-            Sql::run(db,
-                QStringLiteral("insert into hyda(hykh,klx,cphm,xfmm,xm,sj,cx,ye,jf,bkrq,zt,sycs)"
-                               "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs)"),
-                { { "hykh", c.cardNo }, { "klx", text(c.cardType) }, { "cphm", text(c.plate) }, { "xfmm", stored },
-                    { "xm", text(c.name) }, { "sj", text(c.mobile) }, { "cx", text(c.carModel) },
-                    { "ye", c.balance.toDb() }, { "jf", c.points.toDb() }, { "bkrq", c.issuedOn }, { "zt", c.status },
-                    { "sycs", c.visits } });
-            Audit::recordAt(db, now, kImportMark, c.cardNo, QStringLiteral(""),
-                Audit::describe(Audit::CardState { c.visits, c.balance, c.points, c.status }));
+            writer.write(c, stored);
             if (!c.carModel.isEmpty() && !models.contains(c.carModel)) {
-                Sql::run(db, QStringLiteral("insert into cxda(cx)values(:cx)"), { { "cx", c.carModel } });
+                writer.addModel(c.carModel);
                 models.insert(c.carModel);
             }
             ++out.cards;
@@ -485,7 +580,7 @@ Outcome run(const Layout &layout, const Preview &checked, Mode mode, const Progr
             return out; // the guard rolls everything back
         }
     }
-    Audit::recordAt(db, now, importAction(), QStringLiteral(""), QStringLiteral(""),
+    writer.trail(QString(),
         Audit::join(
             { QStringLiteral("文件:") + QFileInfo(layout.path).fileName(), QStringLiteral("卡数:%1").arg(out.cards),
                 QStringLiteral("次数:%1").arg(out.visits), QStringLiteral("余额:") + out.money.toPlainString(),

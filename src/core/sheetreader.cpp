@@ -80,7 +80,12 @@ public:
                     field.clear();
                     quoted = false;
                 } else if (c != '\r' && c != '\n') {
-                    field += c;
+                    // The rest of a plain field in one piece.
+                    qsizetype end = i + 1;
+                    while (end < raw.size() && raw[end] != ',' && raw[end] != '\r' && raw[end] != '\n')
+                        ++end;
+                    field.append(raw.constData() + i, end - i);
+                    i = end - 1;
                 }
             }
         } while (inQuotes && !file_.atEnd());

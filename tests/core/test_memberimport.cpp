@@ -331,6 +331,52 @@ private slots:
         QCOMPARE(models, (QStringList { "轿车", "商务车" }));
     }
 
+    void issueDatesAsShopsWriteThem_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("stored form") << "2024-03-05 09:30:05"
+                                     << "2024-03-05 09:30:05";
+        QTest::newRow("slashes, no seconds") << "2024/3/5 9:30"
+                                             << "2024-03-05 09:30:00";
+        QTest::newRow("points") << "2024.03.05"
+                                << "2024-03-05 00:00:00";
+        QTest::newRow("Chinese") << "2024年3月5日"
+                                 << "2024-03-05 00:00:00";
+        QTest::newRow("Chinese with time") << "2024年3月5日 18:00"
+                                           << "2024-03-05 18:00:00";
+        QTest::newRow("spreadsheet serial") << "45357.75"
+                                            << "2024-03-06 18:00:00";
+        QTest::newRow("month 13") << "2024-13-01"
+                                  << "";
+        QTest::newRow("30 February") << "2024-02-30"
+                                     << "";
+        QTest::newRow("two-digit year") << "24-3-5"
+                                        << "";
+        QTest::newRow("mixed separators") << "2024-3/5"
+                                          << "";
+        QTest::newRow("hour only") << "2024-03-05 09"
+                                   << "";
+        QTest::newRow("hour 24") << "2024-03-05 24:00"
+                                 << "";
+    }
+    void issueDatesAsShopsWriteThem()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const QString file = path(QStringLiteral("members.csv"));
+        writeFile(file, csvOf({ "会员卡号", "办卡日期" }, { { "D1", typed } }));
+        const Layout layout = MemberImport::open(file);
+        const std::optional<Preview> checked = preview(layout);
+        if (stored.isEmpty()) {
+            QCOMPARE(checked->problems.value(0).text, QStringLiteral("办卡日期不是有效的日期：") + typed);
+            return;
+        }
+        QCOMPARE(checked->problems.size(), 0);
+        MemberImport::run(layout, *checked, Mode::RefuseFile);
+        QCOMPARE(rowOf(QStringLiteral("select bkrq from hyda where hykh='D1'"))["bkrq"].toString(), stored);
+    }
+
     void titlesCanBeMappedByHand()
     {
         const QString file = path(QStringLiteral("members.csv"));
@@ -345,6 +391,25 @@ private slots:
         QCOMPARE(MemberImport::run(layout, *checked, Mode::RefuseFile).cards, 1);
         QCOMPARE(rowOf(QStringLiteral("select xm,sycs from hyda where hykh='M1'")),
             (QVariantMap { { "xm", "甲" }, { "sycs", 4 } }));
+    }
+
+    // Quotes keep separators, quotes and line ends inside a field, as the export and Excel write them.
+    void quotedCsvFields()
+    {
+        const QString file = path(QStringLiteral("members.csv"));
+        writeFile(file,
+            "\xEF\xBB\xBF会员卡号,姓名,车牌号码,车型\r\n\"Q1\",\"张,三\",\"京\"\"A\"\"1\",\"轿\r\n车\"\r\nQ2,'-李四,'="
+            "B2,\r\n");
+        const Layout layout = MemberImport::open(file);
+        const std::optional<Preview> checked = preview(layout);
+        QCOMPARE(checked->problems.size(), 0);
+        QCOMPARE(checked->cards, 2);
+        MemberImport::run(layout, *checked, Mode::RefuseFile);
+        QStringList rows;
+        for (const QVariantMap &r : rowsOf(QStringLiteral("select hykh,xm,cphm,cx from hyda order by hykh")))
+            rows << r["hykh"].toString() + u'|' + r["xm"].toString() + u'|' + r["cphm"].toString() + u'|'
+                    + r["cx"].toString();
+        QCOMPARE(rows, (QStringList { "Q1|张,三|京\"A\"1|轿\r\n车", "Q2|-李四|=B2|" }));
     }
 
     void encodingCanBeChosen()
