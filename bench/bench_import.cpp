@@ -56,21 +56,29 @@ QString freshShop(const QString &folder)
     return file;
 }
 
-void program(const QString &database, const QString &csv, int rows, double *checkSeconds)
+// How long the check took, in wall time and CPU time.
+struct Check {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+void program(const QString &database, const QString &csv, int rows, Check *check)
 {
     if (!dm().open(database))
         std::exit(3);
     dm().setOperatorName(QStringLiteral("管理员"));
     const auto t0 = raw::Steady::now();
+    const double c0 = raw::cpuSeconds();
     const MemberImport::Layout layout = MemberImport::open(csv);
     const std::optional<MemberImport::Preview> checked = MemberImport::preview(layout);
     const auto t1 = raw::Steady::now();
+    const double c1 = raw::cpuSeconds();
     if (!checked || checked->cards != rows)
         std::exit(4);
     const MemberImport::Outcome out = MemberImport::run(layout, *checked, MemberImport::Mode::RefuseFile);
     if (out.cards != rows)
         std::exit(5);
-    *checkSeconds = raw::ms(t0, t1) / 1000;
+    *check = { raw::ms(t0, t1) / 1000, c1 - c0 };
 }
 
 void floor(const QByteArray &database, int rows)
@@ -147,47 +155,55 @@ int main(int argc, char **argv)
 
     // The child writes how long its check took to a file.
     const QString checkFile = QDir(dir.path()).filePath(QStringLiteral("check.txt"));
-    const auto programRun = [&](const QString &file, int rows, double &check) {
+    const auto programRun = [&](const QString &file, int rows, Check &check) {
         const QString database = freshShop(programShop);
         const Run r = inChild([&] {
-            double seconds = 0;
-            program(database, file, rows, &seconds);
+            Check own;
+            program(database, file, rows, &own);
             QFile f(checkFile);
             if (f.open(QIODevice::WriteOnly))
-                f.write(QByteArray::number(seconds));
+                f.write(QByteArray::number(own.seconds) + ' ' + QByteArray::number(own.cpu));
         });
         QFile f(checkFile);
-        check = f.open(QIODevice::ReadOnly) ? f.readAll().toDouble() : 0;
+        const QList<QByteArray> read = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray> {};
+        check = { read.value(0).toDouble(), read.value(1).toDouble() };
         return r;
     };
 
-    std::vector<double> pt, pchk, ft, pc, fc;
+    std::vector<double> pt, pchk, pchkc, ft, pc, fc;
     long pm = 0, fm = 0;
     for (int i = 0; i < kRuns; ++i) {
-        double check = 0;
+        Check check;
         const Run p = programRun(csv, kRows, check);
         const QByteArray floorDb = QFile::encodeName(freshShop(floorShop));
         const Run f = inChild([&] { floor(floorDb, kRows); });
         pt.push_back(p.seconds);
-        pchk.push_back(check);
+        pchk.push_back(check.seconds);
+        pchkc.push_back(check.cpu);
         pc.push_back(p.cpu);
         ft.push_back(f.seconds);
         fc.push_back(f.cpu);
         pm = std::max(pm, p.peakKb);
         fm = std::max(fm, f.peakKb);
     }
-    double smallCheck = 0;
+    Check smallCheck;
     const Run fifth = programRun(small, kRows / 5, smallCheck);
     const double check = raw::median(pchk);
     const double write = raw::median(pt) - check;
+    // The machine is shared: CPU time is the steadier measure of the two sides.
+    const double checkCpu = raw::median(pchkc);
+    const double writeCpu = raw::median(pc) - checkCpu;
     out << "import of " << kRows << " members from CSV into an empty shop, median of " << kRuns << " runs each:\n";
     out << "  program, check + import: " << QString::number(raw::median(pt), 'f', 2) << " s (check "
         << QString::number(check, 'f', 2) << " s, import " << QString::number(write, 'f', 2) << " s), CPU "
-        << QString::number(raw::median(pc), 'f', 2) << " s, peak memory " << pm / 1024 << " MB\n";
+        << QString::number(raw::median(pc), 'f', 2) << " s (check " << QString::number(checkCpu, 'f', 2)
+        << " s, import " << QString::number(writeCpu, 'f', 2) << " s), peak memory " << pm / 1024 << " MB\n";
     out << "  floor (raw SQLite, prepared inserts, one transaction): " << QString::number(raw::median(ft), 'f', 2)
         << " s, CPU " << QString::number(raw::median(fc), 'f', 2) << " s, peak memory " << fm / 1024 << " MB\n";
     out << "  ratio program/floor: import alone " << QString::number(write / raw::median(ft), 'f', 2)
-        << ", check + import " << QString::number(raw::median(pt) / raw::median(ft), 'f', 2) << "\n";
+        << ", check + import " << QString::number(raw::median(pt) / raw::median(ft), 'f', 2) << "; CPU: import alone "
+        << QString::number(writeCpu / raw::median(fc), 'f', 2) << ", check + import "
+        << QString::number(raw::median(pc) / raw::median(fc), 'f', 2) << "\n";
     out << "  program on " << kRows / 5 << " rows: " << QString::number(fifth.seconds, 'f', 2) << " s, peak memory "
         << fifth.peakKb / 1024 << " MB\n";
     return 0;
