@@ -14,8 +14,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -104,8 +104,7 @@ ImportMembersDialog::ImportMembersDialog(QWidget *parent)
     mappingTable->setRowCount(1);
     mappingTable->setSelectionMode(QAbstractItemView::NoSelection);
     mappingTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mappingTable->setFixedHeight(mappingTable->horizontalHeader()->sizeHint().height() + 36
-        + mappingTable->horizontalScrollBar()->sizeHint().height());
+
     mappingLayout->addWidget(mappingTable);
     layout->addWidget(mappingBox);
 
@@ -179,6 +178,17 @@ void ImportMembersDialog::showLayout()
         mappingTable->setCellWidget(0, col, box);
     }
     mappingTable->resizeColumnsToContents();
+    // The title row, the boxes and room for a scroll bar when the file has many columns.
+    const int boxHeight = mappingTable->cellWidget(0, 0) ? mappingTable->cellWidget(0, 0)->sizeHint().height() : 28;
+    mappingTable->setRowHeight(0, boxHeight + 4);
+    mappingTable->setFixedHeight(mappingTable->horizontalHeader()->sizeHint().height() + boxHeight + 4
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * mappingTable->frameWidth() + 4);
+    // Wide enough for the longest field name and the box's arrow.
+    int boxWidth = mappingTable->fontMetrics().horizontalAdvance(kNotImported);
+    for (const Field f : fields())
+        boxWidth = std::max(boxWidth, mappingTable->fontMetrics().horizontalAdvance(titleOf(f)));
+    for (int col = 0; col < layout_.titles.size(); ++col)
+        mappingTable->setColumnWidth(col, std::max(mappingTable->columnWidth(col), boxWidth + 30));
 }
 
 void ImportMembersDialog::encodingChosen()
