@@ -149,18 +149,15 @@ int main(int argc, char **argv)
 
     // What a child holds before any export: the process with Qt and the database open.
     const Run idle = inChild([&] { dm().open(database); });
-    std::vector<double> pt, ft, pc, fc;
-    long pm = 0, fm = 0;
+    raw::Sides sides;
     for (int i = 0; i < kRuns; ++i) {
         const Run p = inChild([&] { program(database, programFile); });
         const Run f = inChild([&] { floor(database.toUtf8(), floorFile.toUtf8()); });
-        pt.push_back(p.seconds);
-        ft.push_back(f.seconds);
-        pc.push_back(p.cpu);
-        fc.push_back(f.cpu);
-        pm = std::max(pm, p.peakKb);
-        fm = std::max(fm, f.peakKb);
+        sides.add(p, f);
     }
+    const auto &[pt, ft] = sides.seconds;
+    const auto &[pc, fc] = sides.cpu;
+    const auto [pm, fm] = sides.peakKb;
     out << "export of " << kRecords << " consumption records to XLSX, median of " << kRuns << " runs each:\n";
     out << "  program (count + Export::write): " << QString::number(median(pt), 'f', 2) << " s, CPU "
         << QString::number(median(pc), 'f', 2) << " s, peak memory " << pm / 1024 << " MB\n";

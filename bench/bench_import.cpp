@@ -170,22 +170,20 @@ int main(int argc, char **argv)
         return r;
     };
 
-    std::vector<double> pt, pchk, pchkc, ft, pc, fc;
-    long pm = 0, fm = 0;
+    raw::Sides sides;
+    std::vector<double> pchk, pchkc;
     for (int i = 0; i < kRuns; ++i) {
         Check check;
         const Run p = programRun(csv, kRows, check);
         const QByteArray floorDb = QFile::encodeName(freshShop(floorShop));
         const Run f = inChild([&] { floor(floorDb, kRows); });
-        pt.push_back(p.seconds);
+        sides.add(p, f);
         pchk.push_back(check.seconds);
         pchkc.push_back(check.cpu);
-        pc.push_back(p.cpu);
-        ft.push_back(f.seconds);
-        fc.push_back(f.cpu);
-        pm = std::max(pm, p.peakKb);
-        fm = std::max(fm, f.peakKb);
     }
+    const auto &[pt, ft] = sides.seconds;
+    const auto &[pc, fc] = sides.cpu;
+    const auto [pm, fm] = sides.peakKb;
     Check smallCheck;
     const Run fifth = programRun(small, kRows / 5, smallCheck);
     const double check = raw::median(pchk);

@@ -143,4 +143,20 @@ inline Run inChild(const std::function<void()> &work)
     return { wall, cpu, usage.ru_maxrss };
 }
 
+// The runs of a benchmark's two sides, the program ([0]) and its floor ([1]), for their medians.
+struct Sides {
+    std::vector<double> seconds[2];
+    std::vector<double> cpu[2];
+    long peakKb[2] = { 0, 0 };
+    void add(const Run &program, const Run &floor)
+    {
+        const Run *runs[2] = { &program, &floor };
+        for (int s = 0; s < 2; ++s) {
+            seconds[s].push_back(runs[s]->seconds);
+            cpu[s].push_back(runs[s]->cpu);
+            peakKb[s] = std::max(peakKb[s], runs[s]->peakKb);
+        }
+    }
+};
+
 } // namespace raw
