@@ -6,6 +6,7 @@
 #include <quazip/quazipfile.h>
 
 #include <memory>
+#include <vector>
 
 // The XLSX reader, a module of its own (see SheetReader::open). It throws nothing: a file it
 // cannot read gives no reader, a sheet it cannot read ends with failed().
@@ -117,7 +118,7 @@ private:
         xml_.addData(data);
         while (!xml_.atEnd())
             if (xml_.readNext() == QXmlStreamReader::StartElement && xml_.name() == QLatin1String("si"))
-                shared_ << readText();
+                addShared(readText());
         if (xml_.hasError() && !data.isEmpty())
             throw Unreadable {};
         xml_.clear();
@@ -166,7 +167,7 @@ private:
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int i = value.toInt(&ok);
-                value = ok && i >= 0 && i < shared_.size() ? shared_.at(i) : QString();
+                value = ok ? sharedText(i) : QString();
             }
             if (col < 0 || col > 16383)
                 continue;
@@ -180,7 +181,23 @@ private:
     QuaZip zip_;
     std::unique_ptr<QuaZipFile> file_;
     QXmlStreamReader xml_;
-    QStringList shared_;
+    // The workbook's shared texts, which the cells point into by number: one UTF-8 block and where
+    // each text starts, a few bytes a text rather than a string object each.
+    void addShared(const QString &text)
+    {
+        sharedAt_.push_back(shared_.size());
+        shared_ += text.toUtf8();
+    }
+    QString sharedText(int i) const
+    {
+        if (i < 0 || size_t(i) >= sharedAt_.size())
+            return QString();
+        const qsizetype end = size_t(i) + 1 < sharedAt_.size() ? sharedAt_[size_t(i) + 1] : shared_.size();
+        return QString::fromUtf8(shared_.constData() + sharedAt_[size_t(i)], end - sharedAt_[size_t(i)]);
+    }
+
+    QByteArray shared_;
+    std::vector<qsizetype> sharedAt_;
     qint64 size_ = 0;
     qint64 line_ = 0;
     bool failed_ = false;

@@ -412,6 +412,28 @@ private slots:
         QCOMPARE(rows, (QStringList { "Q1|张,三|京\"A\"1|轿\r\n车", "Q2|-李四|=B2|" }));
     }
 
+    void unreadableFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("XLSX that is no archive") << "a.xlsx" << QByteArray("not a zip file") << "无法读取文件：a.xlsx";
+        QTest::newRow("XLS that is no workbook") << "b.xls" << QByteArray(4096, 'x') << "无法读取文件：b.xls";
+        QTest::newRow("CSV with nothing in it")
+            << "c.csv" << QByteArray("\xEF\xBB\xBF\r\n , \r\n") << "文件中没有可导入的内容：c.csv";
+    }
+    void unreadableFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        const QString file = path(name);
+        writeFile(file, bytes);
+        QCOMPARE(refusalOf([&] { MemberImport::open(file); }), refusal);
+        QCOMPARE(refusalOf([&] { MemberImport::open(path(QStringLiteral("missing.csv"))); }),
+            QStringLiteral("无法读取文件：missing.csv"));
+    }
+
     void encodingCanBeChosen()
     {
         const QString file = path(QStringLiteral("members.csv"));
