@@ -3,10 +3,10 @@
 // same statement stepped on the raw SQLite C API with every cell written by libxlsxwriter alone
 // (constant memory), or the same CSV bytes built and written by hand.
 // Each side runs in a child process of its own, so its peak memory is its own; the sides alternate.
+#include "benchkit.h"
 #include "core/export.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
-#include "rawsqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +31,9 @@
 namespace {
 
 using raw::check;
+using raw::inChild;
+using raw::Run;
+using raw::median;
 
 constexpr int kRecords = 1000000;
 constexpr int kRuns = 3;
@@ -195,40 +198,6 @@ void floorCsv(const QByteArray &database, const QByteArray &out)
         std::exit(4);
 }
 
-struct Run {
-    double seconds;
-    double cpu;
-    long peakKb;
-};
-
-// Runs work in a child; its wall time, CPU time and peak resident memory.
-Run inChild(const std::function<void()> &work)
-{
-    const auto t0 = Clock_::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        work();
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    const double wall = std::chrono::duration<double>(Clock_::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "child failed: %d\n", status);
-        std::exit(5);
-    }
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return { wall, cpu, usage.ru_maxrss };
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -246,8 +215,7 @@ int main(int argc, char **argv)
         const bool csv = qstrcmp(kind, "csv") == 0;
         const QString programFile = QDir(dir.path()).filePath(QStringLiteral("program.") + QLatin1String(kind));
         const QString floorFile = QDir(dir.path()).filePath(QStringLiteral("floor.") + QLatin1String(kind));
-        std::vector<double> pt, ft, pc, fc;
-        long pm = 0, fm = 0;
+        raw::Sides sides;
         for (int i = 0; i < kRuns; ++i) {
             const Run p = inChild([&] {
                 program(database, programFile, csv ? Export::Format::Csv : Export::Format::Xlsx);
@@ -258,13 +226,11 @@ int main(int argc, char **argv)
                 else
                     floor(database.toUtf8(), floorFile.toUtf8());
             });
-            pt.push_back(p.seconds);
-            ft.push_back(f.seconds);
-            pc.push_back(p.cpu);
-            fc.push_back(f.cpu);
-            pm = std::max(pm, p.peakKb);
-            fm = std::max(fm, f.peakKb);
+            sides.add(p, f);
         }
+        const auto &[pt, ft] = sides.seconds;
+        const auto &[pc, fc] = sides.cpu;
+        const auto [pm, fm] = sides.peakKb;
         out << "export of " << kRecords << " consumption records to " << QString::fromLatin1(kind).toUpper()
             << ", median of " << kRuns << " runs each:\n";
         out << "  program (count + Export::write): " << QString::number(median(pt), 'f', 2) << " s, CPU "

@@ -22,6 +22,10 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace raw {
 
 // Indexes make a bulk load slow: the fixtures drop the tables' indexes, load, and create them
@@ -108,5 +112,51 @@ inline QString makeDatabase(const QTemporaryDir &dir, const std::function<void(c
     out.flush();
     return file;
 }
+
+struct Run {
+    double seconds;
+    double cpu;
+    long peakKb;
+};
+
+// Runs work in a child process, so its peak memory is its own; its wall time, CPU time and peak
+// resident memory. A child that fails ends the run.
+inline Run inChild(const std::function<void()> &work)
+{
+    const auto t0 = Steady::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(Steady::now() - t0).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child failed: %d\n", status);
+        std::exit(5);
+    }
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return { wall, cpu, usage.ru_maxrss };
+}
+
+// The runs of a benchmark's two sides, the program ([0]) and its floor ([1]), for their medians.
+struct Sides {
+    std::vector<double> seconds[2];
+    std::vector<double> cpu[2];
+    long peakKb[2] = { 0, 0 };
+    void add(const Run &program, const Run &floor)
+    {
+        const Run *runs[2] = { &program, &floor };
+        for (int s = 0; s < 2; ++s) {
+            seconds[s].push_back(runs[s]->seconds);
+            cpu[s].push_back(runs[s]->cpu);
+            peakKb[s] = std::max(peakKb[s], runs[s]->peakKb);
+        }
+    }
+};
 
 } // namespace raw

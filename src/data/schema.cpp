@@ -371,10 +371,11 @@ QList<Schema::Column> Schema::columns()
         for (const QString &p : parts) {
             const QStringList words = p.simplified().split(u' ');
             QString type = words.value(1);
+            const int length = type.startsWith(QLatin1String("varchar(")) ? type.mid(8).chopped(1).toInt() : 0;
             type = type.startsWith(QLatin1String("varchar"))           ? QStringLiteral("varchar")
                 : words.value(2).startsWith(QLatin1String("identity")) ? QStringLiteral("identity")
                                                                        : type;
-            out.push_back({ table, words.value(0), type });
+            out.push_back({ table, words.value(0), type, length });
         }
     }
     return out;

@@ -64,11 +64,12 @@ QStringList tableStatements();
 QList<QString> otherTableStatements(Engine engine = Engine::File);
 
 // A column of the program's tables with the type its create statement gives it: "money", "int",
-// "bit", "varchar", "datetime", or "identity" for the numbered id.
+// "bit", "varchar", "datetime", or "identity" for the numbered id; a varchar's length with it.
 struct Column {
     QString table;
     QString name;
     QString type;
+    int length = 0;
 };
 QList<Column> columns();
 

@@ -6,6 +6,7 @@
 #include "data/sql.h"
 #include "data/text.h"
 #include "membership/editmemberdialog.h"
+#include "membership/importmembersdialog.h"
 #include "membership/issuecarddialog.h"
 #include "membership/rechargedialog.h"
 #include "membership/redeempointsdialog.h"
@@ -79,6 +80,8 @@ MemberBrowser::MemberBrowser(QWidget *parent)
     QToolBar *bar = makeToolBar(this);
     issueCardButton = toolButton(
         bar, "ToolButton1", QStringLiteral("办卡"), QStringLiteral("tb_card"), this, [this] { issueCard(); });
+    importButton = toolButton(
+        bar, "btn_import", QStringLiteral("导入会员"), QStringLiteral("tb_import"), this, [this] { importMembers(); });
     editButton = toolButton(
         bar, "btn_2", QStringLiteral("修改信息"), QStringLiteral("tb_edit"), this, [this] { editCurrent(); });
     deleteButton = toolButton(
@@ -252,6 +255,19 @@ void MemberBrowser::issueCard()
     if (!requireRight(QStringLiteral("办理会员卡")))
         return;
     showModal(*screens().issueCardDialog);
+}
+
+void MemberBrowser::importMembers()
+{
+    if (!requireRight(QStringLiteral("办理会员卡")))
+        return;
+    const QString path = FileChooser::open(
+        this, QStringLiteral("导入会员"), QStringLiteral("会员资料 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    ImportMembersDialog dialog(this);
+    if (dialog.load(path) && showModal(dialog) == QDialog::Accepted)
+        openAll();
 }
 
 void MemberBrowser::editCurrent()

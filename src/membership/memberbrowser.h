@@ -30,6 +30,7 @@ public:
     QLineEdit *searchEdit = nullptr;
     Debouncer *searchDelay = nullptr; // the pause in typing before a search
     QToolButton *issueCardButton = nullptr;
+    QToolButton *importButton = nullptr; // 导入会员
     QToolButton *editButton = nullptr;
     QToolButton *deleteButton = nullptr;
     QToolButton *rechargeButton = nullptr;
@@ -49,6 +50,7 @@ public:
     void searchModeChanged();
     void runSearch();
     void issueCard();
+    void importMembers();
     void editCurrent();
     void deleteCurrent();
     void recharge();

@@ -3,6 +3,7 @@
 #include "core/checkout.h"
 #include "core/cleardata.h"
 #include "core/frontdesk.h"
+#include "core/memberimport.h"
 #include "core/members.h"
 #include "core/operators.h"
 #include "core/orders.h"
@@ -17,6 +18,8 @@
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
@@ -141,8 +144,30 @@ class TrailTest : public QObject {
                 rowsOf(QStringLiteral("select xgq,xgh from czrz where dz='积分兑换' and ") + numbers, lineage))
                 redeemed += Money::parse(parseState(row["xgq"].toString()).value(QStringLiteral("积分")))->raw()
                     - Money::parse(parseState(row["xgh"].toString()).value(QStringLiteral("积分")))->raw();
-            QCOMPARE(points.raw(), sums["earned"].toLongLong() - redeemed);
+            // A card brought in from a file holds the points its import's trail row tells.
+            qint64 opened = 0;
+            for (const QVariantMap &row :
+                rowsOf(QStringLiteral("select xgh from czrz where dz='导入' and ") + numbers, lineage))
+                opened += Money::parse(parseState(row["xgh"].toString()).value(QStringLiteral("积分")))->raw();
+            QCOMPARE(points.raw(), sums["earned"].toLongLong() - redeemed + opened);
         }
+    }
+
+    // Cards brought in from another program's file join the sequence with what they held there.
+    void importCards(std::map<QString, Expected> &model)
+    {
+        const QString file = QDir(db_->dir()).filePath(QStringLiteral("开业会员.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("会员卡号,姓名,可用次数,余额,积分,状态\r\nI1,甲,3,50.5,12,正常\r\nI2,乙,0,0,3.5,挂失\r\n"
+                "I3,丙,1,200,0,正常\r\n");
+        f.close();
+        const MemberImport::Layout layout = MemberImport::open(file);
+        MemberImport::run(layout, *MemberImport::preview(layout), MemberImport::Mode::RefuseFile);
+        model["I1"] = { 3, *Money::parse(QStringLiteral("50.5")), Money::fromUnits(12), QStringLiteral("正常") };
+        model["I2"] = { 0, Money(), *Money::parse(QStringLiteral("3.5")), QStringLiteral("挂失") };
+        model["I3"] = { 1, Money::fromUnits(200), Money(), QStringLiteral("正常") };
+        verifyBooks(model);
     }
 
 private slots:
@@ -182,6 +207,7 @@ private slots:
         const auto usable = [](const Expected &c) { return c.status == QStringLiteral("正常"); };
         QStringList steps;
         QSet<quint32> done;
+        importCards(model);
 
         for (int step = 0; step < 160; ++step) {
             tick();

@@ -44,6 +44,7 @@ expected=(/usr/bin/carwash /usr/bin/carwash-initdb /usr/bin/SendMSG
   /usr/share/icons/hicolor/scalable/apps/carwash.svg
   /usr/share/man/man1/carwash-initdb.1.gz
   /usr/lib/systemd/user/carwash-sendmsg@.service
+  /usr/lib/carwash/carwash_xlsx.so
   /usr/share/doc/carwash/copyright /usr/share/doc/carwash/changelog.gz)
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/carwash.png")
@@ -66,9 +67,9 @@ grep -q '^Inst carwash ' "$work/apt.log" || fail "apt-get would not install carw
 # ---- unpacked, it runs from there
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for program in carwash carwash-initdb SendMSG; do
-  if ldd "$root/usr/bin/$program" | grep -q 'not found'; then
-    fail "$program misses libraries: $(ldd "$root/usr/bin/$program" | grep 'not found')"
+for program in bin/carwash bin/carwash-initdb bin/SendMSG lib/carwash/carwash_xlsx.so; do
+  if ldd "$root/usr/$program" | grep -q 'not found'; then
+    fail "$program misses libraries: $(ldd "$root/usr/$program" | grep 'not found')"
   fi
 done
 desktop="$root/usr/share/applications/carwash.desktop"
