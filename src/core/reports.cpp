@@ -11,15 +11,19 @@ namespace {
 const char *const kVisits = "select substr(x.rq,1,10) as tjrq,sum(case when c.cxid is null then 1 else -1 end) as hj "
                             "from hyxfjl x left join hyxfcx c on c.cxid=x.id "
                             "where x.rq>=:rq1 and x.rq<=:rq2 and coalesce(x.yybh,'')='' group by substr(x.rq,1,10)";
+// A card brought in from another system opens with a recharge record marked 导入: money taken
+// before this program, not that day.
 const char *const kRecharged = "select substr(rq,1,10) as tjrq,coalesce(sum(czje),0) as hj from hyczjl "
-                               "where rq>=:rq1 and rq<=:rq2 group by substr(rq,1,10)";
+                               "where rq>=:rq1 and rq<=:rq2 and coalesce(klx,'')<>'导入' group by substr(rq,1,10)";
 // A reversed checkout is a record of its own with the opposite amount.
 const char *const kCharged = "select substr(rq,1,10) as tjrq,coalesce(sum(xfje),0) as hj from hyxfjl "
                              "where rq>=:rq1 and rq<=:rq2 and yybh<>'' group by substr(rq,1,10)";
-// A lost card's replacement (a number hybk leads to) is the same member's card, not a sale.
+// A lost card's replacement (a number hybk leads to) is the same member's card, not a sale;
+// nor is a card brought in from another system.
 const char *const kNewCards
     = "select substr(bkrq,1,10) as tjrq,count(*) as hj from hyda "
       "where bkrq>=:rq1 and bkrq<=:rq2 and not exists(select 1 from hybk b where b.xkh=hyda.hykh) "
+      "and not exists(select 1 from hyczjl r where r.hykh=hyda.hykh and r.klx='导入') "
       "group by substr(bkrq,1,10)";
 
 // Reads one grouped statement into the days of the range.

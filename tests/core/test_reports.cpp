@@ -1,10 +1,15 @@
+#include "core/memberimport.h"
 #include "core/reports.h"
+#include "data/clock.h"
 #include "data/dmcode.h"
 #include "support/reportseed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -60,6 +65,27 @@ private slots:
         QCOMPARE(f.days[day - 1].day, march(day));
         QCOMPARE(dayText(f.days[day - 1]), expected);
         QCOMPARE(totalText(f), QStringLiteral("5|1101|20|3"));
+    }
+
+    // Cards brought in from another system were sold there: their opening money and the cards
+    // themselves stay out of the day they came in.
+    void importedCardsAreNoSales()
+    {
+        QTemporaryDir dir;
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("members.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("会员卡号,姓名,可用次数,余额,办卡日期\r\nI1,导一,5,500,2024-03-03\r\nI2,导二,0,80,\r\n");
+        f.close();
+        Clock::set([] { return QDateTime(march(3), QTime(12, 0)); });
+        const MemberImport::Layout layout = MemberImport::open(file);
+        const std::optional<MemberImport::Preview> checked = MemberImport::preview(layout);
+        QVERIFY(checked && !checked->hasProblems());
+        QCOMPARE(MemberImport::run(layout, *checked, MemberImport::Mode::RefuseFile).cards, 2);
+        Clock::set({});
+        const Reports::BusinessFigures after = Reports::businessByDay(march(1), march(5));
+        QCOMPARE(dayText(after.days[2]), QStringLiteral("0|0|0|0"));
+        QCOMPARE(totalText(after), QStringLiteral("5|1101|20|3"));
     }
 
     void ranges_data()
