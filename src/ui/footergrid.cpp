@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -448,6 +450,27 @@ void FooterGrid::search(const QString &sql, const Params &params, const SortOrde
     }
     // The old rows stay until the new ones arrive with their footer.
     load(q, footer, true, {});
+}
+
+void FooterGrid::settleFooter()
+{
+    if (!loading_)
+        return;
+    const GridQuery &shown = model_->query();
+    if (shown.sql == query_.sql && shown.params == query_.params && shown.order == query_.order) {
+        runFooter();
+        return;
+    }
+    QEventLoop loop;
+    connect(this, &FooterGrid::loaded, &loop, &QEventLoop::quit);
+    // A load dropped for a newer one or by clear() says nothing: its end is looked for too.
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [this, &loop] {
+        if (!loading_)
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void FooterGrid::load(const GridQuery &q, const QString &footer, bool withPage, std::shared_ptr<GridLoadWait> wait)

@@ -88,6 +88,9 @@ public:
     // (loaded()). A newer open or search drops it.
     void search(const QString &sql, const Params &params = {}, const SortOrder &order = {});
     bool isLoading() const { return loading_; }
+    // The footer as it will be once the loader's count has arrived: counted here when the rows
+    // are shown already, else waited for, the events going on.
+    void settleFooter();
     // How long a search may hold the GUI thread before it moves off it; tests set 0.
     static void setForegroundBudget(std::chrono::milliseconds budget);
     void reopen(); // the last statement again, keeping the current row (by id where it has one)

@@ -73,6 +73,8 @@ void exportGrid(FooterGrid &grid, QWidget *parent)
     job.sql = gridListStatement(grid.query());
     job.params = grid.query().params;
     job.columns = shownColumns(grid);
+    // The footer goes into the file as the grid shows it once its count has arrived.
+    grid.settleFooter();
     bool anyFooter = false;
     for (const Export::Column &c : job.columns) {
         job.footer << grid.footerText(c.field);
