@@ -84,14 +84,21 @@ void program(const QString &database, const QString &out, Export::Format format)
         std::exit(3);
 }
 
-void floor(const QByteArray &database, const QByteArray &out)
+// The consumption query on a read-only raw connection, its patterns bound to match every card.
+sqlite3_stmt *openQuery(const QByteArray &database, sqlite3 *&db)
 {
-    sqlite3 *db = nullptr;
     check(sqlite3_open_v2(database.constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
     sqlite3_stmt *st = nullptr;
     check(sqlite3_prepare_v2(db, kSql, -1, &st, nullptr), db, "prepare");
     sqlite3_bind_text(st, 1, "%", 1, SQLITE_STATIC);
     sqlite3_bind_text(st, 2, "%", 1, SQLITE_STATIC);
+    return st;
+}
+
+void floor(const QByteArray &database, const QByteArray &out)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = openQuery(database, db);
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
@@ -137,11 +144,7 @@ void floor(const QByteArray &database, const QByteArray &out)
 void floorCsv(const QByteArray &database, const QByteArray &out)
 {
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(database.constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, kSql, -1, &st, nullptr), db, "prepare");
-    sqlite3_bind_text(st, 1, "%", 1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, "%", 1, SQLITE_STATIC);
+    sqlite3_stmt *st = openQuery(database, db);
     std::FILE *f = std::fopen(out.constData(), "wb");
     std::string buffer = "\xEF\xBB\xBF日期,会员卡号,姓名,手机,可用次数,消费金额,冲销\r\n";
     const int col[] = { 1, 2, 4, 5, 10, 8, 11 };
