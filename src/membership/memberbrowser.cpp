@@ -154,6 +154,10 @@ MemberBrowser::MemberBrowser(QWidget *parent)
         { QStringLiteral("zt"), QStringLiteral("状态"), 60 },
         { QStringLiteral("sycs"), QStringLiteral("使用次数"), -1, GridDisplay::Integer, red },
         { QStringLiteral("cphm"), QStringLiteral("车牌号码"), 136 },
+        { QStringLiteral("klx"), QStringLiteral("卡类型"), 96 },
+        { QStringLiteral("ye"), QStringLiteral("余额"), 96, GridDisplay::Money00 },
+        { QStringLiteral("jf"), QStringLiteral("积分"), 86, GridDisplay::Money00 },
+        { QStringLiteral("yxq"), QStringLiteral("有效期至"), 100 },
     });
     membersGrid->setFooters({
         { QStringLiteral("hykh"), GridFooter::Static, QStringLiteral("会员数：") },
