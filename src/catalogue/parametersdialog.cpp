@@ -71,7 +71,7 @@ ParametersDialog::ParametersDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("xtcsFrm"));
     setWindowTitle(QStringLiteral("系统参数"));
-    resize(544, 640);
+    resize(544, 600);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -246,8 +246,8 @@ QWidget *ParametersDialog::makeRemindersPanel()
     birthdayTemplateGroup = makeTemplateGroup("grp_srmsg", QStringLiteral("生日祝福短信内容"), birthdayTemplateEdit,
         { { "btn_srkh", QStringLiteral("插入卡号") }, { "btn_srxm", QStringLiteral("插入姓名") } });
     birthdayTemplateEdit->setObjectName(QStringLiteral("memo_srmsg"));
-    for (QGroupBox *g : { expiryTemplateGroup, birthdayTemplateGroup })
-        g->setParent(group);
+    for (QPlainTextEdit *memo : { expiryTemplateEdit, birthdayTemplateEdit })
+        memo->setFixedHeight(52);
 
     auto *grid = new QGridLayout(group);
     grid->setHorizontalSpacing(8);

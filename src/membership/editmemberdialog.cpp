@@ -26,7 +26,7 @@ EditMemberDialog::EditMemberDialog(QWidget *parent)
     f.setPixelSize(16);
     f.setBold(true);
     setFont(f);
-    setFixedSize(376, 578);
+    setFixedSize(376, 548);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 24);

@@ -98,7 +98,7 @@ private slots:
         fill(valid());
         frm_->cardNumberEdit->setFocus();
         const char *order[]
-            = { "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1" };
+            = { "cob_klx", "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1" };
         for (const char *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(focusName(*frm_), QString::fromLatin1(next));
