@@ -372,7 +372,10 @@ QStringList Schema::tableStatements()
     for (const char *create : { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk,
              kCreateXtcs, kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs })
         out << dialect(QString::fromUtf8(create));
-    out << otherTableStatements();
+    // As the shop's tables first were: a backup made before the added columns is still one.
+    for (const QString &sql : otherTableStatements())
+        if (!sql.startsWith(QLatin1String("alter table ")))
+            out << sql;
     return out;
 }
 

@@ -63,7 +63,8 @@ void createFile(const QString &path);
 // others untouched; and the columns added to the shop's tables since, which older rows hold as NULL.
 void addOwnTables(const QSqlDatabase &db);
 
-// Every table's create statement (and the other tables' indexes), without starting rows.
+// Every table's create statement (and the other tables' indexes) as the tables were first made, without
+// the columns added since and without starting rows: what any backup of the program holds.
 QStringList tableStatements();
 
 // The tables that only exist in a new database (no statement of the program creates them).
