@@ -19,9 +19,6 @@ QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral(""
 
 QString nowText() { return DbTime::format(Clock::now()); }
 
-// NULL for a card without expiry.
-QVariant expiryValue(const QString &expiry) { return expiry.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(expiry); }
-
 // The trail's words for a card's values, its expiry after them when it has one.
 QString describeWithExpiry(const Audit::CardState &state, const QString &expiry)
 {
@@ -64,9 +61,9 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
     if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
         return rechargeRecorded(*stored);
     // Card numbers are unique by the issue screen's rule only; with several rows the oldest one counts.
-    QSqlQuery card = dm().exec(
-        QStringLiteral("select id,ye,sycs,jf,zt,klx,yxq from hyda where hykh=:hykh order by id limit 1"),
-        { { "hykh", text(e.cardNo) } });
+    QSqlQuery card
+        = dm().exec(QStringLiteral("select id,ye,sycs,jf,zt,klx,yxq from hyda where hykh=:hykh order by id limit 1"),
+            { { "hykh", text(e.cardNo) } });
     const QDate today = Clock::now().date();
     if (!card.next()) {
         const QString expiry
@@ -81,7 +78,7 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
             { { "hykh", text(e.cardNo) }, { "klx", text(e.cardType) }, { "cphm", text(e.plate) },
                 { "xfmm", storedPassword }, { "xm", text(e.name) }, { "sj", text(e.mobile) },
                 { "cx", text(e.carModel) }, { "ye", e.amount.toDb() }, { "jf", Money().toDb() }, { "bkrq", nowText() },
-                { "zt", QStringLiteral("正常") }, { "sycs", e.visits }, { "yxq", expiryValue(expiry) } });
+                { "zt", QStringLiteral("正常") }, { "sycs", e.visits }, { "yxq", CardRules::storedDate(expiry) } });
         Audit::record(QStringLiteral("办卡"), e.cardNo, QString(),
             describeWithExpiry(Audit::CardState { e.visits, e.amount, Money(), QStringLiteral("正常") }, expiry));
         Operation::record(dm().db(), opId, kIssue, e.cardNo, { { QStringLiteral("dz"), kIssue } });
@@ -116,7 +113,7 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
         { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
             { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
     dm().exec(QStringLiteral("update hyda set sycs=:sycs,ye=:ye,yxq=:yxq where id=:id"),
-        { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "yxq", expiryValue(expiry) }, { "id", id } });
+        { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "yxq", CardRules::storedDate(expiry) }, { "id", id } });
     Audit::record(QStringLiteral("充值"), e.cardNo, describeWithExpiry(was, oldExpiry),
         describeWithExpiry(Audit::CardState { visitsAfter, after, was.points, was.status }, expiry));
     Operation::record(dm().db(), opId, kRecharge, e.cardNo, { { QStringLiteral("dz"), kRecharge } });

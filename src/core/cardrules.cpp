@@ -47,6 +47,11 @@ std::optional<QString> parseDate(const QString &typed)
     return d.toString(kDay);
 }
 
+QVariant storedDate(const QString &date)
+{
+    return date.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date);
+}
+
 QString expiredRefusal(const QString &expiry, const QDate &today)
 {
     const QDate until = QDate::fromString(expiry, kDay);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // What a card type says about the cards of its type: its kind, how long a sale keeps the card
@@ -27,6 +28,9 @@ QString expiryAfter(const QDate &today, const QString &oldExpiry, int months);
 
 // An expiry as the operator types it: empty, or a real date as yyyy-MM-dd; nothing otherwise.
 std::optional<QString> parseDate(const QString &typed);
+
+// A date as stored: NULL for none (no expiry, no birthday).
+QVariant storedDate(const QString &date);
 
 // The refusal of a card valid until `expiry` on `today`; empty while it is valid or has no expiry.
 QString expiredRefusal(const QString &expiry, const QDate &today);

@@ -29,9 +29,6 @@ QString describeMember(const Audit::CardState &state, const Details &d)
         QStringLiteral("有效期至:") + d.expiry, QStringLiteral("生日:") + d.birthday });
 }
 
-// NULL for an empty date: no expiry, no birthday.
-QVariant dateValue(const QString &date) { return date.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date); }
-
 QString checkedDate(const std::optional<QString> &typed, const QString &stored, const QString &what)
 {
     if (!typed)
@@ -58,8 +55,8 @@ void saveEdit(const MemberEdit &e)
         checkLength(*e.cardType, 50, QStringLiteral("会员卡类型"));
     Transaction tx(dm().db());
     const std::optional<Audit::CardState> state = Audit::cardState(e.id);
-    QSqlQuery q = dm().exec(
-        QStringLiteral("select hykh,xm,sj,cx,klx,yxq,sr from hyda where id=:id"), { { "id", e.id } });
+    QSqlQuery q
+        = dm().exec(QStringLiteral("select hykh,xm,sj,cx,klx,yxq,sr from hyda where id=:id"), { { "id", e.id } });
     if (!state || !q.next())
         throw AppError(QStringLiteral("该会员已不存在，未能保存。"));
     const QString cardNo = q.value(0).toString();
@@ -79,8 +76,8 @@ void saveEdit(const MemberEdit &e)
         throw AppError(QStringLiteral("“已补卡”状态只能由补卡设置！"));
     dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt,klx=:klx,yxq=:yxq,sr=:sr where id=:id"),
         { { "xm", e.name }, { "sj", e.mobile }, { "cx", e.carModel }, { "zt", e.status },
-            { "klx", e.cardType ? QVariant(*e.cardType) : storedType }, { "yxq", dateValue(now.expiry) },
-            { "sr", dateValue(now.birthday) }, { "id", e.id } });
+            { "klx", e.cardType ? QVariant(*e.cardType) : storedType }, { "yxq", CardRules::storedDate(now.expiry) },
+            { "sr", CardRules::storedDate(now.birthday) }, { "id", e.id } });
     Audit::CardState after = *state;
     after.status = e.status;
     Audit::record(QStringLiteral("修改会员信息"), cardNo, before, describeMember(after, now));
@@ -158,10 +155,11 @@ QString reissueOnce(const QVariant &id, const QString &newCardNo, const QString 
         throw AppError(QStringLiteral("新卡号已经存在，未能补卡！"));
     const std::optional<Audit::CardState> before = Audit::cardState(id);
 
-    QSqlQuery added = dm().exec(QStringLiteral("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm,yxq,sr) "
-                                               "select :hykh,klx,xm,sj,cx,ye,jf,:bkrq,:zt,xfmm,sycs,cphm,yxq,sr from hyda "
-                                               "where id=:id returning id"),
-        { { "hykh", newCardNo }, { "bkrq", now }, { "zt", QStringLiteral("正常") }, { "id", id } });
+    QSqlQuery added
+        = dm().exec(QStringLiteral("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm,yxq,sr) "
+                                   "select :hykh,klx,xm,sj,cx,ye,jf,:bkrq,:zt,xfmm,sycs,cphm,yxq,sr from hyda "
+                                   "where id=:id returning id"),
+            { { "hykh", newCardNo }, { "bkrq", now }, { "zt", QStringLiteral("正常") }, { "id", id } });
     const QVariant newId = added.next() ? added.value(0) : QVariant();
     added.finish();
     // Guarded by the status read above, so a second desk's reissue of the same card changes nothing.

@@ -90,8 +90,8 @@ int dailyPass(const QSqlDatabase &db, const QDate &today)
         QList<Due> due = dueCards(db,
             QStringLiteral("select hykh,xm,sj,sr from hyda where zt=:zt and substr(sr,6,5) in (:md,:leap) and "
                            "coalesce(sj,'')<>'' order by id"),
-            { { QStringLiteral("zt"), normal },
-                { QStringLiteral("md"), monthDay }, { QStringLiteral("leap"), leapDay } });
+            { { QStringLiteral("zt"), normal }, { QStringLiteral("md"), monthDay },
+                { QStringLiteral("leap"), leapDay } });
         for (Due &d : due) {
             d.date = today.toString(kDay); // once a year
             const QString message = Sms::fillTemplate(settings.birthdayTemplate,

@@ -78,10 +78,10 @@ QString liabilityStatement(Grouping by)
 {
     const QString field = by == Grouping::CardType ? QStringLiteral("klx") : QStringLiteral("cx");
     // A time card owes the days from today through its expiry.
-    const QString days = QStringLiteral("(case when coalesce((select lb from hyklx where hyklx=hyda.klx order by id "
-                                        "limit 1),'')=:timecard and yxq>=:today then %1+1 else 0 end)")
-                             .arg(Schema::daysFromTo(QStringLiteral(":today2"), QStringLiteral("yxq"),
-                                 Engines::of(dm().db())));
+    const QString days
+        = QStringLiteral("(case when coalesce((select lb from hyklx where hyklx=hyda.klx order by id "
+                         "limit 1),'')=:timecard and yxq>=:today then %1+1 else 0 end)")
+              .arg(Schema::daysFromTo(QStringLiteral(":today2"), QStringLiteral("yxq"), Engines::of(dm().db())));
     return QStringLiteral("select coalesce(nullif(%1,''),:none) as %1,count(*) as ks,coalesce(sum(sycs),0) as sycs,"
                           "coalesce(sum(ye),0) as ye,coalesce(sum(jf),0) as jf,coalesce(sum(ts),0) as ts,"
                           "sum(count(*)) over () as zks,"

@@ -44,7 +44,8 @@ Settings::ReminderSettings remindersFrom(const QHash<QString, QString> &values)
 {
     Settings::ReminderSettings r;
     r.expiryDays = qMax(0, values.value(kExpiryDays).toInt());
-    r.expiryTemplate = values.contains(kExpiryTemplate) ? values.value(kExpiryTemplate) : Settings::defaultExpiryTemplate();
+    r.expiryTemplate
+        = values.contains(kExpiryTemplate) ? values.value(kExpiryTemplate) : Settings::defaultExpiryTemplate();
     r.birthday = values.value(kBirthdaySms) == QLatin1String("1");
     r.birthdayTemplate
         = values.contains(kBirthdayTemplate) ? values.value(kBirthdayTemplate) : Settings::defaultBirthdayTemplate();

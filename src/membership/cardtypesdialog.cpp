@@ -19,9 +19,10 @@ namespace {
 const QString kList = QStringLiteral("select id,hyklx,zk,coalesce(nullif(lb,''),'计次卡') as lb,coalesce(yxys,0) as "
                                      "yxys,coalesce(mrxc,0) as mrxc from hyklx");
 // The stored rows and, at the end, the row being added (not written until it is saved).
-const QString kListWithNewRow = QStringLiteral("select id,hyklx,zk,coalesce(nullif(lb,''),'计次卡') as lb,coalesce(yxys,0) "
-                                               "as yxys,coalesce(mrxc,0) as mrxc, 0 as new_row from hyklx union all "
-                                               "select null, null, null, null, null, null, 1");
+const QString kListWithNewRow
+    = QStringLiteral("select id,hyklx,zk,coalesce(nullif(lb,''),'计次卡') as lb,coalesce(yxys,0) "
+                     "as yxys,coalesce(mrxc,0) as mrxc, 0 as new_row from hyklx union all "
+                     "select null, null, null, null, null, null, 1");
 } // namespace
 
 CardTypesDialog::CardTypesDialog(QWidget *parent)
@@ -73,7 +74,8 @@ CardTypesDialog::CardTypesDialog(QWidget *parent)
     panel->addWidget(label(QStringLiteral("每日限次："), dailyLimitSpin), 4, 0);
     panel->addWidget(dailyLimitSpin, 4, 1);
     panel->addWidget(new QLabel(QStringLiteral("0 表示不限次"), this), 4, 2);
-    for (QWidget *e : std::initializer_list<QWidget *> { cardTypeEdit, discountEdit, kindCombo, validityMonthsSpin, dailyLimitSpin })
+    for (QWidget *e :
+        std::initializer_list<QWidget *> { cardTypeEdit, discountEdit, kindCombo, validityMonthsSpin, dailyLimitSpin })
         e->setMinimumHeight(26);
     panel->setColumnStretch(1, 1);
     panel->setColumnStretch(2, 1);

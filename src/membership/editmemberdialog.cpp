@@ -155,9 +155,9 @@ void EditMemberDialog::save()
     if (!CardRules::parseDate(birthdayEdit->text()))
         return refuseInput(birthdayEdit, QStringLiteral("生日请按“年-月-日”填写，如1990-05-01！"));
     // Stored as typed: the trimming above only decides whether a field counts as filled.
-    Members::saveEdit({ row_.value(QStringLiteral("id")), nameEdit->text(), mobileEdit->text(),
-        carModelCombo->currentText(), stateCombo->currentText(), cardTypeCombo->currentText(), expiryEdit->text(),
-        birthdayEdit->text() });
+    Members::saveEdit(
+        { row_.value(QStringLiteral("id")), nameEdit->text(), mobileEdit->text(), carModelCombo->currentText(),
+            stateCombo->currentText(), cardTypeCombo->currentText(), expiryEdit->text(), birthdayEdit->text() });
     saved_ = true;
     accept();
 }

@@ -65,8 +65,8 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
     QHBoxLayout *buttons = makeFormButtonRow(issueButton, cancelButton);
     outer->addLayout(buttons);
 
-    tabOrder_ = { cardNumberEdit, cardTypeCombo, nameEdit, mobileEdit, carModelCombo, plateEdit, passwordEdit, confirmPasswordEdit,
-        amountEdit, visitsEdit, issueButton, cancelButton };
+    tabOrder_ = { cardNumberEdit, cardTypeCombo, nameEdit, mobileEdit, carModelCombo, plateEdit, passwordEdit,
+        confirmPasswordEdit, amountEdit, visitsEdit, issueButton, cancelButton };
     for (int i = 1; i < tabOrder_.size(); ++i)
         setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
     // The screen sees Enter before the edits do; the buttons keep the toolkit's own Enter.

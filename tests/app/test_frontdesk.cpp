@@ -371,12 +371,13 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("expiry");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("expired yesterday") << "次卡"
-                                           << "2024-03-04"
-                                           << QStringList { "error:该会员卡已过期（有效期至2024-03-04）！" };
+        QTest::newRow("expired yesterday")
+            << "次卡"
+            << "2024-03-04" << QStringList { "error:该会员卡已过期（有效期至2024-03-04）！" };
         QTest::newRow("daily limit") << "次卡"
                                      << "2024-03-05"
-                                     << QStringList { "ask:确定要进行刷卡吗？", "error:该会员卡今日已使用1次，已达每日上限！" };
+                                     << QStringList { "ask:确定要进行刷卡吗？",
+                                            "error:该会员卡今日已使用1次，已达每日上限！" };
     }
     void refusedCards()
     {

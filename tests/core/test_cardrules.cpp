@@ -65,8 +65,8 @@ class CardRulesTest : public QObject {
     void at(const QDate &day, const QTime &time = QTime(10, 0)) { now_ = QDateTime(day, time); }
     static void issue(const QString &cardNo, const QString &type, int visits = 0, Money amount = Money())
     {
-        CardLedger::RechargeCard({ cardNo, type, QStringLiteral("王五"), QStringLiteral("1390000") + cardNo, {}, {}, {},
-            amount, visits });
+        CardLedger::RechargeCard(
+            { cardNo, type, QStringLiteral("王五"), QStringLiteral("1390000") + cardNo, {}, {}, {}, amount, visits });
     }
     static void recharge(const QString &cardNo, int visits = 0)
     {
@@ -105,15 +105,21 @@ private slots:
         QTest::addColumn<QString>("afterIssue");
         QTest::addColumn<QString>("afterRecharge");
         QTest::newRow("month end, recharged before expiry")
-            << "月卡" << QDate(2025, 1, 31) << QDate(2025, 2, 10) << "2025-02-28" << "2025-03-28";
+            << "月卡" << QDate(2025, 1, 31) << QDate(2025, 2, 10) << "2025-02-28"
+            << "2025-03-28";
         QTest::newRow("into a leap February, recharged on its last day")
-            << "月卡" << QDate(2024, 1, 31) << QDate(2024, 2, 29) << "2024-02-29" << "2024-03-29";
+            << "月卡" << QDate(2024, 1, 31) << QDate(2024, 2, 29) << "2024-02-29"
+            << "2024-03-29";
         QTest::newRow("from 29 February, recharged after expiry")
-            << "年卡" << QDate(2024, 2, 29) << QDate(2025, 3, 5) << "2025-02-28" << "2026-03-05";
+            << "年卡" << QDate(2024, 2, 29) << QDate(2025, 3, 5) << "2025-02-28"
+            << "2026-03-05";
         QTest::newRow("a visit card with a validity")
-            << "季度次卡" << QDate(2025, 11, 30) << QDate(2026, 1, 1) << "2026-02-28" << "2026-05-28";
-        QTest::newRow("no validity") << "次卡" << QDate(2025, 1, 31) << QDate(2025, 2, 10) << "" << "";
-        QTest::newRow("no type") << "" << QDate(2025, 1, 31) << QDate(2025, 2, 10) << "" << "";
+            << "季度次卡" << QDate(2025, 11, 30) << QDate(2026, 1, 1) << "2026-02-28"
+            << "2026-05-28";
+        QTest::newRow("no validity") << "次卡" << QDate(2025, 1, 31) << QDate(2025, 2, 10) << ""
+                                     << "";
+        QTest::newRow("no type") << "" << QDate(2025, 1, 31) << QDate(2025, 2, 10) << ""
+                                 << "";
     }
     void expiryFollowsSales()
     {
@@ -129,8 +135,10 @@ private slots:
         at(recharged, QTime(0, 0, 1));
         recharge(QStringLiteral("K1"), 1);
         QCOMPARE(cardRow(QStringLiteral("K1"))["yxq"].toString(), afterRecharge);
-        const QVariantMap trail = rowOf(QStringLiteral("select xgq,xgh from czrz where dz='充值' order by id desc limit 1"));
-        QCOMPARE(trail["xgh"].toString().contains(QStringLiteral("有效期至:") + afterRecharge), !afterRecharge.isEmpty());
+        const QVariantMap trail
+            = rowOf(QStringLiteral("select xgq,xgh from czrz where dz='充值' order by id desc limit 1"));
+        QCOMPARE(
+            trail["xgh"].toString().contains(QStringLiteral("有效期至:") + afterRecharge), !afterRecharge.isEmpty());
     }
 
     void refusalsWriteNothing_data()
@@ -139,9 +147,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("time card past its expiry at the desk") << "swipe month card"
                                                                << "该会员卡已过期（有效期至2025-02-28）！";
-        QTest::newRow("visit card past its expiry, no visits left")
-            << "swipe quarter card"
-            << "该会员卡已过期（有效期至2025-02-28）！";
+        QTest::newRow("visit card past its expiry, no visits left") << "swipe quarter card"
+                                                                    << "该会员卡已过期（有效期至2025-02-28）！";
         QTest::newRow("checkout past the expiry") << "checkout quarter card"
                                                   << "该会员卡已过期（有效期至2025-02-28）！";
         QTest::newRow("over the daily limit") << "swipe visit card a third time"
@@ -289,9 +296,10 @@ private slots:
     void anOlderDatabaseOpensWithPlainCards()
     {
         CardTypes::add(QStringLiteral("旧卡"), Money::fromRaw(8000));
-        for (const char *sql : { "drop table txjl", "alter table hyklx drop column lb", "alter table hyklx drop column yxys",
-                 "alter table hyklx drop column mrxc", "alter table hyda drop column yxq", "alter table hyda drop column sr",
-                 "alter table hyxfjl drop column qx" })
+        for (const char *sql :
+            { "drop table txjl", "alter table hyklx drop column lb", "alter table hyklx drop column yxys",
+                "alter table hyklx drop column mrxc", "alter table hyda drop column yxq",
+                "alter table hyda drop column sr", "alter table hyxfjl drop column qx" })
             dm().exec(QString::fromLatin1(sql));
         dm().exec(QStringLiteral("insert into hyda(hykh,klx,xm,sj,ye,jf,zt,xfmm,sycs) "
                                  "values('OLD1','旧卡','赵六','13911112222',0,0,'正常','',2)"));

@@ -18,8 +18,7 @@ namespace {
 QStringList outbox()
 {
     QStringList out;
-    for (const QVariantMap &row :
-        rowsOf(QStringLiteral("select dxlb,mbsjh,dxnr,fszt from dxfsjl order by id")))
+    for (const QVariantMap &row : rowsOf(QStringLiteral("select dxlb,mbsjh,dxnr,fszt from dxfsjl order by id")))
         out << QStringList { row["dxlb"].toString(), row["mbsjh"].toString(), row["dxnr"].toString(),
             row["fszt"].toString() }
                    .join(u'|');
@@ -126,8 +125,7 @@ private slots:
         at(today);
         QCOMPARE(pass(), greetings);
         QCOMPARE(pass(), 0);
-        QCOMPARE(outbox(),
-            greetings ? QStringList { "提醒|13900000003|丙生日快乐（C1）|未发送" } : QStringList {});
+        QCOMPARE(outbox(), greetings ? QStringList { "提醒|13900000003|丙生日快乐（C1）|未发送" } : QStringList {});
     }
 
     // Two desks run the pass at the same moment, each three times: every reminder is queued once.
@@ -145,7 +143,8 @@ private slots:
         for (int d = 0; d < 2; ++d) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(worker, { db_->dir(), QStringLiteral("remind"), QStringLiteral("2025-02-27"), QStringLiteral("3") });
+            p->start(
+                worker, { db_->dir(), QStringLiteral("remind"), QStringLiteral("2025-02-27"), QStringLiteral("3") });
             QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
             desks.push_back(std::move(p));
         }

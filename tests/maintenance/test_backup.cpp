@@ -688,9 +688,10 @@ private slots:
     // restores; the next opening adds what it lacks, its cards plain visit cards.
     void backupOfAnOlderDatabaseRestores()
     {
-        for (const char *sql : { "drop table txjl", "alter table hyklx drop column lb", "alter table hyklx drop column yxys",
-                 "alter table hyklx drop column mrxc", "alter table hyda drop column yxq", "alter table hyda drop column sr",
-                 "alter table hyxfjl drop column qx" })
+        for (const char *sql :
+            { "drop table txjl", "alter table hyklx drop column lb", "alter table hyklx drop column yxys",
+                "alter table hyklx drop column mrxc", "alter table hyda drop column yxq",
+                "alter table hyda drop column sr", "alter table hyxfjl drop column qx" })
             dm().exec(QString::fromLatin1(sql));
         dm().exec(QStringLiteral("update hyda set sycs=4,zt='正常' where hykh='A001'"));
         const QString source = outFile(QStringLiteral("older.bak"));

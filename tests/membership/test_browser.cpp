@@ -244,8 +244,9 @@ private slots:
         for (int c = 0; c < grid().model()->columnCount(); ++c)
             if (!v->isColumnHidden(c))
                 titles << grid().model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList { "会员卡号", "姓名", "手机", "车型", "办卡日期", "状态", "使用次数", "车牌号码",
-                             "卡类型", "余额", "积分", "有效期至" }));
+        QCOMPARE(titles,
+            (QStringList { "会员卡号", "姓名", "手机", "车型", "办卡日期", "状态", "使用次数", "车牌号码", "卡类型",
+                "余额", "积分", "有效期至" }));
         QVERIFY(!grid().isColumnShown("xfmm"));
     }
 
