@@ -291,6 +291,38 @@ private slots:
         QCOMPARE(cardRow(QStringLiteral("E1"))["klx"].toString(), QStringLiteral("次卡"));
     }
 
+    // A type's kind, validity and limit decide what its cards are worth: each change is in the trail,
+    // and a refused one writes nothing.
+    void typeChangesAreTrailed()
+    {
+        const QVariant id = rowOf(QStringLiteral("select id from hyklx where hyklx='次卡'"))["id"];
+        const int before = rowCount(QStringLiteral("czrz"));
+        CardTypes::change(id, QStringLiteral("次卡"), Money::fromRaw(9000), { CardRules::visitCard(), 0, 3 });
+        const QString was = QStringLiteral("会员卡类型:次卡；折扣:1；卡种类:计次卡；有效期:0个月；每日限次:2");
+        const QString now = QStringLiteral("会员卡类型:次卡；折扣:0.9；卡种类:计次卡；有效期:0个月；每日限次:3");
+        QVariantMap row = rowOf(QStringLiteral("select dz,xgq,xgh from czrz order by id desc limit 1"));
+        QCOMPARE(row["dz"].toString(), QStringLiteral("会员卡类型"));
+        QCOMPARE(row["xgq"].toString(), was);
+        QCOMPARE(row["xgh"].toString(), now);
+        CardTypes::remove(id);
+        row = rowOf(QStringLiteral("select xgq,xgh from czrz order by id desc limit 1"));
+        QCOMPARE(row["xgq"].toString(), now);
+        QCOMPARE(row["xgh"].toString(), QString());
+        QCOMPARE(rowCount(QStringLiteral("czrz")), before + 2);
+
+        const QString unchanged = snapshot();
+        QCOMPARE(refusalOf([] {
+            CardTypes::add(QStringLiteral("十年卡"), Money::fromUnits(1), { CardRules::timeCard(), 121, 0 });
+        }),
+            QStringLiteral("有效期只能在0到120个月之间，未能保存。"));
+        QCOMPARE(refusalOf([] {
+            CardTypes::add(QStringLiteral("洗不停"), Money::fromUnits(1), { CardRules::timeCard(), 1, 100 });
+        }),
+            QStringLiteral("每日限次只能在0到99之间，未能保存。"));
+        QCOMPARE(snapshot(), unchanged);
+        QCOMPARE(rowCount(QStringLiteral("hyklx")), 3);
+    }
+
     // A database made before these columns gets them at opening; its cards are plain visit cards
     // without expiry, and its types plain visit card types.
     void anOlderDatabaseOpensWithPlainCards()
