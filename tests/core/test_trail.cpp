@@ -387,9 +387,14 @@ private slots:
                 break;
             }
             case 6: { // reversal of a record neither reversed nor reversing
-                const QVariantMap record = rowOf(QStringLiteral(
-                    "select id,hykh,yybh,xfje,jf from hyxfjl where id not in (select yid from hyxfcx) and id not in "
-                    "(select cxid from hyxfcx) order by random() limit 1"));
+                // Drawn by the seed, not by the engine's random(): a seed then replays the same steps.
+                const QString open = QStringLiteral(
+                    "from hyxfjl where id not in (select yid from hyxfcx) and id not in (select cxid from hyxfcx)");
+                const int candidates = rowOf(QStringLiteral("select count(*) as n ") + open)["n"].toInt();
+                const QVariantMap record = candidates == 0 ? QVariantMap()
+                                                           : rowOf(QStringLiteral("select id,hykh,yybh,xfje,jf ") + open
+                                                                   + QStringLiteral(" order by id limit 1 offset :k"),
+                                                                 { { "k", int(rng.bounded(quint32(candidates))) } });
                 if (record.isEmpty()) {
                     logged = 0;
                     break;
