@@ -12,6 +12,7 @@
 #include "catalogue/serviceitemsdialog.h"
 #include "catalogue/parametersdialog.h"
 #include "core/backup.h"
+#include "core/cardrules.h"
 #include "core/frontdesk.h"
 #include "core/settings.h"
 #include "data/clock.h"
@@ -624,14 +625,22 @@ void MainWindow::swipe()
         Prompt::error(QStringLiteral("该会员卡无法使用！"));
         return;
     }
+    // Told before the question; the swipe itself checks again under the card's lock.
+    if (const QString expired = CardRules::expiredRefusal(card->yxq, Clock::now().date()); !expired.isEmpty()) {
+        Prompt::error(expired);
+        return;
+    }
     if (Prompt::ask(QStringLiteral("确定要进行刷卡吗？")))
         DeductVisit(cardNo, settings.receipt);
 }
 
 void MainWindow::showPreview(const QString &cardNo, const FrontDesk::Card &card)
 {
-    showLines({ QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
-        QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt });
+    QStringList lines { QStringLiteral("会员卡号：") + cardNo, QStringLiteral("会员姓名：") + FrontDesk::maskName(card.xm),
+        QStringLiteral("可用次数：") + QString::number(card.sycs), QStringLiteral("会卡状态：") + card.zt };
+    if (!card.yxq.isEmpty())
+        lines << QStringLiteral("有效期至：") + card.yxq;
+    showLines(lines);
 }
 
 void MainWindow::showLines(const QStringList &lines)

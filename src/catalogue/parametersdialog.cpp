@@ -21,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QProxyStyle>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,7 +71,7 @@ ParametersDialog::ParametersDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("xtcsFrm"));
     setWindowTitle(QStringLiteral("系统参数"));
-    resize(544, 290);
+    resize(544, 600);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +115,10 @@ ParametersDialog::ParametersDialog(QWidget *parent)
     receiptRow->setContentsMargins(16, 4, 24, 12);
     receiptRow->addWidget(receiptGroup);
     layout->addLayout(receiptRow);
-    layout->addStretch(1);
+    auto *remindersRow = new QVBoxLayout();
+    remindersRow->setContentsMargins(16, 0, 24, 12);
+    remindersRow->addWidget(makeRemindersPanel());
+    layout->addLayout(remindersRow, 1);
 
     // Hidden and outside the window: in this layout the templates and switches change only
     // through clear data or in the database itself.
@@ -163,6 +167,11 @@ ParametersDialog::ParametersDialog(QWidget *parent)
         { "ToolButton8", &ParametersDialog::insertRedeemGift },
         { "ToolButton10", &ParametersDialog::insertRedeemPoints },
         { "ToolButton11", &ParametersDialog::insertRedeemPointsBalance },
+        { "btn_txkh", &ParametersDialog::insertExpiryCardNumber },
+        { "btn_txxm", &ParametersDialog::insertExpiryName },
+        { "btn_txrq", &ParametersDialog::insertExpiryDate },
+        { "btn_srkh", &ParametersDialog::insertBirthdayCardNumber },
+        { "btn_srxm", &ParametersDialog::insertBirthdayName },
     };
     for (const auto &[name, handler] : handlers) {
         auto *button = findChild<QToolButton *>(QString::fromLatin1(name));
@@ -218,6 +227,38 @@ QGroupBox *ParametersDialog::makeReceiptGroup()
     grid->addWidget(boldLabel(QStringLiteral("纸宽："), paperWidthCombo, group), 1, 2);
     grid->addWidget(paperWidthCombo, 1, 3);
     grid->setColumnStretch(1, 1);
+    return group;
+}
+
+QWidget *ParametersDialog::makeRemindersPanel()
+{
+    auto *group = new QGroupBox(QStringLiteral("会员提醒短信"), this);
+    group->setObjectName(QStringLiteral("grp_hytx"));
+    expiryDaysSpin = new QSpinBox(group);
+    expiryDaysSpin->setObjectName(QStringLiteral("spn_txts"));
+    expiryDaysSpin->setRange(0, 365);
+    expiryDaysSpin->setSuffix(QStringLiteral(" 天"));
+    birthdaySmsCheck = makeCheck("chk_srsendmsg", QStringLiteral("会员生日当天发送祝福短信"), group);
+    expiryTemplateGroup = makeTemplateGroup("grp_txmsg", QStringLiteral("到期提醒短信内容"), expiryTemplateEdit,
+        { { "btn_txkh", QStringLiteral("插入卡号") }, { "btn_txxm", QStringLiteral("插入姓名") },
+            { "btn_txrq", QStringLiteral("到期日期") } });
+    expiryTemplateEdit->setObjectName(QStringLiteral("memo_txmsg"));
+    birthdayTemplateGroup = makeTemplateGroup("grp_srmsg", QStringLiteral("生日祝福短信内容"), birthdayTemplateEdit,
+        { { "btn_srkh", QStringLiteral("插入卡号") }, { "btn_srxm", QStringLiteral("插入姓名") } });
+    birthdayTemplateEdit->setObjectName(QStringLiteral("memo_srmsg"));
+    for (QPlainTextEdit *memo : { expiryTemplateEdit, birthdayTemplateEdit })
+        memo->setFixedHeight(52);
+
+    auto *grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(boldLabel(QStringLiteral("到期前提醒："), expiryDaysSpin, group), 0, 0);
+    grid->addWidget(expiryDaysSpin, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("0 表示不提醒"), group), 0, 2);
+    grid->addWidget(birthdaySmsCheck, 0, 3);
+    grid->addWidget(expiryTemplateGroup, 1, 0, 1, 4);
+    grid->addWidget(birthdayTemplateGroup, 2, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
     return group;
 }
 
@@ -279,6 +320,10 @@ void ParametersDialog::load()
     rechargeTemplateEdit->setPlainText(s.rechargeTemplate);
     consumeTemplateEdit->setPlainText(s.consumeTemplate);
     redeemTemplateEdit->setPlainText(s.redeemTemplate);
+    expiryDaysSpin->setValue(s.expiryReminderDays);
+    expiryTemplateEdit->setPlainText(s.expiryTemplate);
+    birthdaySmsCheck->setChecked(s.birthdaySms);
+    birthdayTemplateEdit->setPlainText(s.birthdayTemplate);
     smsAccountEdit->setText(s.smsAccount);
     storedPassword_ = s.smsPassword;
     // A value that cannot be opened (another key) shows empty and is kept unless a new one is typed.
@@ -300,6 +345,8 @@ void ParametersDialog::save()
     checkLength(rechargeTemplateEdit->toPlainText(), 200, QStringLiteral("充值时发送短信内容"));
     checkLength(consumeTemplateEdit->toPlainText(), 200, QStringLiteral("消费时发送短信内容"));
     checkLength(redeemTemplateEdit->toPlainText(), 200, QStringLiteral("兑换积分时发送短信内容"));
+    checkLength(expiryTemplateEdit->toPlainText(), 200, QStringLiteral("到期提醒短信内容"));
+    checkLength(birthdayTemplateEdit->toPlainText(), 200, QStringLiteral("生日祝福短信内容"));
     checkLength(smsAccountEdit->text(), 100, QStringLiteral("短信帐号"));
     checkLength(smsPasswordEdit->text(), 100, QStringLiteral("短信密码"));
     // An unchanged sealed value is kept (it may be sealed with a key this user cannot open); a value
@@ -322,6 +369,10 @@ void ParametersDialog::save()
     s.rechargeTemplate = rechargeTemplateEdit->toPlainText();
     s.consumeTemplate = consumeTemplateEdit->toPlainText();
     s.redeemTemplate = redeemTemplateEdit->toPlainText();
+    s.expiryReminderDays = expiryDaysSpin->value();
+    s.expiryTemplate = expiryTemplateEdit->toPlainText();
+    s.birthdaySms = birthdaySmsCheck->isChecked();
+    s.birthdayTemplate = birthdayTemplateEdit->toPlainText();
     s.smsAccount = smsAccountEdit->text();
     s.smsPassword = password;
     Settings::write(s);
@@ -363,3 +414,11 @@ void ParametersDialog::insertRedeemPointsBalance()
 {
     appendPlaceholder(redeemTemplateEdit, QStringLiteral("[PointsBlance]"));
 }
+void ParametersDialog::insertExpiryCardNumber() { appendPlaceholder(expiryTemplateEdit, QStringLiteral("[CardNO.]")); }
+void ParametersDialog::insertExpiryName() { appendPlaceholder(expiryTemplateEdit, QStringLiteral("[Name]")); }
+void ParametersDialog::insertExpiryDate() { appendPlaceholder(expiryTemplateEdit, QStringLiteral("[ExpireDate]")); }
+void ParametersDialog::insertBirthdayCardNumber()
+{
+    appendPlaceholder(birthdayTemplateEdit, QStringLiteral("[CardNO.]"));
+}
+void ParametersDialog::insertBirthdayName() { appendPlaceholder(birthdayTemplateEdit, QStringLiteral("[Name]")); }

@@ -8,6 +8,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class QToolButton;
 
 // The system parameters: the single xtcs row, edited on a copy that only "保存参数" writes.
@@ -41,6 +42,14 @@ public:
     QPlainTextEdit *consumeTemplateEdit = nullptr;
     QPlainTextEdit *redeemTemplateEdit = nullptr;
 
+    // 会员提醒: the expiry reminder some days before (0: none) and the birthday greeting.
+    QSpinBox *expiryDaysSpin = nullptr;
+    QCheckBox *birthdaySmsCheck = nullptr;
+    QGroupBox *expiryTemplateGroup = nullptr;
+    QGroupBox *birthdayTemplateGroup = nullptr;
+    QPlainTextEdit *expiryTemplateEdit = nullptr;
+    QPlainTextEdit *birthdayTemplateEdit = nullptr;
+
     // Whether the last showing saved the parameters (the main window then applies the switch).
     bool saved() const { return saved_; }
 
@@ -64,6 +73,11 @@ public:
     void insertRedeemGift();
     void insertRedeemPoints();
     void insertRedeemPointsBalance();
+    void insertExpiryCardNumber();
+    void insertExpiryName();
+    void insertExpiryDate();
+    void insertBirthdayCardNumber();
+    void insertBirthdayName();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,6 +86,7 @@ protected:
 private:
     void load();
     QGroupBox *makeReceiptGroup();
+    QWidget *makeRemindersPanel();
     void fillPrinters(const QString &chosen);
     QGroupBox *makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,
         const QList<std::pair<const char *, QString>> &buttons);

@@ -1,6 +1,7 @@
 #include "core/cardledger.h"
 
 #include "core/audit.h"
+#include "core/cardrules.h"
 #include "core/limits.h"
 #include "core/members.h"
 #include "core/operation.h"
@@ -17,6 +18,13 @@ namespace {
 QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
 QString nowText() { return DbTime::format(Clock::now()); }
+
+// The trail's words for a card's values, its expiry after them when it has one.
+QString describeWithExpiry(const Audit::CardState &state, const QString &expiry)
+{
+    return expiry.isEmpty() ? Audit::describe(state)
+                            : Audit::join({ Audit::describe(state), QStringLiteral("有效期至:") + expiry });
+}
 
 } // namespace
 
@@ -53,22 +61,26 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
     if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
         return rechargeRecorded(*stored);
     // Card numbers are unique by the issue screen's rule only; with several rows the oldest one counts.
-    QSqlQuery card = dm().exec(QStringLiteral("select id,ye,sycs,jf,zt from hyda where hykh=:hykh order by id limit 1"),
-        { { "hykh", text(e.cardNo) } });
+    QSqlQuery card
+        = dm().exec(QStringLiteral("select id,ye,sycs,jf,zt,klx,yxq from hyda where hykh=:hykh order by id limit 1"),
+            { { "hykh", text(e.cardNo) } });
+    const QDate today = Clock::now().date();
     if (!card.next()) {
+        const QString expiry
+            = CardRules::expiryAfter(today, QString(), CardRules::ruleOf(dm().db(), e.cardType).months);
         dm().exec(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
                                  "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
             { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
                 { "lsye", Money().toDb() }, { "czje", e.amount.toDb() }, { "ye", e.amount.toDb() },
                 { "kycs", e.visits } });
-        dm().exec(QStringLiteral("insert into hyda(hykh,klx,cphm,xfmm,xm,sj,cx,ye,jf,bkrq,zt,sycs)"
-                                 "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs)"),
+        dm().exec(QStringLiteral("insert into hyda(hykh,klx,cphm,xfmm,xm,sj,cx,ye,jf,bkrq,zt,sycs,yxq)"
+                                 "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs,:yxq)"),
             { { "hykh", text(e.cardNo) }, { "klx", text(e.cardType) }, { "cphm", text(e.plate) },
                 { "xfmm", storedPassword }, { "xm", text(e.name) }, { "sj", text(e.mobile) },
                 { "cx", text(e.carModel) }, { "ye", e.amount.toDb() }, { "jf", Money().toDb() }, { "bkrq", nowText() },
-                { "zt", QStringLiteral("正常") }, { "sycs", e.visits } });
+                { "zt", QStringLiteral("正常") }, { "sycs", e.visits }, { "yxq", CardRules::storedDate(expiry) } });
         Audit::record(QStringLiteral("办卡"), e.cardNo, QString(),
-            Audit::describe(Audit::CardState { e.visits, e.amount, Money(), QStringLiteral("正常") }));
+            describeWithExpiry(Audit::CardState { e.visits, e.amount, Money(), QStringLiteral("正常") }, expiry));
         Operation::record(dm().db(), opId, kIssue, e.cardNo, { { QStringLiteral("dz"), kIssue } });
         tx.commit();
         return QString();
@@ -82,7 +94,11 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
     const qint64 visitsAfter = card.value(2).toLongLong() + e.visits; // an empty sycs counts as 0
     const Audit::CardState was { card.value(2).toLongLong(), before, Money::fromDbOrZero(card.value(3)),
         card.value(4).toString() };
+    const QString oldExpiry = card.value(6).toString();
+    const CardRules::TypeRule rule = CardRules::ruleOf(dm().db(), card.value(5).toString());
     card.finish();
+    // A sale of a type with a validity moves the expiry on; any other keeps it.
+    const QString expiry = rule.months > 0 ? CardRules::expiryAfter(today, oldExpiry, rule.months) : oldExpiry;
     // Its visits and money moved to a new number; what went on here would be out of reach.
     if (was.status == Members::reissuedStatus())
         throw AppError(QStringLiteral("该卡已补卡作废，请使用新卡号充值！"));
@@ -96,10 +112,10 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
                              "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
         { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
             { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
-    dm().exec(QStringLiteral("update hyda set sycs=:sycs,ye=:ye where id=:id"),
-        { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "id", id } });
-    Audit::record(QStringLiteral("充值"), e.cardNo, Audit::describe(was),
-        Audit::describe(Audit::CardState { visitsAfter, after, was.points, was.status }));
+    dm().exec(QStringLiteral("update hyda set sycs=:sycs,ye=:ye,yxq=:yxq where id=:id"),
+        { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "yxq", CardRules::storedDate(expiry) }, { "id", id } });
+    Audit::record(QStringLiteral("充值"), e.cardNo, describeWithExpiry(was, oldExpiry),
+        describeWithExpiry(Audit::CardState { visitsAfter, after, was.points, was.status }, expiry));
     Operation::record(dm().db(), opId, kRecharge, e.cardNo, { { QStringLiteral("dz"), kRecharge } });
     tx.commit();
     return QString();

@@ -1,6 +1,7 @@
 #include "core/checkout.h"
 
 #include "core/audit.h"
+#include "core/cardrules.h"
 #include "core/operation.h"
 #include "core/orders.h"
 #include "core/settings.h"
@@ -24,7 +25,7 @@ std::optional<Card> findCard(const QString &cardNo)
         return std::nullopt;
     const auto v = [&](const char *field) { return q.value(QString::fromLatin1(field)); };
     return Card { v("id"), v("hykh").toString(), v("klx").toString(), v("xm").toString(), v("sj").toString(),
-        v("zt").toString(), Money::fromDbOrZero(v("ye")), Money::fromDbOrZero(v("jf")) };
+        v("zt").toString(), Money::fromDbOrZero(v("ye")), Money::fromDbOrZero(v("jf")), v("yxq").toString() };
 }
 
 Money CardDiscount(const QString &cardType)
@@ -77,6 +78,9 @@ Settlement chargeOnce(const Charge &c, const QString &opId)
     // Read inside the write lock: another desk may have marked it lost or reissued since the lookup.
     if (card->zt != QStringLiteral("正常"))
         throw AppError(QStringLiteral("卡号") + card->hykh + QStringLiteral("状态为") + card->zt);
+    const QDateTime now = Clock::now();
+    if (const QString refused = CardRules::expiredRefusal(card->yxq, now.date()); !refused.isEmpty())
+        throw AppError(refused);
     // The stored balance decides, not the whole number the screen showed.
     if (card->ye < c.amount)
         throw AppError(QStringLiteral("该会员卡余额不足！"));
@@ -85,7 +89,6 @@ Settlement chargeOnce(const Charge &c, const QString &opId)
     if (!points)
         throw AppError(QStringLiteral("结帐后积分超出允许的范围，未能结帐！"));
 
-    const QDateTime now = Clock::now();
     dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,klx,xm,sj,cx,yybh,xfje,jf)"
                              "values(:rq,:hykh,:klx,:xm,:sj,:cx,:yybh,:xfje,:jf)"),
         { { "rq", DbTime::format(now) }, { "hykh", text(c.cardNo) }, { "klx", text(c.cardType) },

@@ -20,6 +20,7 @@ struct Card {
     QString zt;
     Money ye;
     Money jf;
+    QString yxq; // valid until, yyyy-MM-dd; empty for no expiry
 };
 std::optional<Card> findCard(const QString &cardNo);
 
@@ -51,7 +52,8 @@ struct Settlement {
 
 // The order settled, the consumption record, the card's balance and points and, when switched on,
 // the SMS: all or nothing. Refused (AppError) when the order is no longer unsettled (settled at
-// another desk, voided), the card is gone, or its stored balance is below the amount. `opId` is the
+// another desk, voided), the card is gone, past its expiry ("该会员卡已过期（有效期至yyyy-MM-dd）！") or
+// its stored balance is below the amount. `opId` is the
 // operation's id (a new one when empty): a settlement recorded under it is not made again. When the
 // connection breaks before the outcome is known and nothing landed: AppError "本次结帐未记录，请重新结帐。".
 Settlement ChargeCard(const Charge &charge, const QString &opId = QString());

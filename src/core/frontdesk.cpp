@@ -1,6 +1,7 @@
 #include "core/frontdesk.h"
 
 #include "core/audit.h"
+#include "core/cardrules.h"
 #include "core/operation.h"
 #include "core/settings.h"
 
@@ -25,6 +26,8 @@ Card readCard(const Rows &q, int at)
     c.zt = q.value(at + 4).toString();
     c.xfmm = q.value(at + 5).toString();
     c.sycs = q.value(at + 6).toInt();
+    c.klx = q.value(at + 7).toString();
+    c.yxq = q.value(at + 8).toString();
     return c;
 }
 } // namespace
@@ -32,7 +35,7 @@ Card readCard(const Rows &q, int at)
 Lookup lookUp(const QSqlDatabase &db, const QString &cardNo)
 {
     // One read where there were two: a read of its own costs a swipe more than the columns do.
-    static const QString sql = QStringLiteral("select s.*, h.id, h.hykh, h.xm, h.sj, h.zt, h.xfmm, h.sycs from (")
+    static const QString sql = QStringLiteral("select s.*, h.id, h.hykh, h.xm, h.sj, h.zt, h.xfmm, h.sycs, h.klx, h.yxq from (")
         + Settings::deskSettingsTable()
         + QStringLiteral(") s left join hyda h on h.id=(select id from hyda where hykh=:hykh order by id limit 1)");
     Lookup found;
@@ -77,16 +80,24 @@ Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateT
     Transaction tx(db);
     if (const std::optional<QVariantMap> stored = Operation::recorded(db, opId))
         return recordedVisit(*stored);
-    // One guarded statement lowers the first card of that number while visits are left and
-    // hands back what the record needs, so no second desk can slip in between read and write.
+    // One guarded statement lowers the first card of that number while visits are left (a time card
+    // keeps them) and hands back what the record needs, so no second desk can slip in between read
+    // and write; it also holds the card's lock for the checks below.
     bool taken = false;
     qint64 id = 0;
+    QString cardType;
+    QString expiry;
     Audit::CardState after;
     Sql::run(db,
         QStringLiteral(
-            "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
-            "and sycs>0 and zt=:normal returning id, sycs, xm, ye, jf, zt"),
-        { { QStringLiteral("hykh"), cardNo }, { QStringLiteral("normal"), QStringLiteral("正常") } }, [&](Rows &q) {
+            "update hyda set sycs=sycs-(case when coalesce((select lb from hyklx where hyklx=hyda.klx order by id "
+            "limit 1),'')=:timecard then 0 else 1 end) where id=(select id from hyda where hykh=:hykh order by id "
+            "limit 1) and zt=:normal and (sycs>0 or coalesce((select lb from hyklx where hyklx=hyda.klx order by "
+            "id limit 1),'')=:timecard2) returning id, sycs, xm, ye, jf, zt, klx, yxq"),
+        { { QStringLiteral("hykh"), cardNo }, { QStringLiteral("normal"), QStringLiteral("正常") },
+            { QStringLiteral("timecard"), CardRules::timeCard() },
+            { QStringLiteral("timecard2"), CardRules::timeCard() } },
+        [&](Rows &q) {
             if (!q.next())
                 return;
             taken = true;
@@ -95,23 +106,49 @@ Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateT
             result.xm = q.value(2).toString();
             after = { q.value(1).toLongLong(), Money::fromDbOrZero(q.value(3)), Money::fromDbOrZero(q.value(4)),
                 q.value(5).toString() };
+            cardType = q.value(6).toString();
+            expiry = q.value(7).toString();
         });
+    const QDate today = visitTime.date();
     if (!taken) {
         // Another desk may have marked the card lost or reissued since its preview.
         const std::optional<Card> card = findCard(db, cardNo);
+        if (card && card->zt == QStringLiteral("正常"))
+            if (const QString refused = CardRules::expiredRefusal(card->yxq, today); !refused.isEmpty())
+                throw AppError(refused);
         result.outcome = !card ? Outcome::NoCard
             : card->zt != QStringLiteral("正常") ? Outcome::NotUsable
                                                  : Outcome::NoVisits;
         return result;
     }
+    // Checked under the card's lock, so two desks cannot both take the last swipe of the day; a
+    // refusal leaves the transaction uncommitted, and nothing is written.
+    if (const QString refused = CardRules::expiredRefusal(expiry, today); !refused.isEmpty())
+        throw AppError(refused);
+    const CardRules::TypeRule rule = CardRules::ruleOf(db, cardType);
+    if (rule.dailyLimit > 0) {
+        int used = 0;
+        Sql::run(db,
+            QStringLiteral("select count(*) from hyxfjl x where x.hykh=:hykh and x.rq>=:rq1 and x.rq<=:rq2 and "
+                           "coalesce(x.yybh,'')='' and not exists(select 1 from hyxfcx c where c.yid=x.id or "
+                           "c.cxid=x.id)"),
+            { { QStringLiteral("hykh"), cardNo }, { QStringLiteral("rq1"), DbTime::dayStart(today) },
+                { QStringLiteral("rq2"), DbTime::dayEnd(today) } },
+            [&](Rows &q) { used = q.next() ? q.value(0).toInt() : 0; });
+        if (const QString refused = CardRules::dailyLimitRefusal(used, rule.dailyLimit); !refused.isEmpty())
+            throw AppError(refused);
+    }
+    const bool timeCard = rule.kind == CardRules::timeCard();
     result.time = DbTime::format(visitTime);
     // Name and mobile are copied inside the database, byte for byte as the card holds them.
     Sql::run(db,
         QStringLiteral(
-            "insert into hyxfjl(rq, hykh, xm, sj, kycs) select :rq, :hykh, xm, sj, sycs from hyda where id=:id"),
-        { { QStringLiteral("rq"), result.time }, { QStringLiteral("hykh"), cardNo }, { QStringLiteral("id"), id } });
+            "insert into hyxfjl(rq, hykh, xm, sj, kycs, qx) select :rq, :hykh, xm, sj, sycs, :qx from hyda where id=:id"),
+        { { QStringLiteral("rq"), result.time }, { QStringLiteral("hykh"), cardNo }, { QStringLiteral("id"), id },
+            { QStringLiteral("qx"), timeCard ? QVariant(1) : QVariant(QMetaType(QMetaType::Int)) } });
     Audit::CardState before = after;
-    ++before.visits;
+    if (!timeCard)
+        ++before.visits;
     Audit::recordAt(
         db, result.time, QStringLiteral("刷卡消费"), cardNo, Audit::describe(before), Audit::describe(after));
     Operation::record(db, opId, QStringLiteral("刷卡消费"), cardNo,

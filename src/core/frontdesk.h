@@ -18,6 +18,8 @@ struct Card {
     QString zt;
     QString xfmm;
     int sycs = 0;
+    QString klx; // the card's type
+    QString yxq; // valid until, yyyy-MM-dd; empty for no expiry
 };
 
 // What a swipe reads before it asks anything, in one statement: the desk's settings and the
@@ -53,7 +55,9 @@ struct Deduction {
 // the same last visit, nor a card that another desk has just marked lost. `opId` is the
 // operation's id (a new one when empty): a visit already recorded under it is not taken again.
 // When the connection breaks before the outcome is known and the visit did not land:
-// AppError "本次刷卡未记录，请重新刷卡。".
+// AppError "本次刷卡未记录，请重新刷卡。". A time card (期限卡) takes no visit and is counted. Refused
+// (AppError, nothing written) for a card past its expiry, "该会员卡已过期（有效期至yyyy-MM-dd）！", and
+// for one swiped as often today as its type allows, "该会员卡今日已使用N次，已达每日上限！".
 Deduction deductVisit(
     const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId = QString());
 

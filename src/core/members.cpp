@@ -1,6 +1,7 @@
 #include "core/members.h"
 
 #include "core/audit.h"
+#include "core/cardrules.h"
 #include "core/limits.h"
 #include "core/operation.h"
 #include "data/clock.h"
@@ -11,11 +12,31 @@
 
 namespace {
 
+struct Details {
+    QString name;
+    QString mobile;
+    QString model;
+    QString cardType;
+    QString expiry;
+    QString birthday;
+};
+
 // The card's values with the details the editor changes.
-QString describeMember(const Audit::CardState &state, const QString &name, const QString &mobile, const QString &model)
+QString describeMember(const Audit::CardState &state, const Details &d)
 {
-    return Audit::join({ Audit::describe(state), QStringLiteral("姓名:") + name, QStringLiteral("手机:") + mobile,
-        QStringLiteral("车型:") + model });
+    return Audit::join({ Audit::describe(state), QStringLiteral("姓名:") + d.name, QStringLiteral("手机:") + d.mobile,
+        QStringLiteral("车型:") + d.model, QStringLiteral("卡类型:") + d.cardType,
+        QStringLiteral("有效期至:") + d.expiry, QStringLiteral("生日:") + d.birthday });
+}
+
+QString checkedDate(const std::optional<QString> &typed, const QString &stored, const QString &what)
+{
+    if (!typed)
+        return stored;
+    const std::optional<QString> date = CardRules::parseDate(*typed);
+    if (!date)
+        throw AppError(what + QStringLiteral("不是有效的日期（年-月-日），未能保存。"));
+    return *date;
 }
 
 } // namespace
@@ -30,13 +51,22 @@ void saveEdit(const MemberEdit &e)
     checkLength(e.mobile, 20, QStringLiteral("手机"));
     checkLength(e.carModel, 50, QStringLiteral("车型"));
     checkLength(e.status, 50, QStringLiteral("状态"));
+    if (e.cardType)
+        checkLength(*e.cardType, 50, QStringLiteral("会员卡类型"));
     Transaction tx(dm().db());
     const std::optional<Audit::CardState> state = Audit::cardState(e.id);
-    QSqlQuery q = dm().exec(QStringLiteral("select hykh,xm,sj,cx from hyda where id=:id"), { { "id", e.id } });
+    QSqlQuery q
+        = dm().exec(QStringLiteral("select hykh,xm,sj,cx,klx,yxq,sr from hyda where id=:id"), { { "id", e.id } });
     if (!state || !q.next())
         throw AppError(QStringLiteral("该会员已不存在，未能保存。"));
     const QString cardNo = q.value(0).toString();
-    const QString before = describeMember(*state, q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    const QVariant storedType = q.value(4);
+    const Details was { q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+        q.value(5).toString(), q.value(6).toString() };
+    const Details now { e.name, e.mobile, e.carModel, e.cardType.value_or(was.cardType),
+        checkedDate(e.expiry, was.expiry, QStringLiteral("有效期至")),
+        checkedDate(e.birthday, was.birthday, QStringLiteral("生日")) };
+    const QString before = describeMember(*state, was);
     const bool wasReissued = state->status == reissuedStatus();
     q.finish();
     // The status a reissue wrote stays, and only a reissue writes it: the card's values are elsewhere.
@@ -44,11 +74,13 @@ void saveEdit(const MemberEdit &e)
         throw AppError(QStringLiteral("该卡已补卡作废，状态不能修改！"));
     if (!wasReissued && e.status == reissuedStatus())
         throw AppError(QStringLiteral("“已补卡”状态只能由补卡设置！"));
-    dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt where id=:id"),
-        { { "xm", e.name }, { "sj", e.mobile }, { "cx", e.carModel }, { "zt", e.status }, { "id", e.id } });
+    dm().exec(QStringLiteral("update hyda set xm=:xm,sj=:sj,cx=:cx,zt=:zt,klx=:klx,yxq=:yxq,sr=:sr where id=:id"),
+        { { "xm", e.name }, { "sj", e.mobile }, { "cx", e.carModel }, { "zt", e.status },
+            { "klx", e.cardType ? QVariant(*e.cardType) : storedType }, { "yxq", CardRules::storedDate(now.expiry) },
+            { "sr", CardRules::storedDate(now.birthday) }, { "id", e.id } });
     Audit::CardState after = *state;
     after.status = e.status;
-    Audit::record(QStringLiteral("修改会员信息"), cardNo, before, describeMember(after, e.name, e.mobile, e.carModel));
+    Audit::record(QStringLiteral("修改会员信息"), cardNo, before, describeMember(after, now));
     tx.commit();
 }
 
@@ -123,10 +155,11 @@ QString reissueOnce(const QVariant &id, const QString &newCardNo, const QString 
         throw AppError(QStringLiteral("新卡号已经存在，未能补卡！"));
     const std::optional<Audit::CardState> before = Audit::cardState(id);
 
-    QSqlQuery added = dm().exec(QStringLiteral("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm) "
-                                               "select :hykh,klx,xm,sj,cx,ye,jf,:bkrq,:zt,xfmm,sycs,cphm from hyda "
-                                               "where id=:id returning id"),
-        { { "hykh", newCardNo }, { "bkrq", now }, { "zt", QStringLiteral("正常") }, { "id", id } });
+    QSqlQuery added
+        = dm().exec(QStringLiteral("insert into hyda(hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm,yxq,sr) "
+                                   "select :hykh,klx,xm,sj,cx,ye,jf,:bkrq,:zt,xfmm,sycs,cphm,yxq,sr from hyda "
+                                   "where id=:id returning id"),
+            { { "hykh", newCardNo }, { "bkrq", now }, { "zt", QStringLiteral("正常") }, { "id", id } });
     const QVariant newId = added.next() ? added.value(0) : QVariant();
     added.finish();
     // Guarded by the status read above, so a second desk's reissue of the same card changes nothing.

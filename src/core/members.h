@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // Changes to member cards other than visits and money.
 namespace Members {
@@ -17,6 +18,11 @@ struct MemberEdit {
     QString mobile;
     QString carModel;
     QString status;
+    // Left as stored when not given. Empty: no type, no expiry, no birthday. Dates as yyyy-MM-dd;
+    // anything else is refused (AppError) before a write.
+    std::optional<QString> cardType;
+    std::optional<QString> expiry;
+    std::optional<QString> birthday;
 };
 void saveEdit(const MemberEdit &edit);
 

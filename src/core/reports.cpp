@@ -1,7 +1,10 @@
 #include "core/reports.h"
 
+#include "core/cardrules.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
+#include "data/engine.h"
+#include "data/schema.h"
 
 namespace Reports {
 
@@ -78,19 +81,29 @@ BusinessFigures businessByDay(const QDate &from, const QDate &to)
 QString liabilityStatement(Grouping by)
 {
     const QString field = by == Grouping::CardType ? QStringLiteral("klx") : QStringLiteral("cx");
+    // A time card owes the days from today through its expiry.
+    const QString days
+        = QStringLiteral("(case when coalesce((select lb from hyklx where hyklx=hyda.klx order by id "
+                         "limit 1),'')=:timecard and yxq>=:today then %1+1 else 0 end)")
+              .arg(Schema::daysFromTo(QStringLiteral(":today2"), QStringLiteral("yxq"), Engines::of(dm().db())));
     return QStringLiteral("select coalesce(nullif(%1,''),:none) as %1,count(*) as ks,coalesce(sum(sycs),0) as sycs,"
-                          "coalesce(sum(ye),0) as ye,sum(count(*)) over () as zks,"
+                          "coalesce(sum(ye),0) as ye,coalesce(sum(jf),0) as jf,coalesce(sum(ts),0) as ts,"
+                          "sum(count(*)) over () as zks,"
                           "sum(coalesce(sum(sycs),0)) over () as zsycs,sum(coalesce(sum(ye),0)) over () as zye,"
+                          "sum(coalesce(sum(jf),0)) over () as zjf,sum(coalesce(sum(ts),0)) over () as zts,"
                           "min(id) as id " // a key of the group's own, so the grid can page by it
-                          "from hyda where zt in (:normal,:lost) group by 1 order by ye desc,%1")
-        .arg(field);
+                          "from (select id,klx,cx,sycs,ye,jf,%2 as ts from hyda where zt in (:normal,:lost)) c "
+                          "group by 1 order by ye desc,%1")
+        .arg(field, days);
 }
 
 Params liabilityParams()
 {
     // A replaced card (已补卡) handed what it held to its new number.
+    const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
     return { { "none", QStringLiteral("（无）") }, { "normal", QStringLiteral("正常") },
-        { "lost", QStringLiteral("挂失") } };
+        { "lost", QStringLiteral("挂失") }, { "timecard", CardRules::timeCard() }, { "today", today },
+        { "today2", today } };
 }
 
 Liability liability(Grouping by)
@@ -99,10 +112,12 @@ Liability liability(Grouping by)
     QSqlQuery q = dm().exec(liabilityStatement(by), liabilityParams());
     while (q.next()) {
         out.rows.append({ q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(),
-            Money::fromDbOrZero(q.value(3)) });
-        out.cards = q.value(4).toLongLong();
-        out.visits = q.value(5).toLongLong();
-        out.balance = Money::fromDbOrZero(q.value(6));
+            Money::fromDbOrZero(q.value(3)), Money::fromDbOrZero(q.value(4)), q.value(5).toLongLong() });
+        out.cards = q.value(6).toLongLong();
+        out.visits = q.value(7).toLongLong();
+        out.balance = Money::fromDbOrZero(q.value(8));
+        out.points = Money::fromDbOrZero(q.value(9));
+        out.days = q.value(10).toLongLong();
     }
     return out;
 }

@@ -44,6 +44,8 @@ struct LiabilityRow {
     qint64 cards = 0;
     qint64 visits = 0;
     Money balance; // a negative balance is summed as it stands
+    Money points;
+    qint64 days = 0; // time cards: the days from today through their expiry
 };
 
 struct Liability {
@@ -51,13 +53,16 @@ struct Liability {
     qint64 cards = 0;
     qint64 visits = 0;
     Money balance;
+    Money points;
+    qint64 days = 0;
 };
 
 Liability liability(Grouping by);
 
 // The grouped statement behind `liability`, for a grid: the fields klx (by type) or cx (by model),
-// ks (cards), sycs (visits) and ye (balance), and on every row the totals over all groups, zks,
-// zsycs and zye, so no second statement runs over the cards for them.
+// ks (cards), sycs (visits), ye (balance), jf (points) and ts (time cards' days), and on every row
+// the totals over all groups, zks, zsycs, zye, zjf and zts, so no second statement runs over the
+// cards for them.
 QString liabilityStatement(Grouping by);
 Params liabilityParams();
 

@@ -36,7 +36,7 @@ QString reverseOnce(const QVariant &recordId, const QString &reason, const QStri
     if (const QString refused = refusal(recordId); !refused.isEmpty())
         throw AppError(refused);
     QSqlQuery q = dm().exec(
-        QStringLiteral("select hykh,klx,cx,yybh,xfje,jf,kycs from hyxfjl where id=:id"), { { "id", recordId } });
+        QStringLiteral("select hykh,klx,cx,yybh,xfje,jf,kycs,qx from hyxfjl where id=:id"), { { "id", recordId } });
     q.next();
     const QString recordCard = q.value(0).toString();
     const QString cardType = q.value(1).toString();
@@ -47,6 +47,8 @@ QString reverseOnce(const QVariant &recordId, const QString &reason, const QStri
     // A checkout charged an amount (and names its order); a swipe left a visit count and no amount.
     const bool checkout = !orderNo.isEmpty() || !q.value(4).isNull();
     const bool swipe = !checkout && !q.value(6).isNull();
+    // A time card's swipe took no visit, so its reversal gives none back.
+    const bool timeCardSwipe = q.value(7).toInt() == 1;
     q.finish();
     if (!checkout && !swipe)
         throw AppError(QStringLiteral("该记录既不是刷卡消费也不是结帐，不能冲销！"));
@@ -85,12 +87,15 @@ QString reverseOnce(const QVariant &recordId, const QString &reason, const QStri
     } else {
         if (before->visits >= std::numeric_limits<qint32>::max())
             throw AppError(QStringLiteral("冲销后可用次数超出允许的范围，未能冲销！"));
-        after.visits = before->visits + 1;
-        dm().exec(
-            QStringLiteral("update hyda set sycs=:sycs where id=:id"), { { "sycs", after.visits }, { "id", cardId } });
-        added = dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,xm,sj,kycs) "
-                                         "select :rq,:hykh,xm,sj,sycs from hyda where id=:id returning id"),
-            { { "rq", DbTime::format(now) }, { "hykh", cardNo }, { "id", cardId } });
+        if (!timeCardSwipe) {
+            after.visits = before->visits + 1;
+            dm().exec(QStringLiteral("update hyda set sycs=:sycs where id=:id"),
+                { { "sycs", after.visits }, { "id", cardId } });
+        }
+        added = dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,xm,sj,kycs,qx) "
+                                         "select :rq,:hykh,xm,sj,sycs,:qx from hyda where id=:id returning id"),
+            { { "rq", DbTime::format(now) }, { "hykh", cardNo }, { "id", cardId },
+                { "qx", timeCardSwipe ? QVariant(1) : QVariant(QMetaType(QMetaType::Int)) } });
     }
     const QVariant reversalId = added.next() ? added.value(0) : QVariant();
     added.finish();

@@ -14,6 +14,10 @@ const QString kShowAll = QStringLiteral("showall");
 const QString kPrintReceipt = QStringLiteral("printreceipt");
 const QString kPrinter = QStringLiteral("printer");
 const QString kPaperWidth = QStringLiteral("paperwidth");
+const QString kExpiryDays = QStringLiteral("txts");
+const QString kExpiryTemplate = QStringLiteral("txmsg");
+const QString kBirthdaySms = QStringLiteral("srsendmsg");
+const QString kBirthdayTemplate = QStringLiteral("srmsg");
 
 // Texts are stored as text, an empty box as empty text rather than NULL.
 QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -24,15 +28,28 @@ QString oneZero(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0")
 QString printerName(const QString &printer) { return printer.isEmpty() ? QStringLiteral("系统默认") : printer; }
 
 // The program's own values by name; a value not stored reads as empty.
-QHash<QString, QString> ownValues()
+QHash<QString, QString> ownValues(const QSqlDatabase &db)
 {
     // Read at every swipe (the receipt switch): the statement stays prepared.
     QHash<QString, QString> values;
-    Sql::run(dm().db(), QStringLiteral("select csm,csz from xtsz"), {}, [&](Rows &q) {
+    Sql::run(db, QStringLiteral("select csm,csz from xtsz"), {}, [&](Rows &q) {
         while (q.next())
             values.insert(q.value(0).toString(), q.value(1).toString());
     });
     return values;
+}
+QHash<QString, QString> ownValues() { return ownValues(dm().db()); }
+
+Settings::ReminderSettings remindersFrom(const QHash<QString, QString> &values)
+{
+    Settings::ReminderSettings r;
+    r.expiryDays = qMax(0, values.value(kExpiryDays).toInt());
+    r.expiryTemplate
+        = values.contains(kExpiryTemplate) ? values.value(kExpiryTemplate) : Settings::defaultExpiryTemplate();
+    r.birthday = values.value(kBirthdaySms) == QLatin1String("1");
+    r.birthdayTemplate
+        = values.contains(kBirthdayTemplate) ? values.value(kBirthdayTemplate) : Settings::defaultBirthdayTemplate();
+    return r;
 }
 
 ReceiptSettings receiptFrom(const QString &print, const QString &printer, const QString &paperWidth)
@@ -80,6 +97,11 @@ void recordChange(const SystemSettings &was, const SystemSettings &now)
         before << QStringLiteral("短信密码:******");
         after << QStringLiteral("短信密码:已修改");
     }
+    compare(QStringLiteral("到期前提醒天数"), QString::number(was.expiryReminderDays),
+        QString::number(now.expiryReminderDays));
+    compare(QStringLiteral("到期提醒短信"), was.expiryTemplate, now.expiryTemplate);
+    compare(QStringLiteral("生日祝福发送短信"), yesNo(was.birthdaySms), yesNo(now.birthdaySms));
+    compare(QStringLiteral("生日祝福短信"), was.birthdayTemplate, now.birthdayTemplate);
     compare(QStringLiteral("显示全部功能"), yesNo(was.showAllFeatures), yesNo(now.showAllFeatures));
     compare(QStringLiteral("打印小票"), yesNo(was.receipt.print), yesNo(now.receipt.print));
     compare(QStringLiteral("小票打印机"), printerName(was.receipt.printer), printerName(now.receipt.printer));
@@ -128,12 +150,28 @@ DeskSettings desk(const QSqlDatabase &db)
     return d;
 }
 
+ReminderSettings reminders(const QSqlDatabase &db) { return remindersFrom(ownValues(db)); }
+
+QString defaultExpiryTemplate()
+{
+    return QStringLiteral("尊敬的[Name]，您的会员卡[CardNO.]将于[ExpireDate]到期，请及时续卡，欢迎惠顾！");
+}
+QString defaultBirthdayTemplate()
+{
+    return QStringLiteral("尊敬的[Name]，今天是您的生日，本店全体员工祝您生日快乐，欢迎光临！");
+}
+
 SystemSettings read()
 {
     SystemSettings s;
     const QHash<QString, QString> own = ownValues();
     s.showAllFeatures = own.value(kShowAll) == QLatin1String("1");
     s.receipt = receiptFrom(own);
+    const ReminderSettings r = remindersFrom(own);
+    s.expiryReminderDays = r.expiryDays;
+    s.expiryTemplate = r.expiryTemplate;
+    s.birthdaySms = r.birthday;
+    s.birthdayTemplate = r.birthdayTemplate;
     QSqlQuery q = dm().exec(QStringLiteral("select * from xtcs order by id limit 1"));
     if (!q.next())
         return s;
@@ -167,12 +205,18 @@ void write(const SystemSettings &s)
         throw AppError(QStringLiteral("积分率只能在0到100之间，参数未保存。"));
     if (s.receipt.paperWidth != 58 && s.receipt.paperWidth != 80)
         throw AppError(QStringLiteral("小票纸宽只能是58毫米或80毫米，参数未保存。"));
+    if (s.expiryReminderDays < 0 || s.expiryReminderDays > 365)
+        throw AppError(QStringLiteral("到期前提醒天数只能在0到365之间，参数未保存。"));
     Transaction tx(dm().db());
     recordChange(read(), s);
     putOwnValue(kShowAll, oneZero(s.showAllFeatures));
     putOwnValue(kPrintReceipt, oneZero(s.receipt.print));
     putOwnValue(kPrinter, text(s.receipt.printer));
     putOwnValue(kPaperWidth, QString::number(s.receipt.paperWidth));
+    putOwnValue(kExpiryDays, QString::number(s.expiryReminderDays));
+    putOwnValue(kExpiryTemplate, text(s.expiryTemplate));
+    putOwnValue(kBirthdaySms, oneZero(s.birthdaySms));
+    putOwnValue(kBirthdayTemplate, text(s.birthdayTemplate));
     if (s.id.isValid() && !s.id.isNull()) {
         p.insert(QStringLiteral("id"), s.id);
         dm().exec(QStringLiteral("update xtcs set jfl=:jfl,czsendmsg=:czsendmsg,czmsg=:czmsg,xfsendmsg=:xfsendmsg,"

@@ -39,6 +39,11 @@ struct SystemSettings {
     // Not in xtcs: the program's own switch that shows the entries the shipped layout hides.
     bool showAllFeatures = false;
     ReceiptSettings receipt;
+    // Reminders, also in xtsz: days before a card's expiry (0: none) and the birthday greeting.
+    int expiryReminderDays = 0; // txts
+    QString expiryTemplate; // txmsg
+    bool birthdaySms = false; // srsendmsg
+    QString birthdayTemplate; // srmsg
 };
 
 namespace Settings {
@@ -57,4 +62,15 @@ DeskSettings desk(const QSqlDatabase &db);
 // and the settings from the first four columns of that statement's row.
 const QString &deskSettingsTable();
 DeskSettings deskSettingsFrom(const Rows &q);
+
+// The reminders' settings on that connection (the sender's own), the starting templates where none is stored.
+struct ReminderSettings {
+    int expiryDays = 0;
+    QString expiryTemplate;
+    bool birthday = false;
+    QString birthdayTemplate;
+};
+ReminderSettings reminders(const QSqlDatabase &db);
+QString defaultExpiryTemplate();
+QString defaultBirthdayTemplate();
 } // namespace Settings

@@ -45,8 +45,15 @@ QList<Placeholder> redeemValues(
 
 void QueueSms(const QString &kind, const QString &content, const QString &target, int mbs, int nrkd, int hjts)
 {
-    dm().exec(QStringLiteral("insert into dxfsjl(dxlb,dxnr,mbsjh,mbs,nrkd,hjts,rq,fszt)"
-                             "values(:dxlb,:dxnr,:mbsjh,:mbs,:nrkd,:hjts,:rq,:fszt)"),
+    queueSms(dm().db(), kind, content, target, mbs, nrkd, hjts);
+}
+
+void queueSms(const QSqlDatabase &db, const QString &kind, const QString &content, const QString &target, int mbs,
+    int nrkd, int hjts)
+{
+    Sql::exec(db,
+        QStringLiteral("insert into dxfsjl(dxlb,dxnr,mbsjh,mbs,nrkd,hjts,rq,fszt)"
+                       "values(:dxlb,:dxnr,:mbsjh,:mbs,:nrkd,:hjts,:rq,:fszt)"),
         { { "dxlb", text(kind) }, { "dxnr", text(content) }, { "mbsjh", text(target) }, { "mbs", mbs },
             { "nrkd", nrkd }, { "hjts", hjts }, { "rq", DbTime::format(Clock::now()) },
             { "fszt", QStringLiteral("未发送") } });

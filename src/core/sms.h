@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 // The SMS outbox: templates filled with their placeholders, messages queued for the sender.
@@ -27,5 +28,8 @@ QList<Placeholder> redeemValues(
 
 // Appends one message with the status "未发送" and the current time; errors reach the caller.
 void QueueSms(const QString &kind, const QString &content, const QString &target, int mbs, int nrkd, int hjts);
+// The same on a given connection (the sender's own).
+void queueSms(const QSqlDatabase &db, const QString &kind, const QString &content, const QString &target, int mbs,
+    int nrkd, int hjts);
 
 } // namespace Sms

@@ -65,6 +65,33 @@ const char *const kCreateHybk
 // looked up rather than applied twice. Never dropped.
 const char *const kCreateCzbs = "create table czbs(id int identity(1,1),bs varchar(50),rq datetime,dz varchar(50),"
                                 "hykh varchar(50),jg varchar(4000))";
+// Every reminder queued (lb: 到期 or 生日), under a key of card, event and its date (bs), so that a
+// daily pass run twice or on two desks at once queues each one once.
+const char *const kCreateTxjl = "create table txjl(id int identity(1,1),rq datetime,bs varchar(200),hykh varchar(50),"
+                                "lb varchar(20),sjrq varchar(10))";
+
+// Columns the program added to the shop's tables; a database made before them gets them at opening
+// (NULL in its rows: a card type of kind 计次卡 without validity or limit, a card without expiry).
+struct AddedColumn {
+    const char *table;
+    const char *column;
+    const char *type;
+};
+const AddedColumn kAddedColumns[] = {
+    { "hyklx", "lb", "varchar(20)" }, // kind: 计次卡 or 期限卡
+    { "hyklx", "yxys", "int" }, // validity in months, 0 for none
+    { "hyklx", "mrxc", "int" }, // swipes a day, 0 for no limit
+    { "hyda", "yxq", "varchar(10)" }, // valid until, yyyy-MM-dd
+    { "hyda", "sr", "varchar(10)" }, // birthday, yyyy-MM-dd
+    { "hyxfjl", "qx", "int" }, // 1: a time card's swipe, which took no visit
+};
+
+QString addColumnStatement(const AddedColumn &c, Engine engine)
+{
+    return Schema::dialect(QStringLiteral("alter table %1 add column %2 %3")
+                               .arg(QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.type)),
+        engine);
+}
 
 // Tables that exist only in a new database, written in the same dialect.
 const char *const kOtherTables[] = {
@@ -104,10 +131,12 @@ QStringList indexesFor(const QString &table, bool keep = false)
         { "hybk", "jkh" },
         { "hybk", "xkh" },
         { "czbs", "bs" },
+        { "txjl", "bs" },
     };
     // Two desks must never share an order number, nor reverse one record twice.
     static const QList<std::pair<QString, QString>> unique
-        = { { "yydj", "yybh" }, { "xtsz", "csm" }, { "hyxfcx", "yid" }, { "hyxfcx", "cxid" }, { "czbs", "bs" } };
+        = { { "yydj", "yybh" }, { "xtsz", "csm" }, { "hyxfcx", "yid" }, { "hyxfcx", "cxid" }, { "czbs", "bs" },
+              { "txjl", "bs" } };
     QStringList out;
     for (const auto &[t, c] : columns)
         if (t == table)
@@ -129,6 +158,9 @@ void addCreate(QList<Schema::Statement> &out, const char *create, Engine engine)
     out.push_back({ Schema::dialect(sql, engine), {} });
     for (const QString &ix : indexesFor(tableOf(sql)))
         out.push_back({ Schema::dialect(ix, engine), {} });
+    for (const AddedColumn &c : kAddedColumns)
+        if (tableOf(sql) == QLatin1String(c.table))
+            out.push_back({ addColumnStatement(c, engine), {} });
 }
 
 // Creates a table of the program's own unless it is there, keeping its rows.
@@ -290,6 +322,7 @@ QList<Schema::Statement> Schema::groupStatements(Group group, Engine engine)
     case Group::Members:
         addDropCreate(out, "hyda", kCreateHyda, engine);
         addDropCreate(out, "hybk", kCreateHybk, engine);
+        addDropCreate(out, "txjl", kCreateTxjl, engine);
         break;
     case Group::Consumption:
         addDropCreate(out, "hyxfjl", kCreateHyxfjl, engine);
@@ -339,7 +372,10 @@ QStringList Schema::tableStatements()
     for (const char *create : { kCreateCxda, kCreateHyda, kCreateHyxfjl, kCreateHyczjl, kCreateUserk, kCreateRootk,
              kCreateXtcs, kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs })
         out << dialect(QString::fromUtf8(create));
-    out << otherTableStatements();
+    // As the shop's tables first were: a backup made before the added columns is still one.
+    for (const QString &sql : otherTableStatements())
+        if (!sql.startsWith(QLatin1String("alter table ")))
+            out << sql;
     return out;
 }
 
@@ -396,9 +432,12 @@ QList<QString> Schema::otherTableStatements(Engine engine)
 void Schema::addOwnTables(const QSqlDatabase &db)
 {
     QList<Statement> missing;
-    for (const char *create : { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs })
+    for (const char *create : { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs, kCreateTxjl })
         if (!hasTable(db, tableOf(QString::fromUtf8(create))))
             addKeep(missing, create, Engines::of(db));
+    for (const AddedColumn &c : kAddedColumns)
+        if (hasTable(db, QLatin1String(c.table)) && !hasColumn(db, QLatin1String(c.table), QLatin1String(c.column)))
+            missing.push_back({ addColumnStatement(c, Engines::of(db)), {} });
     if (missing.isEmpty())
         return;
     Transaction tx(db);
@@ -415,6 +454,27 @@ void Schema::createAll(const QSqlDatabase &db)
     for (const QString &sql : otherTableStatements(Engines::of(db)))
         Sql::exec(db, sql);
     tx.commit();
+}
+
+bool Schema::hasColumn(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    if (Engines::of(db) == Engine::Server)
+        return Sql::scalar(db,
+            QStringLiteral("select 1 from information_schema.columns where table_schema=current_schema() "
+                           "and table_name=:t and column_name=:c"),
+            { { "t", table }, { "c", column } })
+            .isValid();
+    return Sql::scalar(db, QStringLiteral("select 1 from pragma_table_info(:t) where lower(name)=:c"),
+        { { "t", table }, { "c", column } })
+        .isValid();
+}
+
+QString Schema::daysFromTo(const QString &from, const QString &to, Engine engine)
+{
+    // Both are yyyy-MM-dd texts.
+    if (engine == Engine::Server)
+        return QStringLiteral("(cast(%2 as date)-cast(%1 as date))").arg(from, to);
+    return QStringLiteral("cast(julianday(%2)-julianday(%1) as integer)").arg(from, to);
 }
 
 bool Schema::hasTable(const QSqlDatabase &db, const QString &table)

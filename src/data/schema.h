@@ -33,6 +33,11 @@ QString runtimeDialect(const QString &statement, Engine engine);
 
 // Is the table there?
 bool hasTable(const QSqlDatabase &db, const QString &table);
+// Has the table that column (lower case)?
+bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &column);
+
+// An expression for the days from one yyyy-MM-dd text to another, both given as SQL expressions.
+QString daysFromTo(const QString &from, const QString &to, Engine engine);
 
 struct Statement {
     QString sql; // already translated
@@ -54,10 +59,12 @@ void createAll(const QSqlDatabase &db);
 void createFile(const QString &path);
 
 // Tables of the program's own that a database made before them lacks (its own settings, the trail,
-// reversals, reissued card numbers and operation ids): created with their indexes, rows of the others untouched.
+// reversals, reissued card numbers, operation ids and reminders queued): created with their indexes, rows of the
+// others untouched; and the columns added to the shop's tables since, which older rows hold as NULL.
 void addOwnTables(const QSqlDatabase &db);
 
-// Every table's create statement (and the other tables' indexes), without starting rows.
+// Every table's create statement (and the other tables' indexes) as the tables were first made, without
+// the columns added since and without starting rows: what any backup of the program holds.
 QStringList tableStatements();
 
 // The tables that only exist in a new database (no statement of the program creates them).

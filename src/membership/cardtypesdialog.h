@@ -3,9 +3,12 @@
 #include "ui/listeditor.h"
 
 class FooterGrid;
+class QComboBox;
 class QLineEdit;
+class QSpinBox;
 
-// The member card types: each a name and the discount factor the checkout applies.
+// The member card types: each a name, the discount factor the checkout applies, its kind, validity
+// and daily limit.
 class CardTypesDialog : public ListEditor {
     Q_OBJECT
 public:
@@ -13,6 +16,9 @@ public:
 
     QLineEdit *cardTypeEdit = nullptr;
     QLineEdit *discountEdit = nullptr;
+    QComboBox *kindCombo = nullptr;
+    QSpinBox *validityMonthsSpin = nullptr;
+    QSpinBox *dailyLimitSpin = nullptr;
     FooterGrid *cardTypesGrid = nullptr;
 
 protected:

@@ -1,5 +1,6 @@
 #include "membership/editmemberdialog.h"
 
+#include "core/cardrules.h"
 #include "core/members.h"
 #include "data/dmcode.h"
 #include "data/text.h"
@@ -25,7 +26,7 @@ EditMemberDialog::EditMemberDialog(QWidget *parent)
     f.setPixelSize(16);
     f.setBold(true);
     setFont(f);
-    setFixedSize(376, 440);
+    setFixedSize(376, 548);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 24);
@@ -62,6 +63,14 @@ EditMemberDialog::EditMemberDialog(QWidget *parent)
     stateCombo->setInsertPolicy(QComboBox::NoInsert);
     stateCombo->addItems({ QStringLiteral("正常"), QStringLiteral("挂失") });
     addField(QStringLiteral("状态："), stateCombo, "cob_zt");
+    cardTypeCombo = new QComboBox(this);
+    addField(QStringLiteral("卡类型："), cardTypeCombo, "cob_klx");
+    expiryEdit = new QLineEdit(this);
+    expiryEdit->setPlaceholderText(QStringLiteral("年-月-日，空为不限期"));
+    addField(QStringLiteral("有效期至："), expiryEdit, "edt_yxq");
+    birthdayEdit = new QLineEdit(this);
+    birthdayEdit->setPlaceholderText(QStringLiteral("年-月-日，可不填"));
+    addField(QStringLiteral("生日："), birthdayEdit, "edt_sr");
     form->setColumnStretch(1, 1);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -85,7 +94,10 @@ EditMemberDialog::EditMemberDialog(QWidget *parent)
     setTabOrder(nameEdit, mobileEdit);
     setTabOrder(mobileEdit, carModelCombo);
     setTabOrder(carModelCombo, stateCombo);
-    setTabOrder(stateCombo, saveButton);
+    setTabOrder(stateCombo, cardTypeCombo);
+    setTabOrder(cardTypeCombo, expiryEdit);
+    setTabOrder(expiryEdit, birthdayEdit);
+    setTabOrder(birthdayEdit, saveButton);
     setTabOrder(saveButton, cancelButton);
 
     connectHandler(saveButton, &QPushButton::clicked, this, [this] { save(); });
@@ -115,6 +127,18 @@ void EditMemberDialog::prepareForShow()
     carModelCombo->setEditText(text("cx"));
     visitsEdit->setText(text("sycs"));
     stateCombo->setEditText(text("zt"));
+    // Empty: no type. A type no longer listed stays on the card until another is chosen.
+    cardTypeCombo->clear();
+    cardTypeCombo->addItem(QStringLiteral(""));
+    QSqlQuery types = dm().exec(QStringLiteral("select hyklx from hyklx order by id"));
+    while (types.next())
+        if (cardTypeCombo->findText(types.value(0).toString()) < 0)
+            cardTypeCombo->addItem(types.value(0).toString());
+    if (cardTypeCombo->findText(text("klx")) < 0)
+        cardTypeCombo->addItem(text("klx"));
+    cardTypeCombo->setCurrentIndex(cardTypeCombo->findText(text("klx")));
+    expiryEdit->setText(text("yxq"));
+    birthdayEdit->setText(text("sr"));
     nameEdit->setFocus();
 }
 
@@ -126,9 +150,14 @@ void EditMemberDialog::save()
         return refuseInput(mobileEdit, QStringLiteral("请填写手机项！"));
     if (trimText(stateCombo->currentText()).isEmpty())
         return refuseInput(stateCombo, QStringLiteral("请填写状态项！"));
+    if (!CardRules::parseDate(expiryEdit->text()))
+        return refuseInput(expiryEdit, QStringLiteral("有效期至请按“年-月-日”填写，如2025-06-30！"));
+    if (!CardRules::parseDate(birthdayEdit->text()))
+        return refuseInput(birthdayEdit, QStringLiteral("生日请按“年-月-日”填写，如1990-05-01！"));
     // Stored as typed: the trimming above only decides whether a field counts as filled.
-    Members::saveEdit({ row_.value(QStringLiteral("id")), nameEdit->text(), mobileEdit->text(),
-        carModelCombo->currentText(), stateCombo->currentText() });
+    Members::saveEdit(
+        { row_.value(QStringLiteral("id")), nameEdit->text(), mobileEdit->text(), carModelCombo->currentText(),
+            stateCombo->currentText(), cardTypeCombo->currentText(), expiryEdit->text(), birthdayEdit->text() });
     saved_ = true;
     accept();
 }

@@ -7,7 +7,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// Edits the name, mobile number, car model and state of one member card. Works on a copy of the
+// Edits the name, mobile number, car model, state, type, expiry and birthday of one member card. Works on a copy of the
 // browser's current row and writes it back by its id on 保存; any other close discards the copy.
 class EditMemberDialog : public QDialog {
     Q_OBJECT
@@ -25,6 +25,9 @@ public:
     QComboBox *carModelCombo = nullptr;
     QLineEdit *visitsEdit = nullptr;
     QComboBox *stateCombo = nullptr;
+    QComboBox *cardTypeCombo = nullptr;
+    QLineEdit *expiryEdit = nullptr; // 有效期至, yyyy-MM-dd; empty for none
+    QLineEdit *birthdayEdit = nullptr;
     QPushButton *saveButton = nullptr;
     QPushButton *cancelButton = nullptr;
 

@@ -24,10 +24,12 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("blhykFrm"));
     setWindowTitle(QStringLiteral("办理会员卡"));
-    setFixedSize(426, 519);
+    setFixedSize(426, 553);
     QVBoxLayout *outer = makeBannerColumn(this, QStringLiteral(":/img/blhyk_banner.svg"), 426);
 
     cardNumberEdit = makeNamedEdit(this, "edt_hykh");
+    cardTypeCombo = new QComboBox(this);
+    cardTypeCombo->setObjectName(QStringLiteral("cob_klx"));
     nameEdit = makeNamedEdit(this, "edt_xm");
     mobileEdit = makeNamedEdit(this, "edt_sj");
     carModelCombo = new QComboBox(this);
@@ -43,6 +45,7 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
     QGridLayout *grid = makeFormGrid(this,
         {
             { "会员卡号：", cardNumberEdit },
+            { "卡类型：", cardTypeCombo },
             { "姓名：", nameEdit },
             { "手机：", mobileEdit },
             { "车型：", carModelCombo },
@@ -62,8 +65,8 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
     QHBoxLayout *buttons = makeFormButtonRow(issueButton, cancelButton);
     outer->addLayout(buttons);
 
-    tabOrder_ = { cardNumberEdit, nameEdit, mobileEdit, carModelCombo, plateEdit, passwordEdit, confirmPasswordEdit,
-        amountEdit, visitsEdit, issueButton, cancelButton };
+    tabOrder_ = { cardNumberEdit, cardTypeCombo, nameEdit, mobileEdit, carModelCombo, plateEdit, passwordEdit,
+        confirmPasswordEdit, amountEdit, visitsEdit, issueButton, cancelButton };
     for (int i = 1; i < tabOrder_.size(); ++i)
         setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
     // The screen sees Enter before the edits do; the buttons keep the toolkit's own Enter.
@@ -115,6 +118,15 @@ void IssueCardDialog::prepareForShow()
             carModelCombo->addItem(q.value(0).toString());
     });
     carModelCombo->setCurrentIndex(0);
+    // Empty: a card without a type, which no discount applies to.
+    cardTypeCombo->clear();
+    cardTypeCombo->addItem(QStringLiteral(""));
+    guarded([this] {
+        QSqlQuery q = dm().exec(QStringLiteral("select hyklx from hyklx order by id"));
+        while (q.next())
+            cardTypeCombo->addItem(q.value(0).toString());
+    });
+    cardTypeCombo->setCurrentIndex(0);
     for (QLineEdit *e :
         { cardNumberEdit, nameEdit, mobileEdit, visitsEdit, amountEdit, passwordEdit, confirmPasswordEdit, plateEdit })
         e->clear();
@@ -159,6 +171,7 @@ void IssueCardDialog::issueCard()
     const QString carModel = trimText(carModelCombo->currentText());
     CardEntry entry;
     entry.cardNo = cardNo;
+    entry.cardType = cardTypeCombo->currentText();
     entry.name = name;
     entry.mobile = mobile;
     entry.carModel = carModel;
@@ -171,7 +184,7 @@ void IssueCardDialog::issueCard()
     CardLedger::AddCarModel(carModel);
     if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
         return;
-    const QStringList fields { entry.cardNo, entry.name, entry.mobile, entry.carModel, entry.plate,
+    const QStringList fields { entry.cardNo, entry.cardType, entry.name, entry.mobile, entry.carModel, entry.plate,
         entry.amount.toPlainString(), QString::number(entry.visits) };
     const QString what = fields.join(u'\n');
     const QString notice = pending_.run(what, [&](const QString &op) { return CardLedger::RechargeCard(entry, op); });

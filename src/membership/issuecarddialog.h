@@ -16,6 +16,7 @@ public:
     explicit IssueCardDialog(QWidget *parent = nullptr);
 
     QLineEdit *cardNumberEdit = nullptr;
+    QComboBox *cardTypeCombo = nullptr;
     QLineEdit *nameEdit = nullptr;
     QLineEdit *mobileEdit = nullptr;
     QComboBox *carModelCombo = nullptr;

@@ -149,14 +149,18 @@ MemberBrowser::MemberBrowser(QWidget *parent)
     // Wide enough for a whole date and time in this font.
     const int dateWidth = qMax(148, fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 14);
     membersGrid->setColumns({
-        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 128 },
-        { QStringLiteral("xm"), QStringLiteral("姓名"), 108 },
-        { QStringLiteral("sj"), QStringLiteral("手机"), 125 },
-        { QStringLiteral("cx"), QStringLiteral("车型"), 146 },
+        { QStringLiteral("hykh"), QStringLiteral("会员卡号"), 100 },
+        { QStringLiteral("xm"), QStringLiteral("姓名"), 76 },
+        { QStringLiteral("sj"), QStringLiteral("手机"), 112 },
+        { QStringLiteral("cx"), QStringLiteral("车型"), 76 },
         { QStringLiteral("bkrq"), QStringLiteral("办卡日期"), dateWidth, GridDisplay::DateTime },
-        { QStringLiteral("zt"), QStringLiteral("状态"), 60 },
+        { QStringLiteral("zt"), QStringLiteral("状态"), 46 },
         { QStringLiteral("sycs"), QStringLiteral("使用次数"), -1, GridDisplay::Integer, red },
-        { QStringLiteral("cphm"), QStringLiteral("车牌号码"), 136 },
+        { QStringLiteral("cphm"), QStringLiteral("车牌号码"), 86 },
+        { QStringLiteral("klx"), QStringLiteral("卡类型"), 64 },
+        { QStringLiteral("ye"), QStringLiteral("余额"), 80, GridDisplay::Money00 },
+        { QStringLiteral("jf"), QStringLiteral("积分"), 64, GridDisplay::Money00 },
+        { QStringLiteral("yxq"), QStringLiteral("有效期至"), 100 },
     });
     membersGrid->setFooters({
         { QStringLiteral("hykh"), GridFooter::Static, QStringLiteral("会员数：") },

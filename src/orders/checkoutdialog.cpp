@@ -1,5 +1,6 @@
 #include "orders/checkoutdialog.h"
 
+#include "core/cardrules.h"
 #include "core/checkout.h"
 #include "core/frontdesk.h"
 #include "data/clock.h"
@@ -58,7 +59,7 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("jzFrm"));
     setWindowTitle(QStringLiteral("结帐"));
-    setFixedSize(495, 549);
+    setFixedSize(495, 600);
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);
@@ -69,10 +70,11 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
     cardTypeEdit = makeNamedEdit(this, "edt_klx");
     nameEdit = makeNamedEdit(this, "edt_xm");
     balanceEdit = makeNamedEdit(this, "edt_ye");
+    expiryEdit = makeNamedEdit(this, "edt_yxq");
     discountEdit = makeNamedEdit(this, "edt_zk");
     totalEdit = makeNamedEdit(this, "edt_hjje");
     discountedTotalEdit = makeNamedEdit(this, "edt_zhje");
-    for (QLineEdit *e : { cardTypeEdit, nameEdit, balanceEdit, discountEdit, totalEdit })
+    for (QLineEdit *e : { cardTypeEdit, nameEdit, balanceEdit, expiryEdit, discountEdit, totalEdit })
         e->setReadOnly(true);
     QPalette red = discountedTotalEdit->palette();
     red.setColor(QPalette::Text, Qt::red);
@@ -86,13 +88,14 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
             { "卡类型：", cardTypeEdit },
             { "姓名：", nameEdit },
             { "余额：", balanceEdit },
+            { "有效期至：", expiryEdit },
             { "折扣：", discountEdit },
             { "合计金额：", totalEdit },
             { "折后金额：", discountedTotalEdit },
         });
     grid->setContentsMargins(16, 18, 16, 8);
     grid->setVerticalSpacing(18);
-    if (auto *label = qobject_cast<QLabel *>(grid->itemAtPosition(7, 0)->widget())) {
+    if (auto *label = qobject_cast<QLabel *>(grid->itemAtPosition(8, 0)->widget())) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, Qt::red);
         label->setPalette(p);
@@ -154,7 +157,7 @@ bool CheckoutDialog::eventFilter(QObject *watched, QEvent *event)
 
 void CheckoutDialog::clearMember()
 {
-    for (QLineEdit *e : { cardNumberEdit, mobileEdit, cardTypeEdit, nameEdit, balanceEdit, discountEdit })
+    for (QLineEdit *e : { cardNumberEdit, mobileEdit, cardTypeEdit, nameEdit, balanceEdit, expiryEdit, discountEdit })
         e->clear();
 }
 
@@ -167,7 +170,7 @@ void CheckoutDialog::prepareForShow()
 void CheckoutDialog::forgetLookedUpMember()
 {
     // The shown member belongs to the number looked up; an edited number has to be looked up again.
-    for (QLineEdit *e : { cardTypeEdit, nameEdit, balanceEdit, discountEdit })
+    for (QLineEdit *e : { cardTypeEdit, nameEdit, balanceEdit, expiryEdit, discountEdit })
         e->clear();
 }
 
@@ -187,6 +190,7 @@ void CheckoutDialog::fill(const QVariantMap &card, Found how)
     if (how != Found::ByMobile)
         mobileEdit->setText(card.value(QStringLiteral("sj")).toString());
     balanceEdit->setText(Money::fromDbOrZero(card.value(QStringLiteral("ye"))).format0());
+    expiryEdit->setText(card.value(QStringLiteral("yxq")).toString());
     discountEdit->setText(Checkout::CardDiscount(trimText(cardTypeEdit->text())).format00());
     // The whole total and the two-decimal discount as shown.
     const std::optional<Money> due = moneyOr0(totalEdit->text()).times(moneyOr0(discountEdit->text()));
@@ -268,6 +272,11 @@ void CheckoutDialog::settle()
     const std::optional<Money> amount = Money::parse(discountedTotalEdit->text());
     if (!amount || *amount < Money()) {
         refuseInput(discountedTotalEdit, QStringLiteral("请按格式输入折后金额！"), true);
+        return;
+    }
+    // Told before the question; the settlement checks again inside its transaction.
+    if (const QString expired = CardRules::expiredRefusal(card->yxq, Clock::now().date()); !expired.isEmpty()) {
+        Prompt::warn(expired);
         return;
     }
     // The stored balance, not the whole number shown: no card goes below zero.

@@ -26,6 +26,7 @@ public:
     QLineEdit *cardTypeEdit = nullptr;
     QLineEdit *nameEdit = nullptr;
     QLineEdit *balanceEdit = nullptr;
+    QLineEdit *expiryEdit = nullptr; // 有效期至, empty for a card without expiry
     QLineEdit *discountEdit = nullptr;
     QLineEdit *totalEdit = nullptr;
     QLineEdit *discountedTotalEdit = nullptr;

@@ -23,16 +23,20 @@ FooterGrid *makeGrid(QWidget *parent, QGridLayout *grid, int column, const char 
     g->setAccessibleName(caption);
     label->setBuddy(g->view());
     g->setColumns({
-        { field, title, 140 },
-        { QStringLiteral("ks"), QStringLiteral("卡数"), 70, GridDisplay::Integer },
-        { QStringLiteral("sycs"), QStringLiteral("剩余次数"), 100, GridDisplay::Integer },
-        { QStringLiteral("ye"), QStringLiteral("余额"), 120, GridDisplay::Money00 },
+        { field, title, 100 },
+        { QStringLiteral("ks"), QStringLiteral("卡数"), 50, GridDisplay::Integer },
+        { QStringLiteral("sycs"), QStringLiteral("剩余次数"), 70, GridDisplay::Integer },
+        { QStringLiteral("ye"), QStringLiteral("余额"), 95, GridDisplay::Money00 },
+        { QStringLiteral("jf"), QStringLiteral("积分"), 80, GridDisplay::Money00 },
+        { QStringLiteral("ts"), QStringLiteral("剩余天数"), 70, GridDisplay::Integer },
     });
     g->setFooters({
         { field, GridFooter::Static, QStringLiteral("合计："), GridDisplay::Integer, Qt::AlignRight },
         { QStringLiteral("ks"), GridFooter::Carried, QStringLiteral("zks"), GridDisplay::Integer, Qt::AlignRight },
         { QStringLiteral("sycs"), GridFooter::Carried, QStringLiteral("zsycs"), GridDisplay::Integer, Qt::AlignRight },
         { QStringLiteral("ye"), GridFooter::Carried, QStringLiteral("zye"), GridDisplay::Money00, Qt::AlignRight },
+        { QStringLiteral("jf"), GridFooter::Carried, QStringLiteral("zjf"), GridDisplay::Money00, Qt::AlignRight },
+        { QStringLiteral("ts"), GridFooter::Carried, QStringLiteral("zts"), GridDisplay::Integer, Qt::AlignRight },
     });
     g->setFindEnabled(true);
     grid->addWidget(label, 0, column);

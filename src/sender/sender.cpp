@@ -1,5 +1,6 @@
 #include "sender/sender.h"
 
+#include "core/reminders.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -142,6 +143,7 @@ int Sender::run()
                     settleInterrupted();
                     settled = true;
                 }
+                remind();
                 pass(gateway);
             } else if (!waiting) {
                 senderLog(QStringLiteral("另一个发送程序正在处理此数据库，本程序等待其结束后接手。"));
@@ -174,6 +176,18 @@ void Sender::settleInterrupted()
         { { "settled", interruptedStatus() }, { "claimed", claimedStatus() } });
     if (const int n = q.numRowsAffected(); n > 0)
         senderLog(QStringLiteral("%1 条短信在上次发送中被中断，记为发送结果未知，不再重发。").arg(n));
+}
+
+int Sender::remind()
+{
+    const QDate today = Clock::now().date();
+    if (remindedOn_ == today)
+        return 0;
+    const int queued = Reminders::dailyPass(db_, today);
+    remindedOn_ = today;
+    if (queued > 0)
+        senderLog(QStringLiteral("已加入 %1 条提醒短信。").arg(queued));
+    return queued;
 }
 
 void Sender::pass(const GatewaySettings &gateway)

@@ -23,6 +23,8 @@ public:
     // database's advisory lock for as long as its session lasts; a file has its lock file.
     bool holdsDatabase();
     void settleInterrupted();
+    // The day's reminders, queued at the first look of each day (by Clock); the number queued.
+    int remind();
     void pass(const GatewaySettings &gateway); // sends what waits, as far as the gateway lets it
     // While the gateway cannot be reached: when it is tried again (by Clock). Invalid otherwise.
     QDateTime gatewayRetryAt() const { return retryAt_; }
@@ -44,6 +46,7 @@ private:
     QString shownUrl_; // the gateway last announced
     QDateTime outageSince_; // first miss of the gateway since it was last reached
     QDateTime retryAt_;
+    QDate remindedOn_;
     int nextPauseMs_ = 0;
 };
 

@@ -364,6 +364,47 @@ private slots:
         QCOMPARE(visitsOf(QStringLiteral("A1001")), 5);
     }
 
+    // An expired card is refused at its preview, before the question; one over its daily limit by
+    // the swipe itself. Either way nothing is written.
+    void refusedCards_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("expiry");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("expired yesterday")
+            << "次卡"
+            << "2024-03-04" << QStringList { "error:该会员卡已过期（有效期至2024-03-04）！" };
+        QTest::newRow("daily limit") << "次卡"
+                                     << "2024-03-05"
+                                     << QStringList { "ask:确定要进行刷卡吗？",
+                                            "error:该会员卡今日已使用1次，已达每日上限！" };
+    }
+    void refusedCards()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, expiry);
+        QFETCH(QStringList, messages);
+        setUsePsw(false);
+        dm().exec(QStringLiteral("insert into hyklx(hyklx,zk,lb,yxys,mrxc) values('次卡',10000,'计次卡',0,1)"));
+        addCard(QStringLiteral("A1001"), QStringLiteral("张三"), QStringLiteral("正常"), 5, QString());
+        dm().exec(QStringLiteral("update hyda set klx=:klx,yxq=:yxq"), { { "klx", type }, { "yxq", expiry } });
+        dm().exec(QStringLiteral("insert into hyxfjl(rq,hykh,kycs) values('2024-03-05 08:00:00','A1001',5)"));
+        const int trail = rowCount(QStringLiteral("czrz"));
+        ScriptedPrompt prompt;
+        for (const QString &m : messages)
+            if (m.startsWith(QLatin1String("ask:")))
+                prompt.answer(true);
+        swipe(QStringLiteral("A1001"));
+        QList<ScriptedPrompt::Shown> expected;
+        for (const QString &m : messages)
+            expected << shownFrom(m);
+        QCOMPARE(prompt.shown(), expected);
+        QCOMPARE(memoLines().constLast(), QStringLiteral("有效期至：") + expiry);
+        QCOMPARE(visitsOf(QStringLiteral("A1001")), 5);
+        QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 1);
+        QCOMPARE(rowCount(QStringLiteral("czrz")), trail);
+    }
+
     void lastVisitTakenByAnotherDesk()
     {
         setUsePsw(false);

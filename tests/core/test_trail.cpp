@@ -1,5 +1,6 @@
 #include "core/audit.h"
 #include "core/cardledger.h"
+#include "core/cardtypes.h"
 #include "core/checkout.h"
 #include "core/cleardata.h"
 #include "core/frontdesk.h"
@@ -47,7 +48,40 @@ struct Expected {
     Money balance;
     Money points;
     QString status;
+    QString type; // klx
+    QString expiry; // yxq, empty for none
 };
+
+// The card types the sequences sell: kind, months of validity, swipes a day.
+struct SoldType {
+    const char *name;
+    bool timeCard;
+    int months;
+    int dailyLimit;
+};
+const SoldType kSoldTypes[] = {
+    { "", false, 0, 0 },
+    { "月卡", true, 1, 1 },
+    { "次卡", false, 0, 2 },
+    { "季卡", false, 3, 0 },
+    { "年卡", true, 12, 0 },
+};
+const SoldType &soldType(const QString &name)
+{
+    for (const SoldType &t : kSoldTypes)
+        if (name == QString::fromUtf8(t.name))
+            return t;
+    return kSoldTypes[0];
+}
+
+// A sale's expiry: months on from the later of today and the old expiry.
+QString movedExpiry(const QDate &today, const QString &old, int months)
+{
+    if (months == 0)
+        return old;
+    const QDate was = QDate::fromString(old, QStringLiteral("yyyy-MM-dd"));
+    return (was.isValid() && was > today ? was : today).addMonths(months).toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // Every row of the tables a correction touches, as text: what a refused correction must leave as it was.
 QString snapshot()
@@ -107,6 +141,8 @@ class TrailTest : public QObject {
             QCOMPARE(balance.raw(), want.balance.raw());
             QCOMPARE(points.raw(), want.points.raw());
             QCOMPARE(card["zt"].toString(), want.status);
+            QCOMPARE(card["klx"].toString(), want.type);
+            QCOMPARE(card["yxq"].toString(), want.expiry);
 
             const QVariantMap trail
                 = rowOf(QStringLiteral("select xgh from czrz where hykh=:k order by id desc limit 1"), { { "k", no } });
@@ -123,10 +159,10 @@ class TrailTest : public QObject {
             const qint64 bought
                 = rowOf(QStringLiteral("select coalesce(sum(kycs),0) as n from hyczjl where ") + numbers, lineage)["n"]
                       .toLongLong();
-            // A swipe takes a visit, the reversal of one gives it back.
+            // A swipe takes a visit, the reversal of one gives it back; a time card's swipe takes none.
             const qint64 swiped = rowOf(QStringLiteral("select coalesce(sum(case when id in (select cxid from hyxfcx) "
                                                        "then -1 else 1 end),0) as n from hyxfjl where "
-                                                       "coalesce(yybh,'')='' and ")
+                                                       "coalesce(yybh,'')='' and coalesce(qx,0)=0 and ")
                     + numbers,
                 lineage)["n"]
                                       .toLongLong();
@@ -194,6 +230,55 @@ private slots:
     {
         QFETCH(quint32, seed);
         QRandomGenerator rng(seed);
+        for (const SoldType &t : kSoldTypes)
+            if (*t.name)
+                CardTypes::add(QString::fromUtf8(t.name), Money::fromUnits(1),
+                    { t.timeCard ? QStringLiteral("期限卡") : QStringLiteral("计次卡"), t.months, t.dailyLimit });
+        // The clock moves on by minutes, hours or days, and always stops a minute before each of
+        // these midnights and a minute after: month ends, 29 February, a year's end.
+        QDateTime now(QDate(2024, 1, 28), QTime(20, 0));
+        Clock::set([&now] { return now; });
+        QList<QDateTime> midnights;
+        for (QDate d(2024, 1, 31); d < QDate(2025, 3, 1); d = d.addDays(1))
+            if (d.day() == d.daysInMonth() || (d.month() == 2 && d.day() == 28))
+                midnights << QDateTime(d.addDays(1), QTime(0, 0));
+        const auto move = [&](bool soon) {
+            const quint32 kind = soon ? 0u : rng.bounded(20u);
+            QDateTime next = kind < 9 ? now.addSecs(60LL * rng.bounded(1, 60))
+                : kind < 15           ? now.addSecs(3600LL * rng.bounded(1, 24))
+                                       : now.addDays(rng.bounded(1, 5));
+            for (const QDateTime &m : midnights) {
+                if (now < m.addSecs(-60) && next >= m.addSecs(-60)) {
+                    next = m.addSecs(-60);
+                    break;
+                }
+                if (now == m.addSecs(-60)) {
+                    next = m.addSecs(60);
+                    break;
+                }
+            }
+            now = next;
+        };
+        const auto today = [&] { return now.date(); };
+        const auto expired = [&](const Expected &c) {
+            return !c.expiry.isEmpty() && today() > QDate::fromString(c.expiry, QStringLiteral("yyyy-MM-dd"));
+        };
+        const auto expiredText = [](const Expected &c) {
+            return QStringLiteral("该会员卡已过期（有效期至%1）！").arg(c.expiry);
+        };
+        // The desk swipes still standing: record id → card number, day, and whether it took no visit.
+        struct Swipe {
+            QString number;
+            QDate day;
+            bool timeCard;
+        };
+        QMap<qint64, Swipe> swipes;
+        const auto usedToday = [&](const QString &number) {
+            int n = 0;
+            for (const Swipe &s : std::as_const(swipes))
+                n += s.number == number && s.day == today() ? 1 : 0;
+            return n;
+        };
         std::map<QString, Expected> model;
         int numbers = 0;
         const auto pick = [&](const std::function<bool(const Expected &)> &fits) -> QString {
@@ -208,46 +293,87 @@ private slots:
         QStringList steps;
         QSet<quint32> done;
         importCards(model);
+        QString lastSwiped;
+        QSet<QString> seen; // the kinds of outcome met: expiry and daily-limit refusals, time card swipes
 
-        for (int step = 0; step < 160; ++step) {
-            tick();
+        for (int step = 0; step < 300; ++step) {
+            const quint32 op = model.empty() ? 0 : rng.bounded(9u);
+            move(op == 3); // the same card again within the hour
             const int before = rowCount(QStringLiteral("czrz"));
             int logged = 1;
-            const quint32 op = model.empty() ? 0 : rng.bounded(9u);
             QString card;
             switch (op) {
             case 0: { // issue
                 card = QStringLiteral("C%1").arg(++numbers);
                 const int visits = int(rng.bounded(6u));
                 const Money paid = amount();
-                CardLedger::RechargeCard({ card, {}, QStringLiteral("会员"), QStringLiteral("1390000%1").arg(numbers),
-                    QStringLiteral("轿车"), {}, {}, paid, visits });
-                model[card] = { visits, paid, Money(), QStringLiteral("正常") };
+                const SoldType &type = kSoldTypes[rng.bounded(quint32(std::size(kSoldTypes)))];
+                CardLedger::RechargeCard({ card, QString::fromUtf8(type.name), QStringLiteral("会员"),
+                    QStringLiteral("1390000%1").arg(numbers), QStringLiteral("轿车"), {}, {}, paid, visits });
+                model[card] = { visits, paid, Money(), QStringLiteral("正常"), QString::fromUtf8(type.name),
+                    movedExpiry(today(), QString(), type.months) };
                 break;
             }
-            case 1: { // recharge
-                card = pick([](const Expected &c) { return c.status != Members::reissuedStatus(); });
+            case 1: { // recharge, before or after the expiry
+                if (rng.bounded(2u) == 0)
+                    card = pick([&](const Expected &c) { return c.status != Members::reissuedStatus() && expired(c); });
+                if (card.isEmpty())
+                    card = pick([](const Expected &c) { return c.status != Members::reissuedStatus(); });
                 const int visits = int(rng.bounded(4u));
                 const Money paid = amount();
+                if (expired(model[card]))
+                    seen << QStringLiteral("recharge after expiry");
                 CardLedger::RechargeCard({ card, {}, QStringLiteral("会员"), {}, {}, {}, {}, paid, visits });
                 model[card].visits += visits;
                 model[card].balance += paid;
+                model[card].expiry = movedExpiry(today(), model[card].expiry, soldType(model[card].type).months);
                 break;
             }
             case 2:
-            case 3: { // swipe at the desk, as the desk offers it: a usable card
-                card = pick(usable);
+            case 3: { // swipe at the desk, as the desk offers it: a usable card, often the last one again
+                // Op 3 swipes again a card with a daily limit swiped today, or the last one swiped.
+                if (op == 3)
+                    for (const Swipe &s : std::as_const(swipes))
+                        if (s.day == today() && usable(model[s.number]) && soldType(model[s.number].type).dailyLimit > 0)
+                            card = s.number;
+                if (card.isEmpty())
+                    card = op == 3 && !lastSwiped.isEmpty() && usable(model[lastSwiped]) ? lastSwiped
+                        : rng.bounded(3u) == 0 ? pick([&](const Expected &c) { return usable(c) && expired(c); })
+                                               : QString();
+                if (card.isEmpty())
+                    card = pick(usable);
+                lastSwiped = card;
                 if (card.isEmpty()) {
                     logged = 0;
                     break;
                 }
-                const FrontDesk::Deduction d = FrontDesk::deductVisit(dm().db(), card, Clock::now());
-                if (model[card].visits > 0) {
-                    QCOMPARE(int(d.outcome), int(FrontDesk::Outcome::Taken));
-                    --model[card].visits;
-                } else {
-                    QCOMPARE(int(d.outcome), int(FrontDesk::Outcome::NoVisits));
+                Expected &c = model[card];
+                const SoldType &type = soldType(c.type);
+                FrontDesk::Deduction d;
+                const QString refused
+                    = refusalOf([&] { d = FrontDesk::deductVisit(dm().db(), card, Clock::now()); });
+                const int used = usedToday(card);
+                if (!type.timeCard && c.visits == 0) {
+                    QCOMPARE(refused, expired(c) ? expiredText(c) : QString());
+                    if (refused.isEmpty())
+                        QCOMPARE(int(d.outcome), int(FrontDesk::Outcome::NoVisits));
                     logged = 0;
+                } else if (expired(c)) {
+                    QCOMPARE(refused, expiredText(c));
+                    seen << QStringLiteral("expired");
+                    logged = 0;
+                } else if (type.dailyLimit > 0 && used >= type.dailyLimit) {
+                    QCOMPARE(refused, QStringLiteral("该会员卡今日已使用%1次，已达每日上限！").arg(used));
+                    seen << QStringLiteral("daily limit");
+                    logged = 0;
+                } else {
+                    QCOMPARE(refused, QString());
+                    QCOMPARE(int(d.outcome), int(FrontDesk::Outcome::Taken));
+                    if (type.timeCard)
+                        seen << QStringLiteral("time card");
+                    else
+                        --c.visits;
+                    swipes.insert(lastRecordOf(card).toLongLong(), { card, today(), type.timeCard });
                 }
                 break;
             }
@@ -259,7 +385,11 @@ private slots:
                 }
                 const Money total = Money::fromRaw(qint64(rng.bounded(1u, 5000u)) * 100);
                 const QString refused = refusalOf([&] { settleOrder(card, total); });
-                if (model[card].balance < total) {
+                if (expired(model[card])) {
+                    QCOMPARE(refused, expiredText(model[card]));
+                    seen << QStringLiteral("expired");
+                    logged = 0;
+                } else if (model[card].balance < total) {
                     QCOMPARE(refused, QStringLiteral("该会员卡余额不足！"));
                     logged = 0;
                 } else {
@@ -283,9 +413,14 @@ private slots:
                 break;
             }
             case 6: { // reversal of a record neither reversed nor reversing
-                const QVariantMap record = rowOf(QStringLiteral(
-                    "select id,hykh,yybh,xfje,jf from hyxfjl where id not in (select yid from hyxfcx) and id not in "
-                    "(select cxid from hyxfcx) order by random() limit 1"));
+                // Drawn by the seed, not by the engine's random(): a seed then replays the same steps.
+                const QString open = QStringLiteral(
+                    "from hyxfjl where id not in (select yid from hyxfcx) and id not in (select cxid from hyxfcx)");
+                const int candidates = rowOf(QStringLiteral("select count(*) as n ") + open)["n"].toInt();
+                const QVariantMap record = candidates == 0 ? QVariantMap()
+                                                           : rowOf(QStringLiteral("select id,hykh,yybh,xfje,jf ") + open
+                                                                   + QStringLiteral(" order by id limit 1 offset :k"),
+                                                                 { { "k", int(rng.bounded(quint32(candidates))) } });
                 if (record.isEmpty()) {
                     logged = 0;
                     break;
@@ -305,7 +440,9 @@ private slots:
                     model[card].balance += Money::fromDbOrZero(record["xfje"]);
                     model[card].points -= earned;
                 } else {
-                    ++model[card].visits;
+                    const Swipe undone = swipes.take(record["id"].toLongLong());
+                    if (!undone.timeCard)
+                        ++model[card].visits;
                 }
                 break;
             }
@@ -332,7 +469,7 @@ private slots:
                     rowOf(QStringLiteral("select id from hyda where hykh=:k"), { { "k", card } })["id"], moved);
                 model[moved] = model[card];
                 model[moved].status = QStringLiteral("正常");
-                model[card] = { 0, Money(), Money(), Members::reissuedStatus() };
+                model[card] = { 0, Money(), Money(), Members::reissuedStatus(), model[card].type, model[card].expiry };
                 logged = 2;
                 break;
             }
@@ -355,6 +492,7 @@ private slots:
         }
         // A sequence that never reached a kind of step would prove nothing about it.
         QCOMPARE(done.size(), 8);
+        QVERIFY2(seen.size() == 4, qPrintable(QStringList(seen.values()).join(u',')));
     }
 
     void refusedCorrectionsWriteNothing_data()

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "core/backup.h"
+#include "core/frontdesk.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/engine.h"
@@ -681,6 +682,38 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(figures(), changed);
+    }
+
+    // A backup of a database made before the card types' kinds, the cards' expiry and the reminders
+    // restores; the next opening adds what it lacks, its cards plain visit cards.
+    void backupOfAnOlderDatabaseRestores()
+    {
+        for (const char *sql :
+            { "drop table txjl", "alter table hyklx drop column lb", "alter table hyklx drop column yxys",
+                "alter table hyklx drop column mrxc", "alter table hyda drop column yxq",
+                "alter table hyda drop column sr", "alter table hyxfjl drop column qx" })
+            dm().exec(QString::fromLatin1(sql));
+        dm().exec(QStringLiteral("update hyda set sycs=4,zt='正常' where hykh='A001'"));
+        const QString source = outFile(QStringLiteral("older.bak"));
+        makeBackup(source);
+        dm().close();
+        QVERIFY(dm().open(fx_->db().file())); // this file itself is brought up to date
+        dm().exec(QStringLiteral("update hyda set sycs=0,yxq='2020-01-01' where hykh='A001'"));
+
+        chosen_ = source;
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        click("btn_154");
+        QCOMPARE(prompt.texts(), (QStringList { "确定要进行恢复操作吗？", "恢复数据成功，请重启软件！" }));
+        resetQuitRequest();
+        dm().close();
+        QVERIFY(dm().open(fx_->db().file()));
+        const QVariantMap card = rowOf(QStringLiteral("select sycs,yxq from hyda where hykh='A001'"));
+        QCOMPARE(card.value("sycs").toInt(), 4);
+        QVERIFY(card.value("yxq").isNull());
+        QVERIFY(Schema::hasTable(dm().db(), QStringLiteral("txjl")));
+        QCOMPARE(refusalOf([] { FrontDesk::deductVisit(dm().db(), QStringLiteral("A001"), Clock::now()); }), QString());
+        QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='A001'")).value("sycs").toInt(), 3);
     }
 
     // Copies whose bytes changed after the backup: 100 with 16 random bytes overwritten (seeded; on

@@ -141,11 +141,11 @@ class TestClearData : public QObject {
             QCOMPARE(columns("cxda"), QStringLiteral("id,cx"));
             break;
         case 1:
-            QCOMPARE(columns("hyda"), QStringLiteral("id,hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm"));
+            QCOMPARE(columns("hyda"), QStringLiteral("id,hykh,klx,xm,sj,cx,ye,jf,bkrq,zt,xfmm,sycs,cphm,yxq,sr"));
             QCOMPARE(indexes("hyda"), (QStringList { "ix_hyda_hykh", "ix_hyda_sj" }));
             break;
         case 2:
-            QCOMPARE(columns("hyxfjl"), QStringLiteral("id,rq,hykh,klx,xm,sj,cx,yybh,xfje,jf,kycs"));
+            QCOMPARE(columns("hyxfjl"), QStringLiteral("id,rq,hykh,klx,xm,sj,cx,yybh,xfje,jf,kycs,qx"));
             QCOMPARE(indexes("hyxfjl"), (QStringList { "ix_hyxfjl_hykh", "ix_hyxfjl_rq" }));
             break;
         case 3:

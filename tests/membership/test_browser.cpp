@@ -238,15 +238,16 @@ private slots:
         QCOMPARE(menu->actions()[0]->text(), QString("清除所有会员积分"));
         QCOMPARE(menu->actions()[1]->objectName(), QString("N2"));
         QCOMPARE(menu->actions()[1]->text(), QString("清除当前会员积分"));
-        // Not the balance nor the points: only the listed columns show.
+        // Only the listed columns show: the card's type, balance, points and expiry among them.
         QStringList titles;
         const QTableView *v = grid().view();
         for (int c = 0; c < grid().model()->columnCount(); ++c)
             if (!v->isColumnHidden(c))
                 titles << grid().model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles.size(), 8);
-        QVERIFY(!grid().isColumnShown("ye"));
-        QVERIFY(!grid().isColumnShown("jf"));
+        QCOMPARE(titles,
+            (QStringList { "会员卡号", "姓名", "手机", "车型", "办卡日期", "状态", "使用次数", "车牌号码", "卡类型",
+                "余额", "积分", "有效期至" }));
+        QVERIFY(!grid().isColumnShown("xfmm"));
     }
 
     void commandsOnAnEmptyList_data()

@@ -182,6 +182,73 @@ private slots:
         QCOMPARE(rowCount("cxda"), 2);
     }
 
+    void datesMustBeDates_data()
+    {
+        QTest::addColumn<QString>("expiry");
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no such day") << "2025-02-29"
+                                     << ""
+                                     << "有效期至请按“年-月-日”填写，如2025-06-30！"
+                                     << "edt_yxq";
+        QTest::newRow("slashes") << "2025/06/30"
+                                 << ""
+                                 << "有效期至请按“年-月-日”填写，如2025-06-30！"
+                                 << "edt_yxq";
+        QTest::newRow("birthday") << ""
+                                  << "0501"
+                                  << "生日请按“年-月-日”填写，如1990-05-01！"
+                                  << "edt_sr";
+    }
+    void datesMustBeDates()
+    {
+        QFETCH(QString, expiry);
+        QFETCH(QString, birthday);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        ScriptedPrompt prompt;
+        const QString before = rowOf("select * from czrz order by id desc limit 1").value("id").toString();
+        edit(first_, [&](EditMemberDialog &e) {
+            e.expiryEdit->setText(expiry);
+            e.birthdayEdit->setText(birthday);
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
+            QCOMPARE(prompt.shown(), QList<ScriptedPrompt::Shown>({ { Prompt::Kind::Warn, message } }));
+            QVERIFY(e.isVisible());
+            QCOMPARE(e.focusWidget()->objectName(), focus);
+        });
+        QCOMPARE(rowOf("select * from czrz order by id desc limit 1").value("id").toString(), before);
+    }
+
+    // The type comes from the list of card types, empty for none; expiry and birthday as typed dates.
+    void typeExpiryAndBirthdaySaved()
+    {
+        dm().exec("insert into hyklx(hyklx,zk) values('金卡',8000)");
+        ScriptedPrompt prompt;
+        edit(second_, [](EditMemberDialog &e) {
+            QCOMPARE(e.cardTypeCombo->currentText(), QString());
+            QCOMPARE(e.cardTypeCombo->findText("金卡"), 1);
+            e.cardTypeCombo->setCurrentIndex(1);
+            e.expiryEdit->setText("2026-12-31");
+            e.birthdayEdit->setText("1988-02-29");
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
+            QVERIFY(!e.isVisible());
+        });
+        const QVariantMap row = rowOf("select klx,yxq,sr from hyda where id=:id", { { "id", second_ } });
+        QCOMPARE(row.value("klx").toString(), QString("金卡"));
+        QCOMPARE(row.value("yxq").toString(), QString("2026-12-31"));
+        QCOMPARE(row.value("sr").toString(), QString("1988-02-29"));
+        QVERIFY(rowOf("select xgh from czrz where dz='修改会员信息' order by id desc limit 1")
+                    .value("xgh")
+                    .toString()
+                    .contains("卡类型:金卡"));
+        edit(second_, [](EditMemberDialog &e) {
+            QCOMPARE(e.cardTypeCombo->currentText(), QString("金卡"));
+            QCOMPARE(e.expiryEdit->text(), QString("2026-12-31"));
+            QCOMPARE(e.birthdayEdit->text(), QString("1988-02-29"));
+        });
+    }
+
     void anyOtherCloseDiscards_data()
     {
         QTest::addColumn<QString>("how");

@@ -65,9 +65,10 @@ private slots:
         QCOMPARE(fx_->prompt().texts(), QStringList { QStringLiteral("导出成功！共导出600条记录。") });
         const QStringList l = lines();
         QCOMPARE(l.size(), 602);
-        QCOMPARE(l.first(), QStringLiteral("会员卡号,姓名,手机,车型,办卡日期,状态,使用次数,车牌号码"));
-        QCOMPARE(l[600], QStringLiteral("K600,会员600,139,轿车,2024-03-01 09:00:00,正常,2,"));
-        QCOMPARE(l.last(), QStringLiteral("会员数：,600,,,,余次：,1200,"));
+        QCOMPARE(l.first(),
+            QStringLiteral("会员卡号,姓名,手机,车型,办卡日期,状态,使用次数,车牌号码,卡类型,余额,积分,有效期至"));
+        QCOMPARE(l[600], QStringLiteral("K600,会员600,139,轿车,2024-03-01 09:00:00,正常,2,,,0.00,0.00,"));
+        QCOMPARE(l.last(), QStringLiteral("会员数：,600,,,,余次：,1200,,,,,"));
     }
 
     // Rows are chosen whole: End and Home go to the last and first member.

@@ -72,6 +72,7 @@ private slots:
     {
         const std::pair<const char *, const char *> pairs[] = {
             { "会员卡号：", "edt_hykh" },
+            { "卡类型：", "cob_klx" },
             { "姓名：", "edt_xm" },
             { "手机：", "edt_sj" },
             { "车型：", "cob_cx" },
@@ -98,7 +99,7 @@ private slots:
         fill(valid());
         frm_->cardNumberEdit->setFocus();
         const char *order[]
-            = { "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1" };
+            = { "cob_klx", "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1" };
         for (const char *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(focusName(*frm_), QString::fromLatin1(next));
@@ -236,6 +237,29 @@ private slots:
         QCOMPARE(frm_->confirmPasswordEdit->text(), passwords ? QString() : entry.hdmm);
         QCOMPARE(frm_->cardNumberEdit->text(), entry.hykh);
         QCOMPARE(frm_->amountEdit->text(), entry.czje);
+    }
+
+    // The types listed when the screen opens, empty first; the chosen one goes on the card with the
+    // expiry its validity gives.
+    void issueWithATypeSetsItsExpiry()
+    {
+        dm().exec(QStringLiteral("insert into hyklx(hyklx,zk,lb,yxys,mrxc) values('月卡',10000,'期限卡',1,1),"
+                                 "('金卡',8000,'计次卡',0,0)"));
+        frm_->hide();
+        QVERIFY(showScreen(*frm_));
+        QStringList listed;
+        for (int i = 0; i < frm_->cardTypeCombo->count(); ++i)
+            listed << frm_->cardTypeCombo->itemText(i);
+        QCOMPARE(listed, (QStringList { "", "月卡", "金卡" }));
+        Clock::set([] { return QDateTime(QDate(2026, 1, 31), QTime(10, 0, 1)); });
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        frm_->cardTypeCombo->setCurrentIndex(1);
+        fill(valid());
+        QTest::mouseClick(frm_->issueButton, Qt::LeftButton);
+        const QVariantMap card = rowOf(QStringLiteral("select * from hyda where hykh='1002'"));
+        QCOMPARE(card.value("klx").toString(), QStringLiteral("月卡"));
+        QCOMPARE(card.value("yxq").toString(), QStringLiteral("2026-02-28"));
     }
 
     void issueStoresTrimmedEntries()

@@ -221,11 +221,11 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("expected");
         QTest::newRow("by card type") << "btn_dc"
-                                      << "\xEF\xBB\xBF会员卡类型,卡数,剩余次数,余额\r\n金卡,2,11,660.00\r\n（无）,2,8,350.00\r\n"
-                                         "银卡,1,2,100.00\r\n合计：,5,21,1110.00\r\n";
+                                      << "\xEF\xBB\xBF会员卡类型,卡数,剩余次数,余额,积分,剩余天数\r\n金卡,2,11,660.00,20.00,0\r\n"
+                                         "（无）,2,8,350.00,0.00,0\r\n银卡,1,2,100.00,0.00,0\r\n合计：,5,21,1110.00,20.00,0\r\n";
         QTest::newRow("by car model") << "btn_dc2"
-                                      << "\xEF\xBB\xBF车型,卡数,剩余次数,余额\r\n轿车,3,13,760.00\r\nSUV,1,5,300.00\r\n"
-                                         "（无）,1,3,50.00\r\n合计：,5,21,1110.00\r\n";
+                                      << "\xEF\xBB\xBF车型,卡数,剩余次数,余额,积分,剩余天数\r\n轿车,3,13,760.00,20.00,0\r\n"
+                                         "SUV,1,5,300.00,0.00,0\r\n（无）,1,3,50.00,0.00,0\r\n合计：,5,21,1110.00,20.00,0\r\n";
     }
     void liabilityExportsEachGrid()
     {

@@ -1,3 +1,6 @@
+#include "core/cardledger.h"
+#include "core/cardtypes.h"
+#include "core/settings.h"
 #include "core/sms.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
@@ -247,6 +250,40 @@ private slots:
         log += finish(*p);
         QCOMPARE(mobiles(gateway), numbered(1, 3));
         QVERIFY2(log.contains(QStringLiteral("短信网关已恢复连接")), qPrintable(log));
+    }
+
+    // The day's reminders are queued at the sender's first look of the day, once, and sent as any
+    // other message.
+    void remindersQueuedOnceAndSent()
+    {
+        QDateTime now(QDate(2025, 1, 31), QTime(8, 0));
+        Clock::set([&now] { return now; });
+        CardTypes::add(QStringLiteral("月卡"), Money::fromUnits(1), { QStringLiteral("期限卡"), 1, 0 });
+        CardLedger::RechargeCard({ QStringLiteral("A1"), QStringLiteral("月卡"), QStringLiteral("甲"),
+            QStringLiteral("13900000001"), {}, {}, {}, Money(), 0 });
+        SystemSettings s = Settings::read();
+        s.expiryReminderDays = 2;
+        s.expiryTemplate = QStringLiteral("卡[CardNO.]于[ExpireDate]到期");
+        Settings::write(s);
+        const quint16 port = closedPort();
+        FakeGateway gateway(port);
+        writeIni(QStringLiteral("[gateway]\nurl=http://127.0.0.1:%1/sms/send\n").arg(port));
+        Sender sender(db_->dir());
+        QVERIFY(sender.open());
+        QVERIFY(sender.holdsDatabase());
+
+        now = QDateTime(QDate(2025, 2, 25), QTime(23, 59));
+        QCOMPARE(sender.remind(), 0); // three days before 2025-02-28
+        now = QDateTime(QDate(2025, 2, 26), QTime(0, 1));
+        QCOMPARE(sender.remind(), 1);
+        QCOMPARE(sender.remind(), 0);
+        sender.pass(GatewaySettings::read(iniPath()));
+        QCOMPARE(statuses(), QStringList { QStringLiteral("1.发送成功") });
+        QCOMPARE(mobiles(gateway), QStringList { QStringLiteral("13900000001") });
+        QCOMPARE(dm().scalar(QStringLiteral("select dxnr from dxfsjl where dxlb='提醒'")).toString(),
+            QStringLiteral("卡A1于2025-02-28到期"));
+        now = now.addDays(1);
+        QCOMPARE(sender.remind(), 0);
     }
 
     // The pauses between tries grow to five minutes and start afresh with the next outage; only

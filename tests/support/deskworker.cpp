@@ -8,12 +8,18 @@
 // cards D001 ... D<CARDS>, the kind of each drawn from SEED. Prints what it did on one line,
 //   done SWIPES NOVISITS RECHARGES VISITSADDED PAID CHECKOUTS REFUSED SPENT FAILURES
 // (amounts as raw ten-thousandths), after a line "failure TEXT" for each operation that failed.
+//
+//   carwash-test-desk SHOP remind DAY PASSES
+//
+// runs the daily reminder pass for DAY (yyyy-MM-dd) PASSES times after the same start and prints
+// "queued N", the reminders this desk queued, or "failure TEXT".
 // A refusal the shop's rules give (no visits left, balance too low) is an outcome, not a failure;
 // anything else an operator would see, a busy database included, is a failure.
 #include "core/cardledger.h"
 #include "core/checkout.h"
 #include "core/frontdesk.h"
 #include "core/orders.h"
+#include "core/reminders.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -54,6 +60,24 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 5 && args[2] == QLatin1String("remind")) {
+        QDir::setCurrent(args[1]);
+        if (!dm().open(QDir(args[1]).filePath(QStringLiteral("Database/data.mdb"))))
+            return 3;
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+        int queued = 0;
+        try {
+            for (int i = 0; i < args[4].toInt(); ++i)
+                queued += Reminders::dailyPass(dm().db(), QDate::fromString(args[3], QStringLiteral("yyyy-MM-dd")));
+        } catch (const AppError &e) {
+            std::cout << "failure " << e.text().toStdString() << std::endl;
+        }
+        std::cout << "queued " << queued << std::endl;
+        dm().close();
+        return 0;
+    }
     if (args.size() != 6) {
         std::fprintf(stderr, "usage: carwash-test-desk SHOP DESK OPERATIONS SEED CARDS\n");
         return 2;
