@@ -1,7 +1,8 @@
 // What the operator meets in a large shop, each step against its floor in the same run:
-// - start-up until the login dialog 系统登陆 is mapped, against an empty Qt dialog, each a fresh
-//   process of this program (same libraries), in the shop's folder and in an empty shop; and, apart,
-//   until the main window behind the login, made once the login is painted, is filled in;
+// - start-up until the login dialog 系统登陆 is mapped, each a fresh process, in the shop's folder
+//   and in an empty shop, against bench_start_floor (Qt Widgets alone, a dialog with one Chinese
+//   label); apart, the same dialogs in this program's process (every library loaded), and until
+//   the main window behind the login, made once the login is painted, is filled in;
 // - one keystroke in the member browser: how long the GUI thread is held, and how long until the
 //   rows and the footer are on screen, against the same list statement's first page and footer
 //   aggregate on the raw SQLite C API;
@@ -136,7 +137,7 @@ int dialogChild(int argc, char **argv, bool text)
 }
 
 // Milliseconds from the start of a child process until it says its window is mapped.
-double startChild(const QString &mode, const QString &folder, bool cold)
+double startChild(const QString &mode, const QString &folder, bool cold, const QString &program = QString())
 {
     if (cold) {
         ::sync();
@@ -148,7 +149,8 @@ double startChild(const QString &mode, const QString &folder, bool cold)
     p.setWorkingDirectory(folder);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     const auto t0 = Steady::now();
-    p.start(QCoreApplication::applicationFilePath(), { mode });
+    p.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+        mode.isEmpty() ? QStringList() : QStringList { mode });
     if (!p.waitForFinished(60000))
         return -1;
     const long long mapped = p.readAllStandardOutput().trimmed().toLongLong();
@@ -274,21 +276,28 @@ int main(int argc, char **argv)
     {
         QTemporaryDir empty;
         Schema::createFile(QDir(empty.path()).filePath(QStringLiteral("Database/data.mdb")));
-        std::vector<double> inShop, inEmpty, dialog, textDialog, filled;
+        std::vector<double> inShop, inEmpty, dialog, textDialog, filled, floorText, floorEmpty;
+        // The floor is a process of its own that links Qt Widgets alone.
+        const QString floor = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_start_floor"));
         for (int round = 0; round < (cold ? 3 : 9); ++round) {
             inShop.push_back(startChild(QStringLiteral("--program-child"), shop, cold));
+            floorText.push_back(startChild(QString(), shop, cold, floor));
             dialog.push_back(startChild(QStringLiteral("--dialog-child"), shop, cold));
             inEmpty.push_back(startChild(QStringLiteral("--program-child"), empty.path(), cold));
             textDialog.push_back(startChild(QStringLiteral("--text-dialog-child"), shop, cold));
+            floorEmpty.push_back(startChild(QStringLiteral("--empty"), shop, cold, floor));
             filled.push_back(startChild(QStringLiteral("--program-filled-child"), shop, cold));
         }
         const QString how = cold ? QStringLiteral("cold") : QStringLiteral("warm");
         rows.push_back({ QStringLiteral("start-up to 系统登陆, %1").arg(how), median(inShop), median(inShop),
-            median(dialog),
-            QStringLiteral("floor: empty dialog; empty shop %1 ms; dialog with one Chinese label %2 ms; "
-                           "main window behind the login filled in at %3 ms")
-                .arg(median(inEmpty), 0, 'f', 1)
+            median(floorText),
+            QStringLiteral("floor: a Qt Widgets program with a dialog and one Chinese label; the same empty %1 ms; "
+                           "in this program's process, an empty dialog %2 ms, with the label %3 ms; empty shop %4 ms; "
+                           "main window behind the login filled in at %5 ms")
+                .arg(median(floorEmpty), 0, 'f', 1)
+                .arg(median(dialog), 0, 'f', 1)
                 .arg(median(textDialog), 0, 'f', 1)
+                .arg(median(inEmpty), 0, 'f', 1)
                 .arg(median(filled), 0, 'f', 1) });
     }
     out << "start-up measured\n";
