@@ -3,6 +3,7 @@
 #include "core/backupmanifest.h"
 #include "core/markedtempfile.h"
 #include "data/dberror.h"
+#include "data/pqapi.h"
 #include "data/engine.h"
 #include "data/files.h"
 #include "data/schema.h"
@@ -24,7 +25,6 @@
 
 #include <optional>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cctype>
@@ -446,10 +446,10 @@ struct ServerLogin {
 ServerLogin serverLogin(const QString &conninfo)
 {
     char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    PQconninfoOption *options = pq().conninfoParse(conninfo.toUtf8().constData(), &error);
     if (!options) {
         const QString text = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
-        PQfreemem(error);
+        pq().freemem(error);
         fail(QStringLiteral("server.conf: ") + text);
     }
     ServerLogin out;
@@ -467,7 +467,7 @@ ServerLogin serverLogin(const QString &conninfo)
         value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
         parts << key + QStringLiteral("='") + value + u'\'';
     }
-    PQconninfoFree(options);
+    pq().conninfoFree(options);
     out.conninfo = parts.join(u' ');
     return out;
 }

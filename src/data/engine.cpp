@@ -1,6 +1,7 @@
 #include "data/engine.h"
 
 #include "data/dberror.h"
+#include "data/pqapi.h"
 #include "data/dmcode.h"
 #include "data/sql.h"
 
@@ -10,7 +11,6 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
 
 namespace {
 // The server process of each server connection's session, by connection name; per thread, as
@@ -35,7 +35,7 @@ bool openSession(QSqlDatabase &db)
         return false;
     }
     PGconn *conn = Engines::pgConnection(db);
-    sessions()[db.connectionName()] = conn ? PQbackendPID(conn) : 0;
+    sessions()[db.connectionName()] = conn ? pq().backendPID(conn) : 0;
     return true;
 }
 } // namespace
@@ -84,7 +84,7 @@ QString Engines::serverName(const QString &conninfo)
     QString host;
     QString dbname;
     QString user;
-    if (PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr)) {
+    if (PQconninfoOption *options = pq().conninfoParse(conninfo.toUtf8().constData(), nullptr)) {
         for (const PQconninfoOption *o = options; o->keyword; ++o) {
             if (!o->val || !*o->val)
                 continue;
@@ -96,7 +96,7 @@ QString Engines::serverName(const QString &conninfo)
             else if (qstrcmp(o->keyword, "user") == 0)
                 user = value;
         }
-        PQconninfoFree(options);
+        pq().conninfoFree(options);
     }
     // libpq's own defaults: the local server, a database named after the user.
     if (host.isEmpty())
@@ -113,7 +113,7 @@ bool Engines::lost(const QSqlDatabase &db)
     if (of(db) != Engine::Server)
         return false;
     const PGconn *conn = pgConnection(db);
-    return !db.isOpen() || !conn || PQstatus(conn) == CONNECTION_BAD;
+    return !db.isOpen() || !conn || pq().status(conn) == CONNECTION_BAD;
 }
 
 bool Engines::connectionLost(const QSqlDatabase &db, const QString &sqlState)

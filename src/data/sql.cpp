@@ -1,6 +1,7 @@
 #include "data/sql.h"
 
 #include "data/dberror.h"
+#include "data/pqapi.h"
 #include "data/engine.h"
 #include "data/schema.h"
 #include "data/text.h"
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <optional>
 
-#include <libpq-fe.h>
 
 namespace {
 bool isRead(const QString &sql)
@@ -259,20 +259,20 @@ class PgRows : public Rows {
 public:
     PgRows(PGresult *r, QSql::NumericalPrecisionPolicy precision)
         : r_(r)
-        , rows_(PQntuples(r))
+        , rows_(pq().ntuples(r))
         , precision_(precision)
     {
     }
     bool next() override { return ++row_ < rows_; }
     QVariant value(int column) const override
     {
-        if (row_ < 0 || row_ >= rows_ || column < 0 || column >= PQnfields(r_))
+        if (row_ < 0 || row_ >= rows_ || column < 0 || column >= pq().nfields(r_))
             return QVariant();
-        const Oid type = PQftype(r_, column);
+        const Oid type = pq().ftype(r_, column);
         const int meta = metaTypeOf(type);
-        if (PQgetisnull(r_, row_, column))
+        if (pq().getisnull(r_, row_, column))
             return QVariant(QMetaType(meta));
-        const QByteArray text = QByteArray::fromRawData(PQgetvalue(r_, row_, column), PQgetlength(r_, row_, column));
+        const QByteArray text = QByteArray::fromRawData(pq().getvalue(r_, row_, column), pq().getlength(r_, row_, column));
         switch (meta) {
         case QMetaType::Int:
             return text.toInt();
@@ -336,13 +336,13 @@ private:
 
 struct PgResult {
     PGresult *r;
-    ~PgResult() { PQclear(r); }
+    ~PgResult() { pq().clear(r); }
 };
 
 // Hands a result that succeeded to `read`; false when it is a failure, left to the caller.
 bool readResult(const QSqlDatabase &db, const PgResult &result, const std::function<void(Rows &)> &read)
 {
-    const ExecStatusType status = PQresultStatus(result.r);
+    const ExecStatusType status = pq().resultStatus(result.r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         return false;
     if (read) {
@@ -362,10 +362,10 @@ void readQuery(QSqlQuery &q, const std::function<void(Rows &)> &read)
 
 [[noreturn]] void failPg(const QSqlDatabase &db, PGconn *conn, const PGresult *r, const QString &sql)
 {
-    QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-    if (code.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
+    QString code = r ? QString::fromLatin1(pq().resultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    if (code.isEmpty() && pq().status(conn) == CONNECTION_BAD)
         code = QStringLiteral("08006");
-    const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    const QString message = QString::fromUtf8(r ? pq().resultErrorMessage(r) : pq().errorMessage(conn)).trimmed();
     fail(db, QSqlError(QString(), message, QSqlError::StatementError, code), sql);
 }
 
@@ -380,16 +380,16 @@ bool runOnServer(const QSqlDatabase &db, const QString &sql, const Params &param
     if (!conn)
         return false;
     PgKept &kept = pgKept()[db.connectionName()];
-    if (kept.conn != conn || kept.backend != PQbackendPID(conn))
-        kept = PgKept { conn, PQbackendPID(conn), 0, {} }; // a new session: its statements are gone
+    if (kept.conn != conn || kept.backend != pq().backendPID(conn))
+        kept = PgKept { conn, pq().backendPID(conn), 0, {} }; // a new session: its statements are gone
     for (int attempt = 0;; ++attempt) {
         auto it = kept.statements.find(sql);
         if (it == kept.statements.end()) {
             PgStatement st;
             const QByteArray text = positional(sql, st.params);
             st.name = "carwash_" + QByteArray::number(++kept.serial);
-            PgResult prepared { PQprepare(conn, st.name.constData(), text.constData(), int(st.params.size()), nullptr) };
-            if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK)
+            PgResult prepared { pq().prepare(conn, st.name.constData(), text.constData(), int(st.params.size()), nullptr) };
+            if (pq().resultStatus(prepared.r) != PGRES_COMMAND_OK)
                 failPg(db, conn, prepared.r, sql);
             it = kept.statements.insert(sql, st);
         }
@@ -407,15 +407,15 @@ bool runOnServer(const QSqlDatabase &db, const QString &sql, const Params &param
                 values.append(texts.last().constData());
             }
         }
-        PgResult result { PQexecPrepared(conn, it->name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) };
+        PgResult result { pq().execPrepared(conn, it->name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) };
         if (readResult(db, result, read))
             return true;
         // A statement the server no longer knows (a pooler's DISCARD ALL): forgotten, so the next
         // call prepares it again, and retried at once unless the failure has ended the
         // transaction it was in.
-        if (qstrcmp(PQresultErrorField(result.r, PG_DIAG_SQLSTATE), "26000") == 0) {
+        if (qstrcmp(pq().resultErrorField(result.r, PG_DIAG_SQLSTATE), "26000") == 0) {
             kept.statements.erase(it);
-            if (attempt == 0 && PQtransactionStatus(conn) == PQTRANS_IDLE)
+            if (attempt == 0 && pq().transactionStatus(conn) == PQTRANS_IDLE)
                 continue;
         }
         failPg(db, conn, result.r, sql);
@@ -432,7 +432,7 @@ void Sql::run(
     if (server && !rowStatement(sql)) {
         // BEGIN, COMMIT and the like: nothing to prepare, one round trip.
         if (PGconn *conn = params.isEmpty() ? pgConnOf(db) : nullptr) {
-            PgResult result { PQexec(conn, sql.toUtf8().constData()) };
+            PgResult result { pq().exec(conn, sql.toUtf8().constData()) };
             if (!readResult(db, result, read))
                 failPg(db, conn, result.r, sql);
             return;

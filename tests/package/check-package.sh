@@ -72,6 +72,10 @@ for program in bin/carwash bin/carwash-initdb bin/SendMSG lib/carwash/carwash_xl
     fail "$program misses libraries: $(ldd "$root/usr/$program" | grep 'not found')"
   fi
 done
+# The login does not wait for libpq and what comes with it: the program opens it at its first use.
+if readelf -d "$root/usr/bin/carwash" | grep -q 'NEEDED.*libpq'; then
+  fail "carwash loads libpq at start"
+fi
 desktop="$root/usr/share/applications/carwash.desktop"
 grep -qx 'Name=洗车会员计次系统' "$desktop" || fail "the menu entry's name"
 grep -qx 'Categories=Office;' "$desktop" || fail "the menu entry's category"
