@@ -1,6 +1,7 @@
 #include "core/export.h"
 
 #include "core/markedtempfile.h"
+#include "core/xlsxapi.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/engine.h"
@@ -16,7 +17,6 @@
 #include <QSqlRecord>
 
 #include <sqlite3.h>
-#include <xlsxwriter.h>
 
 #include <charconv>
 #include <cstring>
@@ -350,24 +350,24 @@ public:
         options.constant_memory = LXW_TRUE; // rows go to disk as they are written
         options.tmpdir = tmpdir_.data();
         options.use_zip64 = LXW_TRUE;
-        book_ = workbook_new_opt(path.toLocal8Bit().constData(), &options);
+        book_ = xlsx().workbookNewOpt(path.toLocal8Bit().constData(), &options);
         if (!book_)
             throw AppError(QStringLiteral("无法写入文件：") + path);
-        bold_ = workbook_add_format(book_);
-        format_set_bold(bold_);
-        money0_ = workbook_add_format(book_);
-        format_set_num_format(money0_, "0");
-        money00_ = workbook_add_format(book_);
-        format_set_num_format(money00_, "0.00");
-        dateTime_ = workbook_add_format(book_);
-        format_set_num_format(dateTime_, "yyyy-mm-dd hh:mm:ss");
-        date_ = workbook_add_format(book_);
-        format_set_num_format(date_, "yyyy-mm-dd");
+        bold_ = xlsx().workbookAddFormat(book_);
+        xlsx().formatSetBold(bold_);
+        money0_ = xlsx().workbookAddFormat(book_);
+        xlsx().formatSetNumFormat(money0_, "0");
+        money00_ = xlsx().workbookAddFormat(book_);
+        xlsx().formatSetNumFormat(money00_, "0.00");
+        dateTime_ = xlsx().workbookAddFormat(book_);
+        xlsx().formatSetNumFormat(dateTime_, "yyyy-mm-dd hh:mm:ss");
+        date_ = xlsx().workbookAddFormat(book_);
+        xlsx().formatSetNumFormat(date_, "yyyy-mm-dd");
     }
     ~XlsxWriter() override
     {
         if (book_)
-            workbook_close(book_); // after a failure: the caller removes what it wrote
+            xlsx().workbookClose(book_); // after a failure: the caller removes what it wrote
     }
     void titles(const QList<Export::Column> &columns) override
     {
@@ -393,39 +393,39 @@ public:
             const GridDisplay d = columns[i].display;
             const std::optional<Money> m = Money::parse(texts[i]);
             if ((d == GridDisplay::Money0 || d == GridDisplay::Money00 || d == GridDisplay::Integer) && m)
-                check(worksheet_write_number(sheet_, next_, lxw_col_t(i), double(m->raw()) / Money::Scale,
+                check(xlsx().worksheetWriteNumber(sheet_, next_, lxw_col_t(i), double(m->raw()) / Money::Scale,
                     d == GridDisplay::Money00      ? money00_
                         : d == GridDisplay::Money0 ? money0_
                                                    : bold_));
             else
-                check(worksheet_write_string(sheet_, next_, lxw_col_t(i), texts[i].toUtf8().constData(), bold_));
+                check(xlsx().worksheetWriteString(sheet_, next_, lxw_col_t(i), texts[i].toUtf8().constData(), bold_));
         }
         ++next_;
     }
     void finish() override
     {
         lxw_workbook *book = std::exchange(book_, nullptr);
-        check(workbook_close(book));
+        check(xlsx().workbookClose(book));
     }
 
 private:
     static void check(lxw_error e)
     {
         if (e != LXW_NO_ERROR)
-            throw AppError(QStringLiteral("写入文件失败：") + QString::fromUtf8(lxw_strerror(e)));
+            throw AppError(QStringLiteral("写入文件失败：") + QString::fromUtf8(xlsx().strerror(e)));
     }
 
     void newSheet()
     {
         ++sheets_;
         const QByteArray name = sheets_ == 1 ? QByteArray() : QStringLiteral("第%1页").arg(sheets_).toUtf8();
-        sheet_ = workbook_add_worksheet(book_, name.isEmpty() ? nullptr : name.constData());
+        sheet_ = xlsx().workbookAddWorksheet(book_, name.isEmpty() ? nullptr : name.constData());
         if (!sheet_)
             throw AppError(QStringLiteral("写入文件失败：无法添加工作表"));
         for (int i = 0; i < columns_.size(); ++i) {
             // Screen pixels to Excel's character widths.
-            check(worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), columns_[i].width / 7.0, nullptr));
-            check(worksheet_write_string(sheet_, 0, lxw_col_t(i), columns_[i].title.toUtf8().constData(), bold_));
+            check(xlsx().worksheetSetColumn(sheet_, lxw_col_t(i), lxw_col_t(i), columns_[i].width / 7.0, nullptr));
+            check(xlsx().worksheetWriteString(sheet_, 0, lxw_col_t(i), columns_[i].title.toUtf8().constData(), bold_));
         }
         next_ = 1;
     }
@@ -438,18 +438,18 @@ private:
         case GridDisplay::Money0:
         case GridDisplay::Money00:
             // A spreadsheet number is a double: the amount becomes one only here, at the file.
-            check(worksheet_write_number(sheet_, next_, c, double(Money::fromDbOrZero(v).raw()) / Money::Scale,
+            check(xlsx().worksheetWriteNumber(sheet_, next_, c, double(Money::fromDbOrZero(v).raw()) / Money::Scale,
                 display == GridDisplay::Money00 ? money00_ : money0_));
             return;
         case GridDisplay::Integer:
-            check(worksheet_write_number(sheet_, next_, c, double(v.toLongLong()), nullptr));
+            check(xlsx().worksheetWriteNumber(sheet_, next_, c, double(v.toLongLong()), nullptr));
             return;
         case GridDisplay::DateTime:
         case GridDisplay::DateTimeMinutes:
         case GridDisplay::Date:
             if (const std::optional<lxw_datetime> dt = parse(v.toString())) {
                 lxw_datetime when = *dt;
-                check(worksheet_write_datetime(
+                check(xlsx().worksheetWriteDatetime(
                     sheet_, next_, c, &when, display == GridDisplay::Date ? date_ : dateTime_));
                 return;
             }
@@ -457,7 +457,7 @@ private:
         case GridDisplay::Text:
             break;
         }
-        check(worksheet_write_string(sheet_, next_, c, v.toString().toUtf8().constData(), nullptr));
+        check(xlsx().worksheetWriteString(sheet_, next_, c, v.toString().toUtf8().constData(), nullptr));
     }
 
     // "yyyy-MM-dd HH:mm:ss" (or the day alone), as the program stores it.

@@ -28,7 +28,7 @@ field() { sed -n "s/^ $1: //p" "$work/info"; }
 # Package names alone, one a line, from a relation field.
 names() { field "$1" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$' || true; }
 names Depends >"$work/depends"
-for need in libc6 libqt6core6 libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libpq5 \
+for need in libc6 libqt6core6 libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libpq5 libxlsxwriter4 \
   libsodium23 libsqlite3-0 fonts-noto-cjk; do
   grep -qx -- "$need" "$work/depends" || fail "Depends lacks $need: $(field Depends)"
 done
@@ -72,9 +72,9 @@ for program in bin/carwash bin/carwash-initdb bin/SendMSG lib/carwash/carwash_xl
     fail "$program misses libraries: $(ldd "$root/usr/$program" | grep 'not found')"
   fi
 done
-# The login does not wait for libpq and what comes with it: the program opens it at its first use.
-if readelf -d "$root/usr/bin/carwash" | grep -q 'NEEDED.*libpq'; then
-  fail "carwash loads libpq at start"
+# The login does not wait for libpq or libxlsxwriter and what they bring: opened at their first use.
+if readelf -d "$root/usr/bin/carwash" | grep -qE 'NEEDED.*(libpq|libxlsxwriter)'; then
+  fail "carwash loads libpq or libxlsxwriter at start"
 fi
 desktop="$root/usr/share/applications/carwash.desktop"
 grep -qx 'Name=洗车会员计次系统' "$desktop" || fail "the menu entry's name"
