@@ -538,6 +538,27 @@ Outcome run(const Layout &layout, const Preview &checked, Mode mode, const Progr
     Outcome out;
     const QSqlDatabase db = dm().db();
     const QString now = DbTime::format(Clock::now());
+    // Passwords are hashed before the write begins: each takes about a tenth of a second, which
+    // the other desks would otherwise wait through. The progress moves at each one.
+    QHash<qint64, QString> hashed;
+    if (layout.fields.contains(Field::Password)) {
+        CardRows rows(layout);
+        QStringList cells;
+        qint64 line = 0;
+        while (rows.next(cells, line)) {
+            if (faulty.contains(line))
+                continue;
+            QStringList ignored;
+            const Card c = readCard(layout.fields, cells, line, now, ignored);
+            if (c.password.isEmpty())
+                continue;
+            hashed.insert(line, Password::hash(c.password));
+            if (progress && !progress(rows.permille())) {
+                out.cancelled = true;
+                return out;
+            }
+        }
+    }
     Transaction tx(db);
     CardNumbers numbers;
     numbers.loadShop();
@@ -563,7 +584,9 @@ Outcome run(const Layout &layout, const Preview &checked, Mode mode, const Progr
                 throw AppError(QStringLiteral("第%1行：%2，整个文件未导入。").arg(line).arg(problems.value(0)));
             ++out.leftOut;
         } else {
-            const QString stored = c.password.isEmpty() ? QStringLiteral("") : Password::hash(c.password);
+            const QString stored = c.password.isEmpty() ? QStringLiteral("")
+                : hashed.contains(line)                   ? hashed.value(line)
+                                                          : Password::hash(c.password);
             writer.write(c, stored);
             if (!c.carModel.isEmpty() && !models.contains(c.carModel)) {
                 writer.addModel(c.carModel);

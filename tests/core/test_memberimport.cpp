@@ -465,6 +465,36 @@ private slots:
         QCOMPARE(written(), before);
         QVERIFY(!preview(layout, [](int) { return false; }));
     }
+
+    // Hashing a password takes a tenth of a second: done before the write begins, so the other
+    // desks do not wait through it, with the progress moving (and cancellable) at each one.
+    void passwordsAreHashedBeforeTheWriteBegins()
+    {
+        const QString file = path(QStringLiteral("members.csv"));
+        writeFile(file,
+            csvOf({ "会员卡号", "可用次数", "密码" },
+                { { QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("1111") },
+                    { QStringLiteral("P2"), QStringLiteral("1"), QStringLiteral("2222") } }));
+        const Layout layout = MemberImport::open(file);
+        const std::optional<Preview> checked = preview(layout);
+        QCOMPARE(checked->cards, 2);
+        const int before = written();
+        QList<bool> inWrite;
+        const auto watch = [&](bool go) {
+            return [&, go](int) {
+                inWrite << Transaction::openOn(dm().db());
+                return go;
+            };
+        };
+        QVERIFY(MemberImport::run(layout, *checked, Mode::RefuseFile, watch(false)).cancelled);
+        QCOMPARE(inWrite, QList<bool> { false });
+        QCOMPARE(written(), before);
+        inWrite.clear();
+        QCOMPARE(MemberImport::run(layout, *checked, Mode::RefuseFile, watch(true)).cards, 2);
+        QCOMPARE(inWrite, (QList<bool> { false, false }));
+        const QString hash = rowOf(QStringLiteral("select xfmm from hyda where hykh='P2'"))["xfmm"].toString();
+        QVERIFY(Password::verify(hash, QStringLiteral("2222")));
+    }
 };
 
 CARWASH_TEST(MemberImportTest)
