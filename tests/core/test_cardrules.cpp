@@ -24,19 +24,7 @@
 namespace {
 
 // Every row of the tables a refused swipe or checkout might touch, as text.
-QString snapshot()
-{
-    QStringList out;
-    for (const char *table : { "hyda", "hyxfjl", "hyczjl", "czrz", "yydj", "czbs", "dxfsjl", "txjl" })
-        for (const QVariantMap &row :
-            rowsOf(QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)))) {
-            QStringList values;
-            for (auto it = row.begin(); it != row.end(); ++it)
-                values << it.key() + u'=' + it.value().toString();
-            out << QString::fromLatin1(table) + u':' + values.join(u',');
-        }
-    return out.join(u'\n');
-}
+QString snapshot() { return tablesAsText({ "hyda", "hyxfjl", "hyczjl", "czrz", "yydj", "czbs", "dxfsjl", "txjl" }); }
 
 QVariantMap cardRow(const QString &cardNo)
 {

@@ -109,19 +109,7 @@ QString runWrite(Kind kind, const QString &id)
 }
 
 // Every row the writes touch, as text.
-QString snapshot()
-{
-    QStringList out;
-    for (const char *table : { "hyda", "hyxfjl", "hyczjl", "czrz", "hyxfcx", "hybk", "yydj", "czbs" })
-        for (const QVariantMap &row :
-            rowsOf(QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)))) {
-            QStringList values;
-            for (auto it = row.begin(); it != row.end(); ++it)
-                values << it.key() + u'=' + it.value().toString();
-            out << QString::fromLatin1(table) + u':' + values.join(u',');
-        }
-    return out.join(u'\n');
-}
+QString snapshot() { return tablesAsText({ "hyda", "hyxfjl", "hyczjl", "czrz", "hyxfcx", "hybk", "yydj", "czbs" }); }
 
 // What the work throws for the operator to read; empty when it throws nothing.
 QString errorOf(const std::function<void()> &work)

@@ -84,19 +84,7 @@ QString movedExpiry(const QDate &today, const QString &old, int months)
 }
 
 // Every row of the tables a correction touches, as text: what a refused correction must leave as it was.
-QString snapshot()
-{
-    QStringList out;
-    for (const char *table : { "hyda", "hyxfjl", "hyczjl", "czrz", "hyxfcx", "hybk", "yydj" })
-        for (const QVariantMap &row :
-            rowsOf(QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)))) {
-            QStringList values;
-            for (auto it = row.begin(); it != row.end(); ++it)
-                values << it.key() + u'=' + it.value().toString();
-            out << QString::fromLatin1(table) + u':' + values.join(u',');
-        }
-    return out.join(u'\n');
-}
+QString snapshot() { return tablesAsText({ "hyda", "hyxfjl", "hyczjl", "czrz", "hyxfcx", "hybk", "yydj" }); }
 
 QString settleOrder(const QString &cardNo, Money total)
 {

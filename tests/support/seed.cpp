@@ -48,6 +48,20 @@ QVariantMap rowOf(const QString &sql, const Params &params)
     return q.next() ? fields(q) : QVariantMap();
 }
 
+QString tablesAsText(std::initializer_list<const char *> tables)
+{
+    QStringList out;
+    for (const char *table : tables)
+        for (const QVariantMap &row :
+            rowsOf(QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)))) {
+            QStringList values;
+            for (auto it = row.begin(); it != row.end(); ++it)
+                values << it.key() + u'=' + it.value().toString();
+            out << QString::fromLatin1(table) + u':' + values.join(u',');
+        }
+    return out.join(u'\n');
+}
+
 QList<QVariantMap> rowsOf(const QString &sql, const Params &params)
 {
     QList<QVariantMap> out;

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <initializer_list>
 
 // A member card as a test needs it. Fields left unset stay NULL in the row, as a hand-made
 // row of another program's would; xfmm is stored as given (a hash, or text in clear).
@@ -32,6 +33,8 @@ qint64 seedCard(const SeedCard &card);
 QVariantMap rowOf(const QString &sql, const Params &params = {});
 // Every row of a statement by field name.
 QList<QVariantMap> rowsOf(const QString &sql, const Params &params = {});
+// Every row of the tables, in id order, as text: what a refused or repeated write must leave as it was.
+QString tablesAsText(std::initializer_list<const char *> tables);
 
 // The Argon2 hash of a password, made once per password for the whole test run (hashing is slow on
 // purpose); empty text stays empty, as the ledger stores no password.
