@@ -217,16 +217,13 @@ void makeFileShop(const QString &shop, QTextStream &out)
 // The program's swipe statements word for word, prepared once on one connection.
 struct PgFloor {
     PGconn *c;
-    QByteArray lock;
 
     explicit PgFloor(const QString &conninfo)
         : c(pgConnect(conninfo))
     {
         pgExec(c, "set lock_timeout = 5000");
-        lock = "select pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")";
         prepare("find", "select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=$1", 1);
         prepare("begin", "begin", 0);
-        prepare("lock", lock.constData(), 0);
         prepare("dec",
             "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=$1 order by id limit 1) "
             "and sycs>0 returning id, sycs, xm, ye, jf, zt",
@@ -258,7 +255,6 @@ struct PgFloor {
             std::exit(2);
         PQclear(r);
         PQclear(run("begin", {}));
-        PQclear(run("lock", {}));
         r = run("dec", { no.constData() });
         if (PQntuples(r) != 1)
             std::exit(2);

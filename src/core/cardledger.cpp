@@ -6,6 +6,7 @@
 #include "core/members.h"
 #include "core/operation.h"
 #include "data/clock.h"
+#include "data/locks.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/password.h"
@@ -60,6 +61,7 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
     Transaction tx(dm().db());
     if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
         return rechargeRecorded(*stored);
+    Lock::card(dm().db(), e.cardNo);
     // Card numbers are unique by the issue screen's rule only; with several rows the oldest one counts.
     QSqlQuery card
         = dm().exec(QStringLiteral("select id,ye,sycs,jf,zt,klx,yxq from hyda where hykh=:hykh order by id limit 1"),
@@ -142,6 +144,7 @@ void AddCarModel(const QString &model)
     // Taken as given: neither trimmed nor tested for anything but its length.
     checkLength(model, 100, QStringLiteral("车型"));
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("cxda"));
     if (dm().exists(QStringLiteral("select id from cxda where cx=:cx limit 1"), { { "cx", text(model) } }))
         return;
     dm().exec(QStringLiteral("insert into cxda(cx)values(:cx)"), { { "cx", text(model) } });

@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/limits.h"
+#include "data/locks.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
 
@@ -52,6 +53,7 @@ void add(const QString &name, Money discount, const CardRules::TypeRule &rule)
 {
     const Params p = ruleParams(name, discount, rule);
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("hyklx"));
     QSqlQuery added = dm().exec(
         QStringLiteral("insert into hyklx(hyklx,zk,lb,yxys,mrxc)values(:hyklx,:zk,:lb,:yxys,:mrxc) returning id"), p);
     const QVariant id = added.next() ? added.value(0) : QVariant();
@@ -65,6 +67,7 @@ void change(const QVariant &id, const QString &name, Money discount, const CardR
     Params p = ruleParams(name, discount, rule);
     p.insert(QStringLiteral("id"), id);
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("hyklx"));
     const QString before = describeType(id);
     dm().exec(QStringLiteral("update hyklx set hyklx=:hyklx,zk=:zk,lb=:lb,yxys=:yxys,mrxc=:mrxc where id=:id"), p);
     Audit::record(QStringLiteral("会员卡类型"), QString(), before, describeType(id));
@@ -74,6 +77,7 @@ void change(const QVariant &id, const QString &name, Money discount, const CardR
 void remove(const QVariant &id)
 {
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("hyklx"));
     const QString before = describeType(id);
     dm().exec(QStringLiteral("delete from hyklx where id=:id"), { { "id", id } });
     Audit::record(QStringLiteral("会员卡类型"), QString(), before, QString());

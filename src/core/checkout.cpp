@@ -6,6 +6,7 @@
 #include "core/orders.h"
 #include "core/settings.h"
 #include "core/sms.h"
+#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -59,6 +60,7 @@ Settlement chargeOnce(const Charge &c, const QString &opId)
     if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
         return recordedSettlement(*stored);
     const SystemSettings settings = Settings::read();
+    Lock::card(dm().db(), c.cardNo);
 
     // Only an unsettled order is settled: a second desk that settled it first leaves nothing to change here.
     QSqlQuery settle = dm().exec(QStringLiteral("update yydj set hykh=:hykh,xm=:xm,klx=:klx,ssje=:ssje,zt=:settled "

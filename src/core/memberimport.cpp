@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/members.h"
+#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -560,6 +561,9 @@ Outcome run(const Layout &layout, const Preview &checked, Mode mode, const Progr
         }
     }
     Transaction tx(db);
+    // No card is issued or changed while the shop's numbers are checked and the new ones written.
+    Lock::named(db, QStringLiteral("cxda"));
+    Lock::tables(db, { QStringLiteral("hyda") });
     CardNumbers numbers;
     numbers.loadShop();
     QSet<QString> models;

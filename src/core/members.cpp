@@ -4,6 +4,7 @@
 #include "core/cardrules.h"
 #include "core/limits.h"
 #include "core/operation.h"
+#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -54,6 +55,7 @@ void saveEdit(const MemberEdit &e)
     if (e.cardType)
         checkLength(*e.cardType, 50, QStringLiteral("会员卡类型"));
     Transaction tx(dm().db());
+    Lock::cardRow(dm().db(), e.id);
     const std::optional<Audit::CardState> state = Audit::cardState(e.id);
     QSqlQuery q
         = dm().exec(QStringLiteral("select hykh,xm,sj,cx,klx,yxq,sr from hyda where id=:id"), { { "id", e.id } });
@@ -88,6 +90,7 @@ void deleteMember(const QVariant &id, const QString &cardNo)
 {
     const Params card = { { "hykh", cardNo } };
     Transaction tx(dm().db());
+    Lock::card(dm().db(), cardNo);
     const std::optional<Audit::CardState> before = Audit::cardState(id);
     dm().exec(QStringLiteral("delete from hyczjl where hykh=:hykh"), card);
     dm().exec(QStringLiteral("delete from hyxfjl where hykh=:hykh"), card);
@@ -105,6 +108,7 @@ void deleteMember(const QVariant &id, const QString &cardNo)
 void clearAllPoints()
 {
     Transaction tx(dm().db());
+    Lock::tables(dm().db(), { QStringLiteral("hyda") });
     QSqlQuery q = dm().exec(QStringLiteral("select hykh,sycs,ye,jf,zt from hyda where jf<>0"));
     while (q.next()) {
         Audit::CardState before { q.value(1).toLongLong(), Money::fromDbOrZero(q.value(2)),
@@ -122,6 +126,7 @@ void clearAllPoints()
 void clearPoints(const QVariant &id)
 {
     Transaction tx(dm().db());
+    Lock::cardRow(dm().db(), id);
     const std::optional<Audit::CardState> before = Audit::cardState(id);
     const QString cardNo
         = dm().scalar(QStringLiteral("select hykh from hyda where id=:id"), { { "id", id } }).toString();
@@ -141,6 +146,8 @@ QString reissueOnce(const QVariant &id, const QString &newCardNo, const QString 
     Transaction tx(dm().db());
     if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
         return recordedReissue(*stored);
+    Lock::cardRow(dm().db(), id);
+    Lock::card(dm().db(), newCardNo);
     QSqlQuery q = dm().exec(QStringLiteral("select hykh,zt from hyda where id=:id"), { { "id", id } });
     if (!q.next())
         throw AppError(QStringLiteral("找不到原会员卡，未能补卡！"));

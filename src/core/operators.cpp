@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/limits.h"
+#include "data/locks.h"
 #include "data/dmcode.h"
 #include "data/password.h"
 #include "data/schema.h"
@@ -60,6 +61,7 @@ QVariant add(const QString &name, const QString &password, const QString &note)
         falses << QStringLiteral("0");
     }
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("userk"));
     const QVariant id = Sql::insert(dm().db(), QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,:bz)"),
         { { "username", name }, { "pwd", stored }, { "bz", note } });
     dm().exec(QStringLiteral("delete from rootk where username=:username"), { { "username", name } });
@@ -75,6 +77,7 @@ QVariant add(const QString &name, const QString &password, const QString &note)
 void remove(const QVariant &id, const QString &name)
 {
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("userk"));
     dm().exec(QStringLiteral("delete from userk where id=:id"), { { "id", id } });
     // The rights go with the last operator of that name, so a name added again starts with none.
     dm().exec(QStringLiteral("delete from rootk where username=:username"
@@ -95,6 +98,7 @@ void setPassword(const QVariant &id, const QString &password)
 {
     const QString stored = Password::hash(password);
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("userk"));
     const QString name
         = dm().scalar(QStringLiteral("select username from userk where id=:id"), { { "id", id } }).toString();
     dm().exec(QStringLiteral("update userk set pwd=:pwd where id=:id"), { { "pwd", stored }, { "id", id } });
@@ -119,6 +123,7 @@ QSet<QString> rightsOf(const QString &name)
 bool saveRights(const QString &name, const QSet<QString> &granted)
 {
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("userk"));
     // Only a name's first row counts, as when rights are read.
     const QVariant row = dm().scalar(
         QStringLiteral("select rowid from rootk where username=:username order by rowid limit 1"), { { "username", name } });

@@ -1,6 +1,7 @@
 #include "core/orders.h"
 
 #include "core/limits.h"
+#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -109,6 +110,8 @@ Stored addOrder(const QSqlDatabase &db, const Order &order)
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(db);
+            // The day's numbers are read to make the next one.
+            Lock::named(db, QStringLiteral("yybh") + day.toString(Qt::ISODate));
             // Another desk may have stored this number since it was handed out.
             if (numberTaken(db, number))
                 number = NewOrderNumber(db, day);
@@ -148,6 +151,7 @@ void saveHeader(const Order &order)
 void voidOrder(const QVariant &id, const QString &yybh)
 {
     Transaction tx(dm().db());
+    Lock::order(dm().db(), yybh);
     // The order first, guarded: a settled order keeps its lines and its charge.
     if (dm().exec(QStringLiteral("delete from yydj where id=:id and yybh=:yybh and zt=:unsettled"),
               withOpenGuard({ { "id", id } }, yybh))
@@ -162,6 +166,7 @@ void UpdateOrderTotal(const QString &yybh)
 {
     // Also after a line dialog that stored nothing; a settled order's total stays as it was charged.
     Transaction tx(dm().db());
+    Lock::order(dm().db(), yybh);
     writeTotal(yybh);
     tx.commit();
 }
@@ -181,6 +186,7 @@ Money LookupServicePrice(const QString &fwxmmc, const QString &cx)
 void repriceOrder(const QString &yybh, const QString &cx)
 {
     Transaction tx(dm().db());
+    Lock::order(dm().db(), yybh);
     QList<std::pair<QVariant, QString>> lines;
     QSqlQuery q = dm().exec(QStringLiteral("select id,xmmc from yyxd where yybh=:yybh"), { { "yybh", yybh } });
     while (q.next())
@@ -203,6 +209,7 @@ QVariant saveLine(const Line &line)
     const Params values { { "yybh", line.yybh }, { "xmmc", line.xmmc }, { "cx", line.cx }, { "je", line.je.toDb() },
         { "ssje", line.ssje.toDb() } };
     Transaction tx(dm().db());
+    Lock::order(dm().db(), line.yybh);
     QVariant id = line.id;
     if (id.isValid()) {
         Params p = withOpenGuard(values, line.yybh);
@@ -230,6 +237,7 @@ QVariant saveLine(const Line &line)
 void deleteLine(const QVariant &id, const QString &yybh)
 {
     Transaction tx(dm().db());
+    Lock::order(dm().db(), yybh);
     if (dm().exec(QStringLiteral("delete from yyxd where id=:id and yybh=:yybh and ") + kStillOpen, withOpenGuard({ { "id", id } }, yybh))
             .numRowsAffected()
         < 1)

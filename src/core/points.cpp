@@ -5,6 +5,7 @@
 #include "core/operation.h"
 #include "core/settings.h"
 #include "core/sms.h"
+#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -30,6 +31,7 @@ Outcome redeemOnce(const Redemption &r, const QString &opId)
     Transaction tx(dm().db());
     if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
         return recordedRedemption(*stored);
+    Lock::card(dm().db(), r.cardNo);
     const std::optional<Checkout::Card> card = Checkout::findCard(r.cardNo);
     if (!card)
         return { Outcome::NoCard, {} };

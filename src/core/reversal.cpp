@@ -5,6 +5,7 @@
 #include "core/members.h"
 #include "core/operation.h"
 #include "core/orders.h"
+#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -53,8 +54,14 @@ QString reverseOnce(const QVariant &recordId, const QString &reason, const QStri
     if (!checkout && !swipe)
         throw AppError(QStringLiteral("该记录既不是刷卡消费也不是结帐，不能冲销！"));
 
-    // What the card carries now: a reissued card's values live under its new number.
-    const QString cardNo = Members::currentCardNo(recordCard);
+    // What the card carries now: a reissued card's values live under its new number, read again
+    // once that number is locked, since a reissue may have moved it on meanwhile.
+    QString cardNo = Members::currentCardNo(recordCard);
+    for (QString locked; locked != cardNo;) {
+        Lock::card(dm().db(), cardNo);
+        locked = cardNo;
+        cardNo = Members::currentCardNo(recordCard);
+    }
     const QVariant cardId = dm().scalar(
         QStringLiteral("select id from hyda where hykh=:hykh order by id limit 1"), { { "hykh", cardNo } });
     const std::optional<Audit::CardState> before = cardId.isValid() ? Audit::cardState(cardId) : std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/serviceitems.h"
 
 #include "core/limits.h"
+#include "data/locks.h"
 #include "data/dmcode.h"
 #include "data/text.h"
 
@@ -41,6 +42,7 @@ QVariant addItem(const Item &item)
 {
     checkItem(item);
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("cxda"));
     const QVariant id = Sql::insert(dm().db(), QStringLiteral("insert into fwxm(fwxmmc,pyjm,jg) values(:fwxmmc,:pyjm,:jg)"),
         { { "fwxmmc", item.name }, { "pyjm", item.code }, { "jg", item.price.toDb() } });
     GeneratePrices(priceName(item.name), trimText(item.code), item.price);
@@ -52,6 +54,7 @@ void saveItem(const QVariant &id, const Item &item)
 {
     checkItem(item);
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("cxda"));
     dm().exec(QStringLiteral("update fwxm set fwxmmc=:fwxmmc,pyjm=:pyjm,jg=:jg where id=:id"),
         { { "fwxmmc", item.name }, { "pyjm", item.code }, { "jg", item.price.toDb() }, { "id", id } });
     GeneratePrices(priceName(item.name), trimText(item.code), item.price);
@@ -61,6 +64,7 @@ void saveItem(const QVariant &id, const Item &item)
 void deleteItem(const QVariant &id)
 {
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("cxda"));
     QSqlQuery q = dm().exec(QStringLiteral("select fwxmmc from fwxm where id=:id"), { { "id", id } });
     if (!q.next())
         return;

@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "core/audit.h"
+#include "data/locks.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
 
@@ -208,6 +209,8 @@ void write(const SystemSettings &s)
     if (s.expiryReminderDays < 0 || s.expiryReminderDays > 365)
         throw AppError(QStringLiteral("到期前提醒天数只能在0到365之间，参数未保存。"));
     Transaction tx(dm().db());
+    Lock::named(dm().db(), QStringLiteral("xtcs"));
+    Lock::settingsChanged(dm().db());
     recordChange(read(), s);
     putOwnValue(kShowAll, oneZero(s.showAllFeatures));
     putOwnValue(kPrintReceipt, oneZero(s.receipt.print));

@@ -1,3 +1,4 @@
+#include "data/locks.h"
 #include "data/schema.h"
 
 #include "data/dberror.h"
@@ -363,6 +364,8 @@ void Schema::clearGroup(const QSqlDatabase &db, Group group)
     Transaction tx(db);
     for (const Statement &st : statements)
         Sql::exec(db, st.sql, st.params);
+    if (group == Group::Parameters)
+        Lock::settingsChanged(db);
     tx.commit();
 }
 
@@ -429,19 +432,29 @@ QList<QString> Schema::otherTableStatements(Engine engine)
     return out;
 }
 
-void Schema::addOwnTables(const QSqlDatabase &db)
+namespace {
+QList<Schema::Statement> missingOwnParts(const QSqlDatabase &db)
 {
-    QList<Statement> missing;
+    QList<Schema::Statement> missing;
     for (const char *create : { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs, kCreateTxjl })
-        if (!hasTable(db, tableOf(QString::fromUtf8(create))))
+        if (!Schema::hasTable(db, tableOf(QString::fromUtf8(create))))
             addKeep(missing, create, Engines::of(db));
     for (const AddedColumn &c : kAddedColumns)
-        if (hasTable(db, QLatin1String(c.table)) && !hasColumn(db, QLatin1String(c.table), QLatin1String(c.column)))
+        if (Schema::hasTable(db, QLatin1String(c.table))
+            && !Schema::hasColumn(db, QLatin1String(c.table), QLatin1String(c.column)))
             missing.push_back({ addColumnStatement(c, Engines::of(db)), {} });
-    if (missing.isEmpty())
+    return missing;
+}
+} // namespace
+
+void Schema::addOwnTables(const QSqlDatabase &db)
+{
+    if (missingOwnParts(db).isEmpty())
         return;
+    // Read again under the lock: two desks may open an older database at once.
     Transaction tx(db);
-    for (const Statement &st : missing)
+    Lock::named(db, QStringLiteral("schema"));
+    for (const Statement &st : missingOwnParts(db))
         Sql::exec(db, st.sql);
     tx.commit();
 }
@@ -449,6 +462,7 @@ void Schema::addOwnTables(const QSqlDatabase &db)
 void Schema::createAll(const QSqlDatabase &db)
 {
     Transaction tx(db);
+    Lock::named(db, QStringLiteral("schema"));
     for (Group g : kGroups)
         clearGroup(db, g);
     for (const QString &sql : otherTableStatements(Engines::of(db)))

@@ -8,10 +8,8 @@
 
 #include <QDate>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QThread>
 #include <QVarLengthArray>
 #include <atomic>
 #include <chrono>
@@ -505,49 +503,23 @@ Transaction::Transaction(const QSqlDatabase &db)
 {
     int &depth = depths()[db_.connectionName()];
     if (depth == 0) {
-        // The write lock is taken up front, so two desks never interleave a read and a write: on a
-        // file, BEGIN IMMEDIATE; on a server, one transaction-scoped advisory lock that every
-        // writing transaction of every desk takes first. Read committed then gives each statement
-        // after it a view that includes every write committed before, so a read-then-update of a
-        // card is as safe as on the file. Retries included, the operator waits one write wait.
+        // On a file the write lock is taken up front, BEGIN IMMEDIATE, so two desks never interleave
+        // a read and a write. On a server each write takes the locks of what it reads to decide
+        // (Lock::card, Lock::named...), so desks writing other cards do not wait for each other.
         using Clock = std::chrono::steady_clock;
         const qint64 budget = writeWaitMs.load();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(budget);
         if (Engines::of(db_) == Engine::File) {
             // The busy handler looks again every few milliseconds until the deadline.
-            beginDeadline = deadline;
+            beginDeadline = Clock::now() + std::chrono::milliseconds(budget);
             struct Done {
                 ~Done() { beginDeadline.reset(); }
             } done;
             Sql::run(db_, QStringLiteral("begin immediate"));
         } else {
-            const auto remaining = [&] {
-                return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            };
-            // Another desk's long write can outlast the wait; a few short random pauses let the desks
-            // that met at a deadlock or a serialization failure fall out of step.
-            for (int attempt = 1;; ++attempt) {
-                try {
-                    Sql::run(db_, QStringLiteral("begin"));
-                    try {
-                        if (attempt > 1 || budget != kConnectionWait.count())
-                            QSqlQuery(db_).exec(
-                                QStringLiteral("set local lock_timeout = %1").arg(std::max<qint64>(1, remaining())));
-                        static const QString lock
-                            = QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kServerWriteLock);
-                        Sql::run(db_, lock);
-                    } catch (...) {
-                        QSqlQuery(db_).exec(QStringLiteral("rollback"));
-                        throw;
-                    }
-                    break;
-                } catch (const BusyError &) {
-                    const qint64 pause = 20 + QRandomGenerator::global()->bounded(180);
-                    if (remaining() <= pause)
-                        throw;
-                    QThread::msleep(pause);
-                }
-            }
+            Sql::run(db_, QStringLiteral("begin"));
+            // Each lock wait of the transaction then ends at the write wait, not the connection's.
+            if (budget != kConnectionWait.count())
+                QSqlQuery(db_).exec(QStringLiteral("set local lock_timeout = %1").arg(std::max<qint64>(1, budget)));
         }
     } else {
         savepoint_ = QStringLiteral("sp%1").arg(depth);

@@ -43,9 +43,6 @@ std::chrono::steady_clock::time_point waitEnd(std::chrono::steady_clock::time_po
 QString ident(const QString &name);
 } // namespace Sql
 
-// The key of the advisory lock that every writing transaction on a server takes first.
-inline constexpr qint64 kServerWriteLock = 0x43415257; // "CARW"
-
 // Commits on commit(), rolls back otherwise. Nested guards become savepoints.
 class Transaction {
 public:
@@ -54,8 +51,7 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
-    // How long a writer waits for the write lock in all, retries included (5 s unless a test
-    // shortens it).
+    // How long a writer waits for a lock (5 s unless a test shortens it).
     static void setWriteWait(std::chrono::milliseconds wait);
     // Is a guard open on the connection (in this thread)?
     static bool openOn(const QSqlDatabase &db);

@@ -19,7 +19,7 @@
 
 namespace {
 // Another program or desk holding the write lock, for as long as it likes: on a file its
-// BEGIN IMMEDIATE, on a server the write lock every desk's transaction takes first.
+// BEGIN IMMEDIATE, on a server the lock of card 1001's row.
 class WriteLock {
 public:
     explicit WriteLock(const QString &path)
@@ -27,7 +27,7 @@ public:
         if (testOnServer()) {
             pg_ = PQconnectdb(testServerConninfo().toUtf8().constData());
             PGresult *r = PQexec(pg_,
-                QByteArray("begin; select pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")").constData());
+                "begin; select id from hyda where hykh='1001' for update");
             ok_ = PQresultStatus(r) == PGRES_TUPLES_OK;
             PQclear(r);
             return;
