@@ -1,5 +1,6 @@
 // Four desks at once, each its own process (carwash-test-desk), on the same fifty cards: swipes,
-// recharges and checkouts interleave as they would in a shop with several counters. Afterwards
+// recharges and checkouts interleave as they would in a shop with several counters, or all meet on
+// one card, where a write that read the card without holding its row loses another desk's write. Afterwards
 // every card must hold what its records add up to, every swipe a desk was told of must have its
 // record and no other, and no desk may have met an error.
 #include "core/cardledger.h"
@@ -49,8 +50,15 @@ private slots:
     }
     void cleanup() { db_.reset(); }
 
+    void fourDesksKeepTheBooks_data()
+    {
+        QTest::addColumn<int>("cardsInPlay");
+        QTest::newRow("a window of three cards") << kCards;
+        QTest::newRow("all on one card") << 1;
+    }
     void fourDesksKeepTheBooks()
     {
+        QFETCH(int, cardsInPlay);
         const QString worker = QString::fromLocal8Bit(qgetenv("CARWASH_TEST_DESK"));
         QVERIFY2(!worker.isEmpty(), "CARWASH_TEST_DESK names the desk program (CTest sets it)");
         std::vector<std::unique_ptr<QProcess>> desks;
@@ -58,7 +66,7 @@ private slots:
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(worker, { db_->dir(), QString::number(d + 1), QString::number(kOperations),
-                                 QString::number(1000 + d), QString::number(kCards) });
+                                 QString::number(1000 + d), QString::number(cardsInPlay) });
             QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
             desks.push_back(std::move(p));
         }
