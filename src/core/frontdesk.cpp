@@ -7,6 +7,8 @@
 
 #include "data/clock.h"
 #include "data/dberror.h"
+#include "data/dmcode.h"
+#include "data/engine.h"
 #include "data/password.h"
 #include "data/sql.h"
 
@@ -158,14 +160,68 @@ Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateT
     result.outcome = Outcome::Taken;
     return result;
 }
+
+// Money::toPlainString of a bigint column, for a trail row written by the server itself.
+QString plainMoney(const char *column)
+{
+    return QStringLiteral("(case when coalesce(%1,0)<0 then '-' else '' end || rtrim(rtrim(div(abs(coalesce(%1,0)::numeric),"
+                          "10000)::text || '.' || lpad(mod(abs(coalesce(%1,0)::numeric),10000)::text,4,'0'),'0'),'.'))")
+        .arg(QLatin1String(column));
+}
+
+// On a server, the swipe of the usual card (counted in visits, valid today, its type without a
+// daily limit) in one statement that commits on its own: the guarded update holds the card's row
+// while the record, the trail row and the operation id go in, all or nothing. Nothing when the
+// card is not such a card; the whole checks then decide.
+std::optional<Deduction> swipeInOneStatement(
+    const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId)
+{
+    static const QString trailTail = QStringLiteral("||'；余额:'||") + plainMoney("ye")
+        + QStringLiteral("||'；积分:'||") + plainMoney("jf") + QStringLiteral("||'；状态:'||coalesce(zt,'')");
+    static const QString sql = QStringLiteral(
+        "with u as (update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=:hykh order by id limit 1) "
+        "and zt=:normal and sycs>0 and (yxq is null or yxq='' or yxq>=:today) and not exists(select 1 from hyklx t "
+        "where t.hyklx=coalesce(hyda.klx,'') and (t.lb=:timecard or t.mrxc>0)) returning sycs, xm, sj, ye, jf, zt), "
+        "r as (insert into hyxfjl(rq, hykh, xm, sj, kycs) select :rq, :hykh, xm, sj, sycs from u), "
+        "a as (insert into czrz(rq,czy,dz,hykh,xgq,xgh) select :rq, :czy, :dz, :hykh, '可用次数:'||(sycs+1)")
+        + trailTail + QStringLiteral(", '可用次数:'||sycs") + trailTail
+        + QStringLiteral(" from u), o as (insert into czbs(bs,rq,dz,hykh,jg) select :bs, :now, :dz, :hykh, "
+                         "json_build_object('xm',xm,'sycs',sycs,'rq',cast(:rq as text))::text from u) select sycs, xm from u");
+    const QString time = DbTime::format(visitTime);
+    std::optional<Deduction> taken;
+    Sql::run(db, sql,
+        { { QStringLiteral("hykh"), cardNo }, { QStringLiteral("normal"), QStringLiteral("正常") },
+            { QStringLiteral("today"), visitTime.date().toString(QStringLiteral("yyyy-MM-dd")) },
+            { QStringLiteral("timecard"), CardRules::timeCard() }, { QStringLiteral("rq"), time },
+            { QStringLiteral("czy"), dm().operatorName().isNull() ? QStringLiteral("") : dm().operatorName() },
+            { QStringLiteral("dz"), QStringLiteral("刷卡消费") }, { QStringLiteral("bs"), opId },
+            { QStringLiteral("now"), DbTime::format(Clock::now()) } },
+        [&](Rows &q) {
+            if (!q.next())
+                return;
+            Deduction d;
+            d.outcome = Outcome::Taken;
+            d.visitsLeft = q.value(0).toInt();
+            d.xm = q.value(1).toString();
+            d.time = time;
+            taken = d;
+        });
+    return taken;
+}
 } // namespace
 
 Deduction deductVisit(const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId)
 {
     const QString id = Operation::idOr(opId);
     return Operation::run(
-        db, id, [&] { return deductOnce(db, cardNo, visitTime, id); }, recordedVisit,
-        [] { return QStringLiteral("本次刷卡未记录，请重新刷卡。"); });
+        db, id,
+        [&] {
+            if (Engines::of(db) == Engine::Server)
+                if (std::optional<Deduction> d = swipeInOneStatement(db, cardNo, visitTime, id))
+                    return *d;
+            return deductOnce(db, cardNo, visitTime, id);
+        },
+        recordedVisit, [] { return QStringLiteral("本次刷卡未记录，请重新刷卡。"); });
 }
 
 QString maskName(const QString &name)

@@ -199,8 +199,8 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("hyxfjl")), 2);
     }
 
-    // The proxy cuts the desk's connection right before its COMMIT reaches the server, or right
-    // after (it lands). Either way the write ends recorded exactly once, and the operator is told
+    // The proxy cuts the desk's connection right before its COMMIT (a swipe's one statement)
+    // reaches the server, or right after (it lands). Either way the write ends recorded exactly once, and the operator is told
     // which; the same operation tried again writes nothing more.
     void aCutConnectionEndsRecordedOnce_data()
     {
@@ -219,7 +219,9 @@ private slots:
         QFETCH(bool, after);
         throughProxy();
         const QString before = snapshot();
-        proxy_->cutAt(QStringLiteral("commit"), after ? PgProxy::Cut::After : PgProxy::Cut::Before);
+        // A swipe on a server commits with its one statement.
+        proxy_->cutAt(kind == Kind::Swipe ? QStringLiteral("with u as (update hyda") : QStringLiteral("commit"),
+            after ? PgProxy::Cut::After : PgProxy::Cut::Before);
         QString notice;
         const QString error = errorOf([&] { notice = runWrite(kind, QStringLiteral("op-3")); });
         QVERIFY(proxy_->hasCut());
@@ -246,10 +248,10 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("statement");
         QTest::addColumn<bool>("after");
-        QTest::newRow("begin") << Kind::Swipe << QStringLiteral("begin") << false;
-        QTest::newRow("the write lock") << Kind::Recharge << QStringLiteral("pg_advisory_xact_lock") << false;
+        QTest::newRow("begin") << Kind::Recharge << QStringLiteral("begin") << false;
+        QTest::newRow("the card's lock") << Kind::Recharge << QStringLiteral("pg_advisory_xact_lock") << false;
         QTest::newRow("a kept statement") << Kind::Swipe << QStringLiteral("update hyda set sycs") << false;
-        QTest::newRow("the trail") << Kind::Swipe << QStringLiteral("insert into czrz") << false;
+        QTest::newRow("the trail") << Kind::Recharge << QStringLiteral("insert into czrz") << false;
         QTest::newRow("a statement through QPSQL") << Kind::Recharge << QStringLiteral("insert into hyczjl") << false;
         QTest::newRow("before commit") << Kind::Checkout << QStringLiteral("commit") << false;
         QTest::newRow("after commit") << Kind::Checkout << QStringLiteral("commit") << true;

@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -606,6 +607,34 @@ private slots:
         QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='K3'"))["sycs"].toInt(), 4);
         QCOMPARE(rowOf(QStringLiteral("select hykh from hyxfjl order by id desc limit 1"))["hykh"].toString(),
             QStringLiteral("K3"));
+    }
+
+    // A swipe's trail row is written by the server itself on one engine and by the program on the
+    // other; both must spell the card as Audit::describe does, whatever its amounts.
+    void aSwipeDescribesTheCardAsTheTrailDoes_data()
+    {
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<qint64>("points");
+        QTest::newRow("nothing") << qint64(0) << qint64(0);
+        QTest::newRow("whole and tenths") << qint64(1200000) << qint64(5000);
+        QTest::newRow("every decimal") << qint64(12345) << qint64(1);
+        QTest::newRow("cents") << qint64(100) << qint64(10);
+        QTest::newRow("below zero") << qint64(-5000) << qint64(-123456789);
+        QTest::newRow("the largest") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::min();
+    }
+    void aSwipeDescribesTheCardAsTheTrailDoes()
+    {
+        QFETCH(qint64, balance);
+        QFETCH(qint64, points);
+        seedCard({ .hykh = "T1", .xm = "甲", .zt = "正常", .sycs = 4, .ye = balance, .jf = points });
+        QCOMPARE(FrontDesk::deductVisit(dm().db(), QStringLiteral("T1"), Clock::now()).outcome,
+            FrontDesk::Outcome::Taken);
+        const QVariantMap row = rowOf(QStringLiteral("select xgq,xgh from czrz where dz='刷卡消费' and hykh='T1'"));
+        const Audit::CardState after { 3, Money::fromRaw(balance), Money::fromRaw(points), QStringLiteral("正常") };
+        Audit::CardState before = after;
+        before.visits = 4;
+        QCOMPARE(row["xgq"].toString(), Audit::describe(before));
+        QCOMPARE(row["xgh"].toString(), Audit::describe(after));
     }
 
     void recordsAreTakenForWhatTheyHold()

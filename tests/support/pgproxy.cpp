@@ -1,8 +1,11 @@
 #include "support/pgproxy.h"
 
+#include <QSet>
+
 #include "support/tempdb.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QtGlobal>
 
 #include <arpa/inet.h>
@@ -61,13 +64,29 @@ struct PgProxy::State {
         return fd;
     }
 
-    // Does this message of the desk's cut the connection, and when?
-    bool cuts(char type, const QByteArray &body, Cut &how)
+    // Does this message of the desk's cut the connection, and when? A statement prepared by name
+    // cuts where it is run (its Bind), so that "after" means after it has run; `prepared` holds
+    // the names of this connection's statements that contain the trigger.
+    bool cuts(char type, const QByteArray &body, Cut &how, QSet<QByteArray> &prepared)
     {
-        if (type != 'Q' && type != 'P')
-            return false;
         std::lock_guard lock(mutex);
-        if (trigger.isEmpty() || !body.toLower().contains(trigger))
+        if (trigger.isEmpty())
+            return false;
+        if (type == 'P') {
+            const qsizetype end = body.indexOf('\0');
+            if (end >= 0 && body.mid(end + 1).toLower().contains(trigger))
+                prepared.insert(body.left(end));
+            return false;
+        }
+        bool fires = false;
+        if (type == 'Q') {
+            fires = body.toLower().contains(trigger);
+        } else if (type == 'B') {
+            const qsizetype portalEnd = body.indexOf('\0');
+            const qsizetype nameEnd = portalEnd < 0 ? -1 : body.indexOf('\0', portalEnd + 1);
+            fires = nameEnd > portalEnd && prepared.contains(body.mid(portalEnd + 1, nameEnd - portalEnd - 1));
+        }
+        if (!fires)
             return false;
         trigger.clear();
         cut = true;
@@ -122,6 +141,32 @@ struct PgProxy::State {
         return message;
     }
 
+    // Passes the desk's messages on up to its next Sync, reading more of them as they come.
+    bool forwardToSync(int client, int server, QByteArray &pending) const
+    {
+        char buffer[4096];
+        for (int waited = 0; waited < 300 && !stopping;) {
+            const QByteArray message = takeMessage(pending, false);
+            if (message.isEmpty()) {
+                pollfd fd { client, POLLIN, 0 };
+                if (::poll(&fd, 1, 100) <= 0) {
+                    ++waited;
+                    continue;
+                }
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    return false;
+                pending.append(buffer, n);
+                continue;
+            }
+            if (!sendAll(server, message.constData(), message.size()))
+                return false;
+            if (message.at(0) == 'S')
+                return true;
+        }
+        return false;
+    }
+
     void relay(int client)
     {
         const int server = connectServer();
@@ -130,6 +175,7 @@ struct PgProxy::State {
             return;
         }
         QByteArray pending; // the desk's bytes not yet a whole message
+        QSet<QByteArray> prepared;
         bool startup = true; // the first messages have no type byte
         char buffer[65536];
         bool open = true;
@@ -159,10 +205,11 @@ struct PgProxy::State {
                     continue;
                 }
                 Cut how = Cut::Before;
-                if (cuts(message.at(0), message.mid(5), how)) {
+                if (cuts(message.at(0), message.mid(5), how, prepared)) {
                     // After: the statement has run on the server when the desk loses its answer,
-                    // however slow the server is to get to it.
-                    if (how == Cut::After && sendAll(server, message.constData(), message.size()))
+                    // however slow the server is to get to it. A Bind runs at the Sync that ends it.
+                    if (how == Cut::After && sendAll(server, message.constData(), message.size())
+                        && (message.at(0) == 'Q' || forwardToSync(client, server, pending)))
                         awaitReady(server);
                     ::close(client);
                     client = -1;

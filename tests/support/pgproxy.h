@@ -19,7 +19,7 @@ public:
     // This process's test database, reached through the proxy.
     QString conninfo() const;
     // The first message after this whose statement contains `statement` (any case) cuts its
-    // connection, once.
+    // connection, once; a statement prepared by name cuts where it is run, not where prepared.
     void cutAt(const QString &statement, Cut when);
     // Has the cut asked for happened?
     bool hasCut() const;
