@@ -6,9 +6,9 @@
 #include "core/members.h"
 #include "core/operation.h"
 #include "data/clock.h"
-#include "data/locks.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 #include "data/password.h"
 #include "data/text.h"
 

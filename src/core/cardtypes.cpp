@@ -2,9 +2,9 @@
 
 #include "core/audit.h"
 #include "core/limits.h"
-#include "data/locks.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 
 namespace {
 QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }

@@ -6,10 +6,10 @@
 #include "core/orders.h"
 #include "core/settings.h"
 #include "core/sms.h"
-#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 
 namespace {
 QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }

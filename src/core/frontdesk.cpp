@@ -36,6 +36,18 @@ Card readCard(const Rows &q, int at)
 
 Lookup lookUp(const QSqlDatabase &db, const QString &cardNo)
 {
+    if (Engines::of(db) == Engine::Server) {
+        // The settings as kept: a read of them at every lookup cost each desk a share of the server.
+        Lookup found;
+        found.settings = Settings::deskKept(db);
+        static const QString card = QStringLiteral(
+            "select id, hykh, xm, sj, zt, xfmm, sycs, klx, yxq from hyda where hykh=:hykh order by id limit 1");
+        Sql::run(db, card, { { QStringLiteral("hykh"), cardNo } }, [&](Rows &q) {
+            if (q.next())
+                found.card = readCard(q, 0);
+        });
+        return found;
+    }
     // One read where there were two: a read of its own costs a swipe more than the columns do.
     static const QString sql = QStringLiteral("select s.*, h.id, h.hykh, h.xm, h.sj, h.zt, h.xfmm, h.sycs, h.klx, h.yxq from (")
         + Settings::deskSettingsTable()

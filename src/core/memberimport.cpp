@@ -2,10 +2,10 @@
 
 #include "core/audit.h"
 #include "core/members.h"
-#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/text.h"

@@ -4,10 +4,10 @@
 #include "core/cardrules.h"
 #include "core/limits.h"
 #include "core/operation.h"
-#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 
 #include <QStringList>
 

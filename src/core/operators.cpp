@@ -2,8 +2,8 @@
 
 #include "core/audit.h"
 #include "core/limits.h"
-#include "data/locks.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 #include "data/password.h"
 #include "data/schema.h"
 

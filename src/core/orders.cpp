@@ -1,10 +1,10 @@
 #include "core/orders.h"
 
 #include "core/limits.h"
-#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 
 namespace Orders {
 

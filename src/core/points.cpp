@@ -5,10 +5,10 @@
 #include "core/operation.h"
 #include "core/settings.h"
 #include "core/sms.h"
-#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 
 namespace Points {
 

@@ -5,10 +5,10 @@
 #include "core/members.h"
 #include "core/operation.h"
 #include "core/orders.h"
-#include "data/locks.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 #include "data/text.h"
 
 #include <limits>

@@ -1,8 +1,8 @@
 #include "core/serviceitems.h"
 
 #include "core/limits.h"
-#include "data/locks.h"
 #include "data/dmcode.h"
+#include "data/locks.h"
 #include "data/text.h"
 
 namespace ServiceItems {

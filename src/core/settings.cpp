@@ -1,9 +1,10 @@
 #include "core/settings.h"
 
 #include "core/audit.h"
-#include "data/locks.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/engine.h"
+#include "data/locks.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -149,6 +150,30 @@ DeskSettings desk(const QSqlDatabase &db)
             d = deskSettingsFrom(q);
     });
     return d;
+}
+
+DeskSettings deskKept(const QSqlDatabase &db)
+{
+    if (Engines::of(db) != Engine::Server)
+        return desk(db);
+    struct Kept {
+        int session = 0;
+        DeskSettings settings;
+    };
+    // Per thread, as connections are.
+    thread_local QHash<QString, Kept> kept;
+    Kept &k = kept[db.connectionName()];
+    const int session = Engines::sessionOf(db);
+    if (k.session != session) {
+        // A new session hears nothing until it listens; it listens before it reads, so no change
+        // falls between.
+        Sql::exec(db, QStringLiteral("listen ") + QString::fromLatin1(Lock::kSettingsChannel));
+        k.settings = desk(db);
+        k.session = session;
+    } else if (Sql::notified(db, Lock::kSettingsChannel)) {
+        k.settings = desk(db);
+    }
+    return k.settings;
 }
 
 ReminderSettings reminders(const QSqlDatabase &db) { return remindersFrom(ownValues(db)); }

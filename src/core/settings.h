@@ -58,6 +58,9 @@ bool showAllFeatures();
 ReceiptSettings receipt();
 // The desk's settings on that connection, in one statement kept prepared.
 DeskSettings desk(const QSqlDatabase &db);
+// The same, kept per connection on a server and read again only after a desk changed them (each
+// session listens for the notice a change sends); on a file read each time, as desk() does.
+DeskSettings deskKept(const QSqlDatabase &db);
 // The same read as a table of one row and four columns, for a statement that reads it with more,
 // and the settings from the first four columns of that statement's row.
 const QString &deskSettingsTable();

@@ -28,6 +28,8 @@ const PqApi &pq()
         lib.bind(a.getisnull, "PQgetisnull");
         lib.bind(a.getvalue, "PQgetvalue");
         lib.bind(a.getlength, "PQgetlength");
+        lib.bind(a.consumeInput, "PQconsumeInput");
+        lib.bind(a.notifies, "PQnotifies");
         return lib.ok() ? &a : nullptr;
     }();
     if (!api)

@@ -26,6 +26,8 @@ struct PqApi {
     decltype(&::PQgetisnull) getisnull;
     decltype(&::PQgetvalue) getvalue;
     decltype(&::PQgetlength) getlength;
+    decltype(&::PQconsumeInput) consumeInput;
+    decltype(&::PQnotifies) notifies;
 };
 
 // Throws AppError when libpq is not installed.

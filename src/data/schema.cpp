@@ -1,9 +1,9 @@
-#include "data/locks.h"
 #include "data/schema.h"
 
 #include "data/dberror.h"
 #include "data/engine.h"
 #include "data/files.h"
+#include "data/locks.h"
 #include "data/password.h"
 
 #include <QDir>

@@ -469,6 +469,21 @@ void Sql::run(
     readQuery(q, read);
 }
 
+bool Sql::notified(const QSqlDatabase &db, const char *channel)
+{
+    PGconn *conn = Engines::of(db) == Engine::Server ? pgConnOf(db) : nullptr;
+    if (!conn)
+        return false;
+    // A broken connection says nothing here; the next statement reports it.
+    pq().consumeInput(conn);
+    bool found = false;
+    while (PGnotify *n = pq().notifies(conn)) {
+        found = found || qstrcmp(n->relname, channel) == 0;
+        pq().freemem(n);
+    }
+    return found;
+}
+
 void Sql::forgetPrepared(const QString &connectionName)
 {
     prepared().remove(connectionName);

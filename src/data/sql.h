@@ -31,6 +31,9 @@ QVariant insert(const QSqlDatabase &db, const QString &sql, const Params &params
 // prepared by the protocol and run with its values apart from its text, in one round trip.
 void run(const QSqlDatabase &db, const QString &sql, const Params &params = {},
          const std::function<void(Rows &)> &read = {});
+// On a server: has a notice on `channel` come to this session since the last look? Reads what
+// the socket holds without waiting. False on a file.
+bool notified(const QSqlDatabase &db, const char *channel);
 // Drops the kept statements of a connection; before it closes.
 void forgetPrepared(const QString &connectionName);
 // Throws the failure of a statement in the operator's words: BusyError, the connection message,

@@ -1,7 +1,11 @@
 #include "core/frontdesk.h"
+#include "core/settings.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
+#include "data/engine.h"
+#include "data/locks.h"
 #include "data/password.h"
+#include "data/sql.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
@@ -140,6 +144,28 @@ private slots:
             QCOMPARE(found.settings.receipt.printer, QStringLiteral("前台小票机"));
             QCOMPARE(found.settings.receipt.paperWidth, 80);
         }
+    }
+
+    // A server desk keeps its settings between lookups: a change saved at this desk, or at another
+    // one, still reaches its next lookup.
+    void aChangeOfTheSettingsReachesTheNextLookup()
+    {
+        dm().exec(QStringLiteral("update xtcs set usepsw=1"));
+        QVERIFY(FrontDesk::lookUp(db(), QStringLiteral("X1")).settings.askPassword);
+        SystemSettings here = Settings::read();
+        here.usePassword = false;
+        Settings::write(here);
+        QVERIFY(!FrontDesk::lookUp(db(), QStringLiteral("X1")).settings.askPassword);
+        {
+            const Engines::OwnConnection other(QStringLiteral("another desk"), db_->file());
+            QVERIFY(other.isOpen());
+            Transaction tx(other.db());
+            Sql::exec(other.db(), QStringLiteral("update xtcs set usepsw=1"));
+            Lock::settingsChanged(other.db());
+            tx.commit();
+        }
+        // The notice travels on its own; on a file the settings are read at each lookup.
+        QTRY_VERIFY(FrontDesk::lookUp(db(), QStringLiteral("X1")).settings.askPassword);
     }
 
     void deskPasswordOn_data()
