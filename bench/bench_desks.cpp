@@ -1,12 +1,13 @@
 // The swipe on the server engine, and several desks at once on both engines.
 //
-// 1. The swipe on PostgreSQL against its floor: the program's card lookup and FrontDesk's deduction
-//    over QPSQL, and the same statements on raw libpq, prepared once (PQprepare/PQexecPrepared), with
-//    the same transaction boundaries: lookup; begin; the write lock; the guarded update; the
-//    consumption record; the trail row; commit. Interleaved in one run on 100,000 cards
-//    (CARWASH_BENCH_CARDS=1000000 for a chain) and 1,000,000 consumption records.
+// 1. The swipe on PostgreSQL against its floor: the program's card lookup and FrontDesk's deduction,
+//    and the same two statements on raw libpq, prepared once (PQprepare/PQexecPrepared): the lookup,
+//    then the swipe in one statement that commits on its own (guarded update, record, trail row,
+//    operation id). Interleaved in one run on 100,000 cards (CARWASH_BENCH_CARDS=1000000 for a
+//    chain) and 1,000,000 consumption records.
 // 2. Swipes per second of 1, 2 and 4 desks, each its own process (this program in desk mode), on
-//    random cards of one shop: a file (WAL, synchronous=FULL, the program's settings) and a server.
+//    random cards of one shop: a file (WAL, synchronous=FULL, the program's settings), a server,
+//    and the server with the floor's desks (the two statements on libpq, row locks only).
 //
 // The server is CARWASH_BENCH_PG's (a libpq connection string), else a durable throwaway cluster
 // started here through scripts/pg-test-cluster and stopped at the end.
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <iterator>
@@ -214,23 +216,43 @@ void makeFileShop(const QString &shop, QTextStream &out)
 
 // --- the floor on libpq ----------------------------------------------------------------------
 
-// The program's swipe statements word for word, prepared once on one connection.
+// A statement of the program with its :names as $1, $2...: the names in order of their place.
+struct Positional {
+    QByteArray text;
+    QStringList names;
+};
+Positional positional(const QString &sql)
+{
+    static const QRegularExpression name(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
+    Positional out;
+    QString text;
+    qsizetype at = 0;
+    for (auto it = name.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        text += sql.mid(at, m.capturedStart() - at) + u'$' + QString::number(out.names.size() + 1);
+        out.names << m.captured(1);
+        at = m.capturedEnd();
+    }
+    out.text = (text + sql.mid(at)).toUtf8();
+    return out;
+}
+
+// The program's two swipe statements on a server, word for word, prepared once: the card's lookup,
+// then the swipe in one statement that commits on its own. Two round trips, row locks only.
 struct PgFloor {
     PGconn *c;
+    Positional find = positional(FrontDesk::serverLookupStatement());
+    Positional swipeStatement = positional(FrontDesk::serverSwipeStatement());
+    QByteArray desk;
+    long long serial = 0;
 
-    explicit PgFloor(const QString &conninfo)
+    explicit PgFloor(const QString &conninfo, int deskNo = 0)
         : c(pgConnect(conninfo))
+        , desk("floor-" + QByteArray::number(deskNo) + "-" + QByteArray::number(QCoreApplication::applicationPid()) + "-")
     {
         pgExec(c, "set lock_timeout = 5000");
-        prepare("find", "select id, hykh, xm, sj, zt, xfmm, sycs from hyda where hykh=$1", 1);
-        prepare("begin", "begin", 0);
-        prepare("dec",
-            "update hyda set sycs=sycs-1 where id=(select id from hyda where hykh=$1 order by id limit 1) "
-            "and sycs>0 returning id, sycs, xm, ye, jf, zt",
-            1);
-        prepare("ins", "insert into hyxfjl(rq, hykh, xm, sj, kycs) select $1, $2, xm, sj, sycs from hyda where id=$3", 3);
-        prepare("trail", "insert into czrz(rq,czy,dz,hykh,xgq,xgh) values($1,$2,$3,$4,$5,$6)", 6);
-        prepare("commit", "commit", 0);
+        prepare("find", find.text.constData(), int(find.names.size()));
+        prepare("swipe", swipeStatement.text.constData(), int(swipeStatement.names.size()));
     }
     ~PgFloor() { PQfinish(c); }
 
@@ -240,41 +262,50 @@ struct PgFloor {
         pgCheck(r, c, sql);
         PQclear(r);
     }
-    PGresult *run(const char *name, std::initializer_list<const char *> values)
+    PGresult *run(const char *name, const std::vector<const char *> &values)
     {
-        std::vector<const char *> v(values);
-        PGresult *r = PQexecPrepared(c, name, int(v.size()), v.data(), nullptr, nullptr, 0);
+        PGresult *r = PQexecPrepared(c, name, int(values.size()), values.data(), nullptr, nullptr, 0);
         pgCheck(r, c, name);
         return r;
     }
+    // The statements' values by name, in this order; each statement's places point into it.
+    static inline const QStringList kNames { QStringLiteral("hykh"), QStringLiteral("normal"), QStringLiteral("today"),
+        QStringLiteral("timecard"), QStringLiteral("rq"), QStringLiteral("czy"), QStringLiteral("dz"),
+        QStringLiteral("bs"), QStringLiteral("now") };
+    static std::vector<int> places(const Positional &st)
+    {
+        std::vector<int> out;
+        for (const QString &n : st.names)
+            out.push_back(int(kNames.indexOf(n)));
+        return out;
+    }
+    const std::vector<int> findAt = places(find), swipeAt = places(swipeStatement);
 
     void swipe(const QByteArray &no, const QByteArray &rq)
     {
-        PGresult *r = run("find", { no.constData() });
+        static const QByteArray normal = QStringLiteral("正常").toUtf8(), timecard = QStringLiteral("期限卡").toUtf8(),
+                                czy = QStringLiteral("管理员").toUtf8(), dz = QStringLiteral("刷卡消费").toUtf8();
+        char today[11] = {};
+        std::memcpy(today, rq.constData(), 10);
+        char bs[64];
+        std::snprintf(bs, sizeof bs, "%s%lld", desk.constData(), ++serial);
+        const char *named[] = { no.constData(), normal.constData(), today, timecard.constData(), rq.constData(),
+            czy.constData(), dz.constData(), bs, rq.constData() };
+        std::vector<const char *> values;
+        values.reserve(swipeAt.size());
+        for (int k : findAt)
+            values.push_back(named[k]);
+        PGresult *r = run("find", values);
         if (PQntuples(r) != 1)
             std::exit(2);
         PQclear(r);
-        PQclear(run("begin", {}));
-        r = run("dec", { no.constData() });
+        values.clear();
+        for (int k : swipeAt)
+            values.push_back(named[k]);
+        r = run("swipe", values);
         if (PQntuples(r) != 1)
             std::exit(2);
-        const QByteArray id = PQgetvalue(r, 0, 0);
-        const long long sycs = std::atoll(PQgetvalue(r, 0, 1));
-        const long long ye = std::atoll(PQgetvalue(r, 0, 3));
-        const long long jf = std::atoll(PQgetvalue(r, 0, 4));
-        const QByteArray zt = PQgetvalue(r, 0, 5);
         PQclear(r);
-        PQclear(run("ins", { rq.constData(), no.constData(), id.constData() }));
-        // The trail row: the card's values before and after, as text.
-        const auto state = [&](long long visits) {
-            char buf[256];
-            std::snprintf(buf, sizeof buf, "可用次数:%lld；余额:%lld.%04lld；积分:%lld.%04lld；状态:%s", visits,
-                ye / 10000, ye % 10000, jf / 10000, jf % 10000, zt.constData());
-            return QByteArray(buf);
-        };
-        const QByteArray before = state(sycs + 1), after = state(sycs);
-        PQclear(run("trail", { rq.constData(), "管理员", "刷卡消费", no.constData(), before.constData(), after.constData() }));
-        PQclear(run("commit", {}));
     }
 };
 
@@ -298,14 +329,27 @@ void openShop(const QString &shop)
 }
 
 // Desk mode: swipes random cards of the shop once told to go; tells how many it took and how
-// many failed (BusyError included), and the first failure's text.
-int runDesk(const QString &shop, int count, quint32 seed)
+// many failed (BusyError included), and the first failure's text. The floor's desk swipes through
+// PgFloor on the shop's server.
+int runDesk(const QString &shop, int count, quint32 seed, bool floorDesk)
 {
-    openShop(shop);
+    std::unique_ptr<PgFloor> floor;
+    if (floorDesk)
+        floor = std::make_unique<PgFloor>(
+            Engines::serverConf(QDir(shop).filePath(QStringLiteral("Database/data.mdb"))), int(seed));
+    else
+        openShop(shop);
     Clock::set([] { return kVisit; });
+    const QByteArray rq = DbTime::format(kVisit).toUtf8();
+    const auto swipe = [&](int c) {
+        if (!floor)
+            return programSwipe(c);
+        floor->swipe(cardNo(c), rq);
+        return true;
+    };
     QRandomGenerator rng(seed);
     for (int i = 0; i < 20; ++i)
-        programSwipe(int(rng.bounded(cards())));
+        swipe(int(rng.bounded(cards())));
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
@@ -313,7 +357,7 @@ int runDesk(const QString &shop, int count, quint32 seed)
     QString firstFailure;
     for (int i = 0; i < count; ++i) {
         try {
-            if (programSwipe(int(rng.bounded(cards()))))
+            if (swipe(int(rng.bounded(cards()))))
                 ++taken;
             else
                 ++failed;
@@ -324,19 +368,20 @@ int runDesk(const QString &shop, int count, quint32 seed)
         }
     }
     std::cout << "done " << taken << ' ' << failed << ' ' << firstFailure.toStdString() << std::endl;
-    dm().close();
+    if (!floor)
+        dm().close();
     return 0;
 }
 
 // Swipes per second of `desks` desk processes on the shop, from the go to the last one done.
-double throughput(const QString &shop, int desks, QTextStream &out)
+double throughput(const QString &shop, int desks, QTextStream &out, bool floorDesks = false)
 {
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int d = 0; d < desks; ++d) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--desk"), shop, QString::number(kDeskSwipes), QString::number(100 + d * 7 + desks) });
+            { floorDesks ? QStringLiteral("--floor-desk") : QStringLiteral("--desk"), shop, QString::number(kDeskSwipes), QString::number(100 + d * 7 + desks) });
         procs.push_back(std::move(p));
     }
     for (auto &p : procs)
@@ -370,7 +415,7 @@ double throughput(const QString &shop, int desks, QTextStream &out)
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // A page of the member browser's list on the server: the grid's own reading (GridModel's
@@ -433,8 +478,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("--desk"))
-        return runDesk(args[2], args[3].toInt(), args[4].toUInt());
+    if (args.size() == 5 && (args[1] == QLatin1String("--desk") || args[1] == QLatin1String("--floor-desk")))
+        return runDesk(args[2], args[3].toInt(), args[4].toUInt(), args[1] == QLatin1String("--floor-desk"));
     const bool swipeOnly = args.contains(QStringLiteral("--swipe-only"));
     const bool desksOnly = args.contains(QStringLiteral("--desks-only"));
     QTextStream out(stdout);
@@ -519,15 +564,16 @@ int main(int argc, char **argv)
         makeFileShop(fileShop, out);
         out << "desks, each a process doing " << kDeskSwipes << " swipes (lookup + DeductVisit) on random cards, "
             << "swipes per second, median of " << kDeskRounds << " rounds (lowest-highest):\n"
-            << "  desks   file (WAL, synchronous=FULL)   server (durable)\n";
+            << "  desks   file (WAL, synchronous=FULL)   server (durable)           server floor (libpq, 2 round trips)\n";
         out.flush();
         // Rounds rather than one long run, the engines and desk counts in turn: a shared machine's
         // disk changes pace over minutes, and each figure should meet the same mix of it.
-        std::vector<double> rates[std::size(kDeskCounts)][2];
+        std::vector<double> rates[std::size(kDeskCounts)][3];
         for (int round = 0; round < kDeskRounds; ++round)
             for (size_t k = 0; k < std::size(kDeskCounts); ++k) {
                 rates[k][0].push_back(throughput(fileShop, kDeskCounts[k], out));
                 rates[k][1].push_back(throughput(serverShop, kDeskCounts[k], out));
+                rates[k][2].push_back(throughput(serverShop, kDeskCounts[k], out, true));
             }
         const auto cell = [](std::vector<double> v) {
             std::sort(v.begin(), v.end());
@@ -537,8 +583,9 @@ int main(int argc, char **argv)
                 .arg(v.back(), 0, 'f', 0);
         };
         for (size_t k = 0; k < std::size(kDeskCounts); ++k)
-            out << "  " << kDeskCounts[k] << "       " << cell(rates[k][0]).leftJustified(31) << cell(rates[k][1])
-                << "\n";
+            out << "  " << kDeskCounts[k] << "       " << cell(rates[k][0]).leftJustified(31)
+                << cell(rates[k][1]).leftJustified(27) << cell(rates[k][2]) << "   ratio "
+                << QString::number(median(rates[k][1]) / median(rates[k][2]), 'f', 2) << "\n";
     }
     return 0;
 }

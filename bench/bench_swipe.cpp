@@ -1,5 +1,6 @@
-// The front-desk swipe against the floor: the same lookup, guarded update, record insert, trail
-// row and operation id in one transaction on the raw SQLite C API, prepared once. Two program sides: the database work alone
+// The front-desk swipe against the floor: the program's statements (the lookup with the desk's
+// settings, the guarded update, the card type's rule, the record, the trail row and the operation
+// id) in one transaction on the raw SQLite C API, prepared once. Two program sides: the database work alone
 // (card lookup + DeductVisit), and the operator's whole path, the desk's handler from Enter to the
 // receipt in receiptMemo (no password prompt, the confirmation answered at once, no painting).
 // All run on one database, interleaved, with the program's connection settings (WAL,
@@ -7,6 +8,7 @@
 // folder given as the argument (scripts/make-bench-shop.py).
 #include "app/mainwindow.h"
 #include "core/frontdesk.h"
+#include "core/settings.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
 #include "data/schema.h"
@@ -114,25 +116,37 @@ void buildFixture(const QByteArray &path)
 
 struct Floor {
     sqlite3 *db;
-    sqlite3_stmt *find, *begin, *seen, *dec, *ins, *trail, *op, *commit;
+    sqlite3_stmt *find, *begin, *seen, *dec, *rule, *ins, *trail, *op, *commit;
     quint64 ops = 0;
 
+    // The program's statements on a file, word for word: the lookup joined with the desk's
+    // settings, the guarded update that knows time cards, the card type's rule, the record copied
+    // from the card.
     explicit Floor(const QByteArray &path)
         : db(openRaw(path))
     {
-        find = prepare(db, "select id, hykh, xm, sj, zt, xfmm, sycs, ye, jf from hyda where hykh=?");
+        find = prepare(db,
+            ("select s.*, h.id, h.hykh, h.xm, h.sj, h.zt, h.xfmm, h.sycs, h.klx, h.yxq from (" + Settings::deskSettingsTable()
+                + ") s left join hyda h on h.id=(select id from hyda where hykh=? order by id limit 1)")
+                .toUtf8()
+                .constData());
         begin = prepare(db, "begin immediate");
         // The swipe's operation id: looked up, then stored with the write.
         seen = prepare(db, "select jg from czbs where bs=?");
-        dec = prepare(db, "update hyda set sycs=sycs-1 where id=? and sycs>0 and zt='正常'");
-        ins = prepare(db, "insert into hyxfjl(rq, hykh, xm, sj, kycs) values(?, ?, ?, ?, ?)");
+        dec = prepare(db,
+            "update hyda set sycs=sycs-(case when coalesce((select lb from hyklx where hyklx=hyda.klx order by id "
+            "limit 1),'')=?1 then 0 else 1 end) where id=(select id from hyda where hykh=?2 order by id "
+            "limit 1) and zt='正常' and (sycs>0 or coalesce((select lb from hyklx where hyklx=hyda.klx order by "
+            "id limit 1),'')=?1) returning id, sycs, xm, ye, jf, zt, klx, yxq");
+        rule = prepare(db, "select lb,yxys,mrxc from hyklx where hyklx=? order by id limit 1");
+        ins = prepare(db, "insert into hyxfjl(rq, hykh, xm, sj, kycs, qx) select ?, ?, xm, sj, sycs, null from hyda where id=?");
         trail = prepare(db, "insert into czrz(rq, czy, dz, hykh, xgq, xgh) values(?, ?, ?, ?, ?, ?)");
         op = prepare(db, "insert into czbs(bs, rq, dz, hykh, jg) values(?, ?, ?, ?, ?)");
         commit = prepare(db, "commit");
     }
     ~Floor()
     {
-        for (sqlite3_stmt *st : { find, begin, seen, dec, ins, trail, op, commit })
+        for (sqlite3_stmt *st : { find, begin, seen, dec, rule, ins, trail, op, commit })
             sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -146,21 +160,9 @@ struct Floor {
     {
         bindText(find, 1, no);
         check(sqlite3_step(find), db, "find");
-        const sqlite3_int64 id = sqlite3_column_int64(find, 0);
-        const QByteArray xm(reinterpret_cast<const char *>(sqlite3_column_text(find, 2)));
-        const QByteArray sj(reinterpret_cast<const char *>(sqlite3_column_text(find, 3)));
-        const int sycs = sqlite3_column_int(find, 6);
-        const QByteArray zt(reinterpret_cast<const char *>(sqlite3_column_text(find, 4)));
-        const sqlite3_int64 ye = sqlite3_column_int64(find, 7);
-        const sqlite3_int64 jf = sqlite3_column_int64(find, 8);
+        if (sqlite3_column_type(find, 4) == SQLITE_NULL)
+            std::exit(2);
         sqlite3_reset(find);
-        // The trail row: the card's values before and after, as text.
-        const auto state = [&](int visits) {
-            char buf[256];
-            std::snprintf(buf, sizeof buf, "可用次数:%d；余额:%lld.%04lld；积分:%lld.%04lld；状态:%s", visits,
-                ye / 10000, ye % 10000, jf / 10000, jf % 10000, zt.constData());
-            return QByteArray(buf);
-        };
         char opId[40];
         std::snprintf(opId, sizeof opId, "00000000-0000-4000-8000-%012llx", static_cast<unsigned long long>(++ops));
         run(begin, db);
@@ -168,25 +170,43 @@ struct Floor {
         if (sqlite3_step(seen) != SQLITE_DONE)
             std::exit(3);
         sqlite3_reset(seen);
-        sqlite3_bind_int64(dec, 1, id);
-        run(dec, db);
-        if (sqlite3_changes(db) != 1)
+        static const QByteArray timeCard = QStringLiteral("期限卡").toUtf8();
+        bindText(dec, 1, timeCard);
+        bindText(dec, 2, no);
+        if (sqlite3_step(dec) != SQLITE_ROW)
             std::exit(2);
+        const sqlite3_int64 id = sqlite3_column_int64(dec, 0);
+        const int sycs = sqlite3_column_int(dec, 1);
+        const QByteArray xm(reinterpret_cast<const char *>(sqlite3_column_text(dec, 2)));
+        const sqlite3_int64 ye = sqlite3_column_int64(dec, 3);
+        const sqlite3_int64 jf = sqlite3_column_int64(dec, 4);
+        const QByteArray zt(reinterpret_cast<const char *>(sqlite3_column_text(dec, 5)));
+        const QByteArray klx(reinterpret_cast<const char *>(sqlite3_column_text(dec, 6)));
+        check(sqlite3_step(dec), db, "update");
+        sqlite3_reset(dec);
+        bindText(rule, 1, klx);
+        check(sqlite3_step(rule), db, "rule");
+        sqlite3_reset(rule);
+        // The trail row: the card's values before and after, as text.
+        const auto state = [&](int visits) {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "可用次数:%d；余额:%lld.%04lld；积分:%lld.%04lld；状态:%s", visits,
+                ye / 10000, ye % 10000, jf / 10000, jf % 10000, zt.constData());
+            return QByteArray(buf);
+        };
         bindText(ins, 1, rq);
         bindText(ins, 2, no);
-        bindText(ins, 3, xm);
-        bindText(ins, 4, sj);
-        sqlite3_bind_int(ins, 5, sycs - 1);
+        sqlite3_bind_int64(ins, 3, id);
         run(ins, db);
         bindText(trail, 1, rq);
         bindText(trail, 2, QByteArray("管理员"));
         bindText(trail, 3, QByteArray("刷卡消费"));
         bindText(trail, 4, no);
-        bindText(trail, 5, state(sycs));
-        bindText(trail, 6, state(sycs - 1));
+        bindText(trail, 5, state(sycs + 1));
+        bindText(trail, 6, state(sycs));
         run(trail, db);
         char jg[256];
-        std::snprintf(jg, sizeof jg, "{\"rq\":\"%s\",\"sycs\":%d,\"xm\":\"%s\"}", rq.constData(), sycs - 1, xm.constData());
+        std::snprintf(jg, sizeof jg, "{\"rq\":\"%s\",\"sycs\":%d,\"xm\":\"%s\"}", rq.constData(), sycs, xm.constData());
         bindText(op, 1, QByteArray(opId));
         bindText(op, 2, rq);
         bindText(op, 3, QByteArray("刷卡消费"));

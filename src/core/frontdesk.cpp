@@ -34,15 +34,20 @@ Card readCard(const Rows &q, int at)
 }
 } // namespace
 
+const QString &serverLookupStatement()
+{
+    static const QString sql = QStringLiteral(
+        "select id, hykh, xm, sj, zt, xfmm, sycs, klx, yxq from hyda where hykh=:hykh order by id limit 1");
+    return sql;
+}
+
 Lookup lookUp(const QSqlDatabase &db, const QString &cardNo)
 {
     if (Engines::of(db) == Engine::Server) {
         // The settings as kept: a read of them at every lookup cost each desk a share of the server.
         Lookup found;
         found.settings = Settings::deskKept(db);
-        static const QString card = QStringLiteral(
-            "select id, hykh, xm, sj, zt, xfmm, sycs, klx, yxq from hyda where hykh=:hykh order by id limit 1");
-        Sql::run(db, card, { { QStringLiteral("hykh"), cardNo } }, [&](Rows &q) {
+        Sql::run(db, serverLookupStatement(), { { QStringLiteral("hykh"), cardNo } }, [&](Rows &q) {
             if (q.next())
                 found.card = readCard(q, 0);
         });
@@ -181,12 +186,9 @@ QString plainMoney(const char *column)
         .arg(QLatin1String(column));
 }
 
-// On a server, the swipe of the usual card (counted in visits, valid today, its type without a
-// daily limit) in one statement that commits on its own: the guarded update holds the card's row
-// while the record, the trail row and the operation id go in, all or nothing. Nothing when the
-// card is not such a card; the whole checks then decide.
-std::optional<Deduction> swipeInOneStatement(
-    const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId)
+} // namespace
+
+const QString &serverSwipeStatement()
 {
     static const QString trailTail = QStringLiteral("||'；余额:'||") + plainMoney("ye")
         + QStringLiteral("||'；积分:'||") + plainMoney("jf") + QStringLiteral("||'；状态:'||coalesce(zt,'')");
@@ -199,11 +201,25 @@ std::optional<Deduction> swipeInOneStatement(
         + trailTail + QStringLiteral(", '可用次数:'||sycs") + trailTail
         + QStringLiteral(" from u), o as (insert into czbs(bs,rq,dz,hykh,jg) select :bs, :now, :dz, :hykh, "
                          "json_build_object('xm',xm,'sycs',sycs,'rq',cast(:rq as text))::text from u) select sycs, xm from u");
+    return sql;
+}
+
+namespace {
+// On a server, the swipe of the usual card (counted in visits, valid today, its type without a
+// daily limit) in one statement that commits on its own: the guarded update holds the card's row
+// while the record, the trail row and the operation id go in, all or nothing. Nothing when the
+// card is not such a card; the whole checks then decide.
+std::optional<Deduction> swipeInOneStatement(
+    const QSqlDatabase &db, const QString &cardNo, const QDateTime &visitTime, const QString &opId)
+{
+    const QString &sql = serverSwipeStatement();
     const QString time = DbTime::format(visitTime);
+    // The day as the card's expiry is written; QDate::toString goes through the locale.
+    const QString today = time.left(10);
     std::optional<Deduction> taken;
     Sql::run(db, sql,
         { { QStringLiteral("hykh"), cardNo }, { QStringLiteral("normal"), QStringLiteral("正常") },
-            { QStringLiteral("today"), visitTime.date().toString(QStringLiteral("yyyy-MM-dd")) },
+            { QStringLiteral("today"), today },
             { QStringLiteral("timecard"), CardRules::timeCard() }, { QStringLiteral("rq"), time },
             { QStringLiteral("czy"), dm().operatorName().isNull() ? QStringLiteral("") : dm().operatorName() },
             { QStringLiteral("dz"), QStringLiteral("刷卡消费") }, { QStringLiteral("bs"), opId },

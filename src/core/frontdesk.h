@@ -29,6 +29,10 @@ struct Lookup {
     std::optional<Card> card;
 };
 Lookup lookUp(const QSqlDatabase &db, const QString &cardNo);
+// A server's statements of a swipe, the card's lookup and the one-statement swipe, as the
+// benchmark's floor runs them on libpq.
+const QString &serverLookupStatement();
+const QString &serverSwipeStatement();
 
 // The first hyda row with that card number.
 std::optional<Card> findCard(const QSqlDatabase &db, const QString &cardNo);

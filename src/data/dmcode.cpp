@@ -104,12 +104,17 @@ bool Tdm::isOpen() const
 QSqlDatabase Tdm::db()
 {
     // A server connection that broke is made anew at the next use, unless a transaction was open
-    // on it: that one's statements must fail rather than go on outside it.
-    const bool broken = isOpen() && Engines::lost(QSqlDatabase::database(kConnection, false))
-        && !Transaction::openOn(QSqlDatabase::database(kConnection, false));
-    if ((!isOpen() || broken) && (path_.isEmpty() || !open(path_)))
-        Engines::failToOpen(path_);
+    // on it: that one's statements must fail rather than go on outside it. One look-up of the
+    // connection: each costs a lock and a copy, and a swipe asks for it a few times.
     QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+    const bool open = db.isValid() && db.isOpen();
+    const bool broken = open && Engines::lost(db) && !Transaction::openOn(db);
+    if (!open || broken) {
+        db = QSqlDatabase(); // not held while the connection is made anew
+        if (path_.isEmpty() || !this->open(path_))
+            Engines::failToOpen(path_);
+        db = QSqlDatabase::database(kConnection, false);
+    }
     if (!ownTablesMade_)
         makeOwnTables(db);
     return db;
