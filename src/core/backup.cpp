@@ -3,6 +3,7 @@
 #include "core/backupmanifest.h"
 #include "core/markedtempfile.h"
 #include "data/dberror.h"
+#include "data/locks.h"
 #include "data/pqapi.h"
 #include "data/engine.h"
 #include "data/files.h"
@@ -787,6 +788,10 @@ bool restoreToServer(const QString &database, const QString &conninfo, const QSt
             QStringLiteral("--dbname=") + login.conninfo + QStringLiteral(" application_name='") + app + u'\'',
             incoming.path() },
         login, [&] { watch.check(); });
+    // The other desks keep their settings between swipes: the restored ones replace them.
+    const Engines::OwnConnection notice(QStringLiteral("restore-notice"), database);
+    if (notice.isOpen())
+        Lock::settingsChanged(notice.db());
     return true;
 }
 

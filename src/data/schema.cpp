@@ -313,6 +313,25 @@ QString Schema::adminStartingPassword()
     return env.isEmpty() ? QStringLiteral("52093716") : QString::fromLocal8Bit(env);
 }
 
+namespace {
+// On a server every change of the settings' two tables, by this program or by another, tells every
+// desk at its commit, so the desks can keep the settings between swipes.
+const char *const kSettingsTriggers[] = { "xtcs", "xtsz" };
+QString settingsTrigger(const char *table) { return QStringLiteral("carwash_%1_changed").arg(QLatin1String(table)); }
+
+void addSettingsNotice(QList<Schema::Statement> &out, const char *table)
+{
+    out.push_back({ QStringLiteral("create or replace function carwash_settings_changed() returns trigger language "
+                                   "plpgsql as $$ begin perform pg_notify('%1', ''); return null; end $$")
+                        .arg(QLatin1String(Lock::kSettingsChannel)),
+        {} });
+    out.push_back({ QStringLiteral("create trigger %1 after insert or update or delete or truncate on %2 for each "
+                                   "statement execute procedure carwash_settings_changed()")
+                        .arg(settingsTrigger(table), QLatin1String(table)),
+        {} });
+}
+} // namespace
+
 QList<Schema::Statement> Schema::groupStatements(Group group, Engine engine)
 {
     QList<Statement> out;
@@ -353,6 +372,9 @@ QList<Schema::Statement> Schema::groupStatements(Group group, Engine engine)
         addDropCreate(out, "xtsz", kCreateXtsz, engine);
         out.push_back({ QStringLiteral("insert into xtsz(csm,csz) values(:csm,:csz)"),
             { { "csm", QStringLiteral("showall") }, { "csz", QStringLiteral("0") } } });
+        if (engine == Engine::Server)
+            for (const char *table : kSettingsTriggers)
+                addSettingsNotice(out, table);
         break;
     }
     return out;
@@ -443,6 +465,13 @@ QList<Schema::Statement> missingOwnParts(const QSqlDatabase &db)
         if (Schema::hasTable(db, QLatin1String(c.table))
             && !Schema::hasColumn(db, QLatin1String(c.table), QLatin1String(c.column)))
             missing.push_back({ addColumnStatement(c, Engines::of(db)), {} });
+    if (Engines::of(db) == Engine::Server)
+        for (const char *table : kSettingsTriggers)
+            if (Schema::hasTable(db, QLatin1String(table))
+                && !Sql::scalar(db, QStringLiteral("select 1 from pg_trigger where tgname=:name and not tgisinternal"),
+                    { { "name", settingsTrigger(table) } })
+                        .isValid())
+                addSettingsNotice(missing, table);
     return missing;
 }
 } // namespace

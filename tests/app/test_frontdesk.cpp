@@ -144,7 +144,8 @@ private slots:
 
         ScriptedPrompt prompt;
         prompt.answer(true);
-        proxy_->cutAt(QStringLiteral("commit"), after ? PgProxy::Cut::After : PgProxy::Cut::Before);
+        // On a server the swipe commits with its one statement.
+        proxy_->cutAt(QStringLiteral("with u as (update hyda"), after ? PgProxy::Cut::After : PgProxy::Cut::Before);
         swipe(QStringLiteral("A1001"));
         QVERIFY(proxy_->hasCut());
         const QString told = after ? QStringLiteral("刷卡已记录。") : QStringLiteral("本次刷卡未记录，请重新刷卡。");

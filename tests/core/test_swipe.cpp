@@ -3,7 +3,6 @@
 #include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/engine.h"
-#include "data/locks.h"
 #include "data/password.h"
 #include "data/sql.h"
 #include "support/seed.h"
@@ -146,8 +145,8 @@ private slots:
         }
     }
 
-    // A server desk keeps its settings between lookups: a change saved at this desk, or at another
-    // one, still reaches its next lookup.
+    // A server desk keeps its settings between lookups: a change saved at this desk, or written by
+    // another desk or program, still reaches its next lookup.
     void aChangeOfTheSettingsReachesTheNextLookup()
     {
         dm().exec(QStringLiteral("update xtcs set usepsw=1"));
@@ -157,12 +156,10 @@ private slots:
         Settings::write(here);
         QVERIFY(!FrontDesk::lookUp(db(), QStringLiteral("X1")).settings.askPassword);
         {
+            // As another program would write it: the server itself tells the desks.
             const Engines::OwnConnection other(QStringLiteral("another desk"), db_->file());
             QVERIFY(other.isOpen());
-            Transaction tx(other.db());
             Sql::exec(other.db(), QStringLiteral("update xtcs set usepsw=1"));
-            Lock::settingsChanged(other.db());
-            tx.commit();
         }
         // The notice travels on its own; on a file the settings are read at each lookup.
         QTRY_VERIFY(FrontDesk::lookUp(db(), QStringLiteral("X1")).settings.askPassword);
