@@ -101,8 +101,8 @@ void createScreens()
     Screens &s = screens();
     // The main window opens the database while it is built; the screens after it may read at once.
     s.mainWindow = new MainWindow();
-    s.loginDialog = new LoginDialog(s.mainWindow);
-    s.aboutDialog = new AboutDialog(s.mainWindow);
+    s.loginDialog.make([&s] { return new LoginDialog(s.mainWindow); });
+    s.aboutDialog.make([&s] { return new AboutDialog(s.mainWindow); });
     s.clearDataDialog.make([&s] { return new ClearDataDialog(s.mainWindow); });
     s.cardTypesDialog.make([&s] { return new CardTypesDialog(s.mainWindow); });
     s.carModelsDialog.make([&s] { return new CarModelsDialog(s.mainWindow); });
@@ -173,10 +173,8 @@ void destroyScreens()
     s.carModelsDialog.reset();
     s.cardTypesDialog.reset();
     s.clearDataDialog.reset();
-    delete s.aboutDialog;
-    s.aboutDialog = nullptr;
-    delete s.loginDialog;
-    s.loginDialog = nullptr;
+    s.aboutDialog.reset();
+    s.loginDialog.reset();
     delete s.mainWindow;
     s.mainWindow = nullptr;
 }

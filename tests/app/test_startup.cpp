@@ -213,7 +213,7 @@ private slots:
         QDir::setCurrent(empty.path());
         ScriptedPrompt prompt;
         createScreens();
-        auto *d = screens().mainWindow->findChild<QDialog *>(dialog);
+        auto *d = qobject_cast<QDialog *>(makeScreenNamed(dialog));
         QVERIFY(d);
         QWidget *w = d->findChild<QWidget *>(control);
         QVERIFY2(w, qPrintable(control + " is missing"));
