@@ -36,6 +36,7 @@
 #include "ui/prompt.h"
 #include "ui/seams.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -63,17 +64,45 @@ public:
     bool failed = false;
 };
 
-// The login is up once its own loop runs with it on screen; that is where the check ends.
+// The login is on screen once its first picture is out; the check ends when the loop next turns to
+// wait, where the window behind it would start to fill in.
+class EndAtFirstPaint : public QObject {
+public:
+    EndAtFirstPaint(QDialog &dialog, PrintedPrompts &prompts)
+        : QObject(&dialog)
+        , dialog_(dialog)
+        , prompts_(prompts)
+    {
+        dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &dialog_ && event->type() == QEvent::Paint) {
+            dialog_.removeEventFilter(this);
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { end(); }, Qt::SingleShotConnection);
+        }
+        return false;
+    }
+
+private:
+    void end()
+    {
+        if (dialog_.isVisible())
+            QTextStream(stdout) << "登录窗口：" << dialog_.windowTitle() << "\n"
+                                << "数据目录：" << QDir::currentPath() << "\n";
+        quitProgram(dialog_.isVisible() && dm().isOpen() && !prompts_.failed ? 0 : 1);
+        deleteLater();
+    }
+    QDialog &dialog_;
+    PrintedPrompts &prompts_;
+};
+
 void endAtLogin(PrintedPrompts &prompts)
 {
     setShowModalHook([&prompts](QDialog &dialog) {
         if (dialog.objectName() == QStringLiteral("xtdlFrm"))
-            QTimer::singleShot(0, &dialog, [&dialog, &prompts] {
-                if (dialog.isVisible())
-                    QTextStream(stdout) << "登录窗口：" << dialog.windowTitle() << "\n"
-                                        << "数据目录：" << QDir::currentPath() << "\n";
-                quitProgram(dialog.isVisible() && dm().isOpen() && !prompts.failed ? 0 : 1);
-            });
+            new EndAtFirstPaint(dialog, prompts);
         return dialog.exec();
     });
 }

@@ -242,7 +242,8 @@ private slots:
         setQuitHook([&](int) { ++quits; });
         createScreens();
         ScriptedPrompt prompt;
-        auto *d = screens().mainWindow->findChild<QDialog *>("login_frm");
+        auto *d = qobject_cast<QDialog *>(makeScreenNamed("login_frm"));
+        QVERIFY(d);
         d->show();
         auto *names = d->findChild<QComboBox *>("cob_yhm");
         names->addItem("管理员");
