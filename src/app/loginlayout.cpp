@@ -18,7 +18,7 @@ LoginControls buildLoginLayout(QDialog *dialog)
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makeBanner(QStringLiteral(":/img/login_banner.svg"), 385, 112, dialog));
+    outer->addWidget(makeBanner(QStringLiteral(":/img/login_banner.png"), 385, 112, dialog));
 
     auto *form = new QGridLayout();
     form->setContentsMargins(24, 12, 16, 8);
@@ -37,14 +37,14 @@ LoginControls buildLoginLayout(QDialog *dialog)
         auto *b = new QToolButton(dialog);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
-        b->setIcon(QIcon(icon));
+        b->setIcon(pictureIcon(icon));
         b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFixedSize(58, 58);
         return b;
     };
-    c.signInButton = makeButton("btn_dl", QStringLiteral("登陆"), QStringLiteral(":/img/key.svg"));
-    c.exitButton = makeButton("btn_tc", QStringLiteral("退出"), QStringLiteral(":/img/exit.svg"));
+    c.signInButton = makeButton("btn_dl", QStringLiteral("登陆"), QStringLiteral(":/img/key.png"));
+    c.exitButton = makeButton("btn_tc", QStringLiteral("退出"), QStringLiteral(":/img/exit.png"));
     form->addWidget(labName, 0, 0);
     form->addWidget(c.userNameCombo, 0, 1);
     form->addWidget(labPwd, 1, 0);

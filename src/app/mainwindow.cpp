@@ -422,6 +422,9 @@ void MainWindow::prepareForShow()
         }
         showModal(*login);
         stopWatchingLogin();
+        // Left at the login: the program ends, and the window behind it need not be filled in.
+        if (quitRequested())
+            return;
         if (login->LoggedIn)
             setOperatorName(dm().operatorName());
     }
@@ -451,7 +454,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == loginWatched_ && event->type() == QEvent::Paint) {
         stopWatchingLogin();
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] { buildContents(); }, Qt::SingleShotConnection);
+            [this] {
+                if (!quitRequested()) // a program that ends at its login leaves the window empty
+                    buildContents();
+            },
+            Qt::SingleShotConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }

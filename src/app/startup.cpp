@@ -36,6 +36,7 @@
 #include "ui/prompt.h"
 #include "ui/seams.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -63,17 +64,45 @@ public:
     bool failed = false;
 };
 
-// The login is up once its own loop runs with it on screen; that is where the check ends.
+// The login is on screen once its first picture is out; the check ends when the loop next turns to
+// wait, where the window behind it would start to fill in.
+class EndAtFirstPaint : public QObject {
+public:
+    EndAtFirstPaint(QDialog &dialog, PrintedPrompts &prompts)
+        : QObject(&dialog)
+        , dialog_(dialog)
+        , prompts_(prompts)
+    {
+        dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &dialog_ && event->type() == QEvent::Paint) {
+            dialog_.removeEventFilter(this);
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { end(); }, Qt::SingleShotConnection);
+        }
+        return false;
+    }
+
+private:
+    void end()
+    {
+        if (dialog_.isVisible())
+            QTextStream(stdout) << "登录窗口：" << dialog_.windowTitle() << "\n"
+                                << "数据目录：" << QDir::currentPath() << "\n";
+        quitProgram(dialog_.isVisible() && dm().isOpen() && !prompts_.failed ? 0 : 1);
+        deleteLater();
+    }
+    QDialog &dialog_;
+    PrintedPrompts &prompts_;
+};
+
 void endAtLogin(PrintedPrompts &prompts)
 {
     setShowModalHook([&prompts](QDialog &dialog) {
         if (dialog.objectName() == QStringLiteral("xtdlFrm"))
-            QTimer::singleShot(0, &dialog, [&dialog, &prompts] {
-                if (dialog.isVisible())
-                    QTextStream(stdout) << "登录窗口：" << dialog.windowTitle() << "\n"
-                                        << "数据目录：" << QDir::currentPath() << "\n";
-                quitProgram(dialog.isVisible() && dm().isOpen() && !prompts.failed ? 0 : 1);
-            });
+            new EndAtFirstPaint(dialog, prompts);
         return dialog.exec();
     });
 }
@@ -101,8 +130,8 @@ void createScreens()
     Screens &s = screens();
     // The main window opens the database while it is built; the screens after it may read at once.
     s.mainWindow = new MainWindow();
-    s.loginDialog = new LoginDialog(s.mainWindow);
-    s.aboutDialog = new AboutDialog(s.mainWindow);
+    s.loginDialog.make([&s] { return new LoginDialog(s.mainWindow); });
+    s.aboutDialog.make([&s] { return new AboutDialog(s.mainWindow); });
     s.clearDataDialog.make([&s] { return new ClearDataDialog(s.mainWindow); });
     s.cardTypesDialog.make([&s] { return new CardTypesDialog(s.mainWindow); });
     s.carModelsDialog.make([&s] { return new CarModelsDialog(s.mainWindow); });
@@ -173,10 +202,8 @@ void destroyScreens()
     s.carModelsDialog.reset();
     s.cardTypesDialog.reset();
     s.clearDataDialog.reset();
-    delete s.aboutDialog;
-    s.aboutDialog = nullptr;
-    delete s.loginDialog;
-    s.loginDialog = nullptr;
+    s.aboutDialog.reset();
+    s.loginDialog.reset();
     delete s.mainWindow;
     s.mainWindow = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "data/secret.h"
 #include "data/text.h"
 #include "ui/handler.h"
+#include "ui/receipt.h"
 #include "ui/prompt.h"
 #include "ui/toolbar.h"
 
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrinterInfo>
 #include <QProxyStyle>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -266,7 +266,7 @@ void ParametersDialog::fillPrinters(const QString &chosen)
 {
     printerCombo->clear();
     printerCombo->addItem(QStringLiteral("（系统默认打印机）"), QString());
-    for (const QString &name : QPrinterInfo::availablePrinterNames())
+    for (const QString &name : receiptPrinterNames())
         printerCombo->addItem(name, name);
     // A printer not there today (switched off, removed) stays chosen until the operator changes it.
     if (!chosen.isEmpty() && printerCombo->findData(chosen) < 0)

@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dberror.h"
+#include "data/sodiumapi.h"
 
 #include <QFile>
 #include <QList>
@@ -18,21 +19,20 @@ const QByteArray kFirstLine = "carwash backup manifest";
 
 Blake2b::Blake2b()
 {
-    static const int ready = sodium_init();
-    if (ready < 0 || crypto_generichash_init(&state_, nullptr, 0, crypto_generichash_BYTES_MAX) != 0)
-        throw AppError(QStringLiteral("libsodium cannot hash"));
+    if (sodium().generichashInit(&state_, nullptr, 0, crypto_generichash_BYTES_MAX) != 0)
+        throw AppError(QStringLiteral("无法初始化加密库"));
 }
 
 void Blake2b::add(const QByteArray &bytes)
 {
-    crypto_generichash_update(
+    sodium().generichashUpdate(
         &state_, reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
 }
 
 QByteArray Blake2b::result()
 {
     QByteArray out(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
-    crypto_generichash_final(&state_, reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()));
+    sodium().generichashFinal(&state_, reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()));
     return out;
 }
 

@@ -1,17 +1,16 @@
 #include "core/sheetreader.h"
 
+#include "core/freexlapi.h"
 #include "data/dberror.h"
+#include "data/programmodule.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
-#include <QCoreApplication>
-#include <QDir>
 
 #include <dlfcn.h>
-#include <freexl.h>
 #include <iconv.h>
 
 namespace {
@@ -139,17 +138,17 @@ private:
 class XlsSheet : public SheetReader {
 public:
     explicit XlsSheet(const QString &path)
+        : xl_(freexl())
     {
         const QByteArray name = QFile::encodeName(path);
-        if (freexl_open(name.constData(), &handle_) != FREEXL_OK
-            || freexl_select_active_worksheet(handle_, 0) != FREEXL_OK
-            || freexl_worksheet_dimensions(handle_, &rows_, &columns_) != FREEXL_OK)
+        if (xl_.open(name.constData(), &handle_) != FREEXL_OK || xl_.selectActiveWorksheet(handle_, 0) != FREEXL_OK
+            || xl_.worksheetDimensions(handle_, &rows_, &columns_) != FREEXL_OK)
             throw unreadable(path);
     }
     ~XlsSheet() override
     {
         if (handle_)
-            freexl_close(handle_);
+            xl_.close(handle_);
     }
     bool next(QStringList &cells) override
     {
@@ -159,7 +158,7 @@ public:
         for (unsigned short c = 0; c < columns_; ++c) {
             FreeXL_CellValue v {};
             QString text;
-            if (freexl_get_cell_value(handle_, row_, c, &v) == FREEXL_OK) {
+            if (xl_.getCellValue(handle_, row_, c, &v) == FREEXL_OK) {
                 switch (v.type) {
                 case FREEXL_CELL_INT:
                     text = QString::number(v.value.int_value);
@@ -187,6 +186,7 @@ public:
     int permille() const override { return permilleOf(row_, rows_); }
 
 private:
+    const FreexlApi &xl_;
     const void *handle_ = nullptr;
     unsigned int rows_ = 0;
     unsigned short columns_ = 0;
@@ -201,21 +201,8 @@ using OpenXlsx = SheetReader *(*)(const QString &);
 
 OpenXlsx xlsxOpener()
 {
-    static const OpenXlsx opener = []() -> OpenXlsx {
-        // Beside the program where it is built, in the package's own library folder where installed;
-        // never a path from elsewhere, since whatever is loaded runs as the program.
-        QStringList places;
-        if (QCoreApplication::instance()) {
-            const QDir programs(QCoreApplication::applicationDirPath());
-            places << programs.filePath(QStringLiteral("carwash_xlsx.so"))
-                   << programs.filePath(QStringLiteral("../lib/carwash/carwash_xlsx.so"));
-        }
-        for (const QString &place : std::as_const(places)) {
-            if (void *module = dlopen(QFile::encodeName(place).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND))
-                return reinterpret_cast<OpenXlsx>(dlsym(module, "carwash_open_xlsx"));
-        }
-        return nullptr;
-    }();
+    static const auto opener = reinterpret_cast<OpenXlsx>(programModuleSymbol(
+        QStringLiteral("carwash_xlsx.so"), "carwash_open_xlsx", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND));
     return opener;
 }
 

@@ -1,24 +1,14 @@
 #include "data/password.h"
 
 #include "data/dberror.h"
-
-#include <sodium.h>
-
-namespace {
-void ensureSodium()
-{
-    static const int rc = sodium_init();
-    if (rc < 0)
-        throw AppError(QStringLiteral("无法初始化加密库"));
-}
-} // namespace
+#include "data/sodiumapi.h"
 
 QString Password::hash(const QString &plain)
 {
-    ensureSodium();
+    const SodiumApi &api = sodium();
     const QByteArray bytes = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()),
+    if (api.pwhashStr(out, bytes.constData(), quint64(bytes.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw AppError(QStringLiteral("内存不足，无法保存密码"));
     return QString::fromLatin1(out);
@@ -30,8 +20,8 @@ bool Password::verify(const QString &stored, const QString &typed)
         return typed.isEmpty();
     if (!stored.startsWith(QLatin1String("$argon2")))
         return false;
-    ensureSodium();
+    const SodiumApi &api = sodium();
     const QByteArray h = stored.toLatin1();
     const QByteArray bytes = typed.toUtf8();
-    return crypto_pwhash_str_verify(h.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+    return api.pwhashStrVerify(h.constData(), bytes.constData(), quint64(bytes.size())) == 0;
 }

@@ -3,13 +3,12 @@
 #include "data/files.h"
 
 #include "data/dberror.h"
+#include "data/sodiumapi.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <sodium.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,20 +20,13 @@ namespace {
 const QString kPrefix = QStringLiteral("sb1:");
 QString g_keyPath;
 
-void ensureSodium()
-{
-    static const int rc = sodium_init();
-    if (rc < 0)
-        throw AppError(QStringLiteral("无法初始化加密库"));
-}
-
 // Wipes the key when it goes out of scope.
 struct Key {
     unsigned char bytes[crypto_secretbox_KEYBYTES];
     Key() = default;
     Key(const Key &) = delete;
     Key &operator=(const Key &) = delete;
-    ~Key() { sodium_memzero(bytes, sizeof bytes); }
+    ~Key() { sodium().memzero(bytes, sizeof bytes); }
 };
 
 bool readKey(const QByteArray &path, Key &key)
@@ -73,7 +65,7 @@ void loadKey(Key &key)
     const int fd = ::mkstemp(tmp.data()); // mode 0600
     if (fd < 0)
         throw AppError(QStringLiteral("无法创建密钥文件：") + path);
-    randombytes_buf(key.bytes, sizeof key.bytes);
+    sodium().randombytesBuf(key.bytes, sizeof key.bytes);
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
         && ::write(fd, key.bytes, sizeof key.bytes) == ssize_t(sizeof key.bytes) && ::fsync(fd) == 0;
     ::close(fd);
@@ -106,16 +98,16 @@ QString Secret::seal(const QString &plain)
 {
     if (plain.isEmpty())
         return QStringLiteral(""); // empty text, never NULL
-    ensureSodium();
+    const SodiumApi &api = sodium();
     Key key;
     loadKey(key);
     QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+    api.randombytesBuf(nonce, crypto_secretbox_NONCEBYTES);
+    api.secretboxEasy(nonce + crypto_secretbox_NONCEBYTES,
         reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()), nonce, key.bytes);
-    sodium_memzero(message.data(), size_t(message.size()));
+    api.memzero(message.data(), size_t(message.size()));
     return kPrefix + QString::fromLatin1(box.toBase64());
 }
 
@@ -129,18 +121,18 @@ std::optional<QString> Secret::open(const QString &stored)
         stored.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return std::nullopt;
-    ensureSodium();
+    const SodiumApi &api = sodium();
     Key key;
     loadKey(key);
     const QByteArray &box = decoded.decoded;
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
     const qsizetype cipherSize = box.size() - qsizetype(crypto_secretbox_NONCEBYTES);
     QByteArray message(cipherSize - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()),
+    if (api.secretboxOpenEasy(reinterpret_cast<unsigned char *>(message.data()),
             nonce + crypto_secretbox_NONCEBYTES, quint64(cipherSize), nonce, key.bytes)
         != 0)
         return std::nullopt;
     QString plain = QString::fromUtf8(message);
-    sodium_memzero(message.data(), size_t(message.size()));
+    api.memzero(message.data(), size_t(message.size()));
     return plain;
 }

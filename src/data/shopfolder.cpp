@@ -62,6 +62,9 @@ QString ShopFolder::remembered()
 
 void ShopFolder::remember(const QString &folder)
 {
+    // Every start remembers its folder: the file is written only when the folder changed.
+    if (QFileInfo(configFolder()).isDir() && remembered() == folder)
+        return;
     // QSettings would make the folder with the umask's mode, and the key's folder must stay private.
     if (!makePrivateFolder(configFolder()))
         return;

@@ -1,24 +1,19 @@
 #include "queries/businessstatsreport.h"
 
+#include "charts/barchart.h"
 #include "data/clock.h"
+#include "data/programmodule.h"
 #include "ui/application.h"
-#include "ui/handler.h"
 #include "ui/maskeddateedit.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
-#include <cmath>
+#include <array>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -61,79 +56,27 @@ const std::array<Series, 4> &seriesList()
     return list;
 }
 
-QChartView *makeChart(QWidget *parent, const Series &s)
+// Null when the module is missing: the report then says so in place of its charts.
+const BarChartApi *barCharts()
 {
-    auto *chart = new QChart();
-    chart->setTitle(s.title);
-    QFont titleFont = parent->font();
-    titleFont.setPixelSize(14);
-    chart->setTitleFont(titleFont);
-    chart->legend()->hide();
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    chart->setBackgroundRoundness(0);
-    auto *series = new QBarSeries(chart);
-    series->setBarWidth(0.8);
-    chart->addSeries(series);
-    // Days are bars at 0, 1, 2 …; the labels name only some days, so they stay readable.
-    auto *x = new QCategoryAxis(chart);
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    x->setGridLineVisible(false);
-    auto *y = new QValueAxis(chart);
-    y->setTickType(QValueAxis::TicksDynamic);
-    y->setTickAnchor(0);
-    y->setLabelFormat(QStringLiteral("%.0f"));
-    QFont axisFont = parent->font();
-    axisFont.setPixelSize(11);
-    axisFont.setBold(false);
-    x->setLabelsFont(axisFont);
-    y->setLabelsFont(axisFont);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
-
-    auto *view = new QChartView(chart, parent);
-    view->setObjectName(QString::fromLatin1(s.chart));
-    view->setAccessibleName(s.title);
-    view->setMinimumHeight(200);
-    return view;
-}
-
-QBarSeries *barsOf(QChartView *view) { return static_cast<QBarSeries *>(view->chart()->series().constFirst()); }
-
-// About five steps of 1, 2 or 5 times a power of ten, from 0 or below it (a day of reversals);
-// never finer than one visit or one yuan.
-void scaleValues(QValueAxis *y, double low, double high)
-{
-    const double span = std::max(high - low, 1.0);
-    double step = std::pow(10.0, std::floor(std::log10(span / 5)));
-    for (const double m : { 1.0, 2.0, 5.0, 10.0 })
-        if (span / (step * m) <= 5) {
-            step *= m;
-            break;
-        }
-    step = std::max(step, 1.0);
-    const double bottom = std::floor(low / step) * step;
-    const double top = std::max(std::ceil(high / step) * step, bottom + step);
-    // Ticks follow each change at once: no step between may leave a small interval on a wide range.
-    y->setTickInterval(std::max(y->max() - y->min(), top - bottom));
-    y->setRange(bottom, top);
-    y->setTickInterval(step);
+    static const BarChartApi *api = [] {
+        const auto entry = reinterpret_cast<BarChartEntry>(
+            programModuleSymbol(QStringLiteral("carwash_charts.so"), "carwash_bar_charts", RTLD_NOW | RTLD_LOCAL));
+        return entry ? entry() : nullptr;
+    }();
+    return api;
 }
 
 // Labels a few days: every day of a short range, some days of a month, the months of a year.
-void labelDays(QCategoryAxis *x, const QList<Reports::DayFigures> &days)
+QList<BarChartDay> labelDays(const QList<Reports::DayFigures> &days)
 {
-    for (const QString &label : x->categoriesLabels())
-        x->remove(label);
+    QList<BarChartDay> labels;
     const int n = int(days.size());
-    x->setStartValue(-0.5);
-    x->setRange(-0.5, std::max(n, 1) - 0.5);
     if (n <= 62) {
         const int step = std::max(1, (n + 9) / 10);
         for (int i = 0; i < n; i += step)
-            x->append(days[i].day.toString(QStringLiteral("MM-dd")), i);
-        return;
+            labels.append({ days[i].day.toString(QStringLiteral("MM-dd")), i });
+        return labels;
     }
     // A year names its months; a longer range every few months, with the year.
     const int months = n / 30 + 1;
@@ -141,8 +84,9 @@ void labelDays(QCategoryAxis *x, const QList<Reports::DayFigures> &days)
     for (int i = 0; i < n; ++i) {
         const QDate d = days[i].day;
         if ((i == 0 || d.day() == 1) && (d.year() * 12 + d.month() - 1) % every == 0)
-            x->append(d.toString(every == 1 ? QStringLiteral("M月") : QStringLiteral("yyyy-MM")), i);
+            labels.append({ d.toString(every == 1 ? QStringLiteral("M月") : QStringLiteral("yyyy-MM")), i });
     }
+    return labels;
 }
 
 } // namespace
@@ -164,18 +108,27 @@ BusinessStatsReport::BusinessStatsReport(QWidget *parent)
     charts->setSpacing(4);
     auto *totals = new QHBoxLayout();
     totals->setContentsMargins(8, 6, 8, 2);
-    QChartView **views[] = { &visitsChart, &rechargedChart, &chargedChart, &newCardsChart };
+    QWidget **views[] = { &visitsChart, &rechargedChart, &chargedChart, &newCardsChart };
     QLabel **labels[] = { &visitsLabel, &rechargedLabel, &chargedLabel, &newCardsLabel };
+    const BarChartApi *api = barCharts();
+    if (!api) {
+        auto *missing = new QLabel(QStringLiteral("无法显示图表：缺少程序模块 carwash_charts.so"), page);
+        missing->setObjectName(QStringLiteral("lab_nochart"));
+        missing->setAlignment(Qt::AlignCenter);
+        charts->addWidget(missing, 0, 0);
+    }
+    QFont titleFont = page->font();
+    titleFont.setPixelSize(14);
+    QFont axisFont = page->font();
+    axisFont.setPixelSize(11);
+    axisFont.setBold(false);
     for (int i = 0; i < 4; ++i) {
         const Series &s = seriesList()[i];
-        QChartView *view = *views[i] = makeChart(page, s);
-        charts->addWidget(view, i / 2, i % 2);
-        connectHandler(barsOf(view), &QBarSeries::hovered, this, [this, i](bool on, int index, QBarSet *) {
-            if (on && index >= 0 && index < tips_[i].size())
-                QToolTip::showText(QCursor::pos(), tips_[i][index]);
-            else
-                QToolTip::hideText();
-        });
+        if (api) {
+            QWidget *view = *views[i] = api->make(
+                { QString::fromLatin1(s.chart), s.title, s.color, titleFont, axisFont }, page);
+            charts->addWidget(view, i / 2, i % 2);
+        }
         QLabel *label = *labels[i] = new QLabel(page);
         label->setObjectName(QString::fromLatin1(s.label));
         label->setStyleSheet(QStringLiteral("color:%1;").arg(s.color.name()));
@@ -213,37 +166,20 @@ void BusinessStatsReport::runQuery()
 
 void BusinessStatsReport::showFigures()
 {
-    QChartView *views[] = { visitsChart, rechargedChart, chargedChart, newCardsChart };
+    QWidget *views[] = { visitsChart, rechargedChart, chargedChart, newCardsChart };
     QLabel *labels[] = { visitsLabel, rechargedLabel, chargedLabel, newCardsLabel };
-    const qsizetype n = figures_.days.size();
+    const QList<BarChartDay> days = labelDays(figures_.days);
     for (int i = 0; i < 4; ++i) {
         const Series &s = seriesList()[i];
-        QList<qreal> heights;
-        heights.reserve(n);
-        tips_[i].clear();
-        double low = 0;
-        double high = 0;
-        for (const Reports::DayFigures &d : std::as_const(figures_.days)) {
-            const Figure f = s.ofDay(d);
-            heights.append(f.height);
-            tips_[i].append(d.day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("：") + f.text);
-            low = std::min(low, f.height);
-            high = std::max(high, f.height);
-        }
-        QChart *chart = views[i]->chart();
-        QBarSeries *series = barsOf(views[i]);
-        auto *set = new QBarSet(s.title);
-        set->setColor(s.color);
-        set->setBorderColor(s.color);
-        set->append(heights);
-        series->clear();
-        series->append(set);
-        const auto axes = chart->axes();
-        for (QAbstractAxis *axis : axes) {
-            if (auto *x = qobject_cast<QCategoryAxis *>(axis))
-                labelDays(x, figures_.days);
-            else if (auto *y = qobject_cast<QValueAxis *>(axis))
-                scaleValues(y, low, high);
+        if (const BarChartApi *api = barCharts(); api && views[i]) {
+            BarChartFigures bars { {}, {}, days };
+            bars.heights.reserve(figures_.days.size());
+            for (const Reports::DayFigures &d : std::as_const(figures_.days)) {
+                const Figure f = s.ofDay(d);
+                bars.heights.append(f.height);
+                bars.tips.append(d.day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("：") + f.text);
+            }
+            api->show(views[i], bars);
         }
         labels[i]->setText(s.total + s.ofRange(figures_).text);
     }

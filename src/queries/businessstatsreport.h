@@ -3,10 +3,7 @@
 #include "core/reports.h"
 #include "queries/queryscreen.h"
 
-#include <array>
-
 class MaskedDateEdit;
-class QChartView;
 class QLabel;
 
 // The takings day by day over a date range, as four bar charts (visits, money recharged, money
@@ -18,10 +15,11 @@ public:
 
     MaskedDateEdit *fromDateEdit = nullptr;
     MaskedDateEdit *toDateEdit = nullptr;
-    QChartView *visitsChart = nullptr; // visits
-    QChartView *rechargedChart = nullptr; // recharged
-    QChartView *chargedChart = nullptr; // charged at checkout
-    QChartView *newCardsChart = nullptr; // new cards
+    // Drawn by the charts' module; null when it is missing.
+    QWidget *visitsChart = nullptr; // visits
+    QWidget *rechargedChart = nullptr; // recharged
+    QWidget *chargedChart = nullptr; // charged at checkout
+    QWidget *newCardsChart = nullptr; // new cards
     QLabel *visitsLabel = nullptr;
     QLabel *rechargedLabel = nullptr;
     QLabel *chargedLabel = nullptr;
@@ -37,5 +35,4 @@ private:
     void showFigures();
 
     Reports::BusinessFigures figures_;
-    std::array<QStringList, 4> tips_; // per chart, per day: what hovering a bar says
 };

@@ -1,5 +1,6 @@
 #include "ui/banner.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -20,7 +21,7 @@ protected:
         // No finer than the label shows it, so the first paint renders no more than it needs.
         const QSize wanted = renderSize_.boundedTo(size() * devicePixelRatio());
         if (pixmap_.isNull() || renderedFor_ != wanted) {
-            pixmap_ = QIcon(resource_).pixmap(wanted);
+            pixmap_ = pictureIcon(resource_).pixmap(wanted);
             renderedFor_ = wanted;
         }
         QPainter(this).drawPixmap(rect(), pixmap_);
@@ -33,6 +34,17 @@ private:
     QSize renderedFor_;
 };
 } // namespace
+
+QIcon pictureIcon(const QString &resource)
+{
+    QIcon icon(resource);
+    if (resource.endsWith(QLatin1String(".png"))) {
+        const QString twice = resource.chopped(4) + QStringLiteral("@2x.png");
+        if (QFile::exists(twice))
+            icon.addFile(twice);
+    }
+    return icon;
+}
 
 QLabel *makePicture(const QString &resource, QSize renderSize, QWidget *parent)
 {

@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <functional>
 
-class QPrinter;
-
 // A receipt on paper: a title over its lines.
 struct Receipt {
     QString title;
@@ -25,6 +23,9 @@ void printAfterSale(const Receipt &receipt, const QString &done);
 // The same with the settings already read: the desk reads them with its own at the swipe's start.
 void printAfterSale(const Receipt &receipt, const QString &done, const ReceiptSettings &settings);
 
-// Tests point the printer elsewhere (a PDF file, a place it fails) in place of the chosen one;
-// an empty hook restores the real printers.
-void setReceiptPrinterHook(std::function<void(QPrinter &)> hook);
+// The printers the system offers, for choosing one; none when printing is not installed.
+QStringList receiptPrinterNames();
+
+// Tests print each receipt to the PDF file the hook names (in a folder that is not there: a
+// printer that fails) in place of the chosen printer; an empty hook restores the real printers.
+void setReceiptPdfHook(std::function<QString()> hook);

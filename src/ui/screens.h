@@ -50,8 +50,8 @@ private:
 };
 
 // The screens of the program, each created once and living until the end of the run; screens
-// reach each other through here. The main window, the login dialogs, the about box and the
-// desk's password prompt are made at start-up, every other screen at its first use.
+// reach each other through here. The main window, the sign-in dialog and the desk's password
+// prompt are made at start-up, every other screen at its first use.
 class MainWindow;
 class LoginDialog;
 class AboutDialog;
@@ -82,8 +82,8 @@ class CardPasswordDialog;
 
 struct Screens {
     MainWindow *mainWindow = nullptr;
-    LoginDialog *loginDialog = nullptr;
-    AboutDialog *aboutDialog = nullptr;
+    Lazy<LoginDialog> loginDialog;
+    Lazy<AboutDialog> aboutDialog;
     Lazy<ClearDataDialog> clearDataDialog;
     Lazy<CardTypesDialog> cardTypesDialog;
     Lazy<CarModelsDialog> carModelsDialog;

@@ -319,7 +319,7 @@ private slots:
 
     void aboutBox()
     {
-        QDialog *about = main()->findChild<QDialog *>(QStringLiteral("aboutFrm"));
+        auto *about = qobject_cast<QDialog *>(makeScreenNamed(QStringLiteral("aboutFrm")));
         QVERIFY(about);
         QCOMPARE(about->windowTitle(), QStringLiteral("关于"));
         QCOMPARE(about->size(), QSize(388, 227));
@@ -349,7 +349,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString old = QDir::currentPath();
         QDir::setCurrent(folder);
-        auto *about = main()->findChild<AboutDialog *>(QStringLiteral("aboutFrm"));
+        auto *about = qobject_cast<AboutDialog *>(makeScreenNamed(QStringLiteral("aboutFrm")));
         QVERIFY(about);
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));

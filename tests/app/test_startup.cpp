@@ -213,7 +213,7 @@ private slots:
         QDir::setCurrent(empty.path());
         ScriptedPrompt prompt;
         createScreens();
-        auto *d = screens().mainWindow->findChild<QDialog *>(dialog);
+        auto *d = qobject_cast<QDialog *>(makeScreenNamed(dialog));
         QVERIFY(d);
         QWidget *w = d->findChild<QWidget *>(control);
         QVERIFY2(w, qPrintable(control + " is missing"));
@@ -242,7 +242,8 @@ private slots:
         setQuitHook([&](int) { ++quits; });
         createScreens();
         ScriptedPrompt prompt;
-        auto *d = screens().mainWindow->findChild<QDialog *>("login_frm");
+        auto *d = qobject_cast<QDialog *>(makeScreenNamed("login_frm"));
+        QVERIFY(d);
         d->show();
         auto *names = d->findChild<QComboBox *>("cob_yhm");
         names->addItem("管理员");

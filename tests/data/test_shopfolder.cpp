@@ -18,6 +18,12 @@ int mode(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
+ino_t inode(const QString &path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 // The operators a database file holds: its starting rows when it was made as carwash-initdb does.
 QStringList operatorsIn(const QString &file)
 {
@@ -170,6 +176,20 @@ private slots:
         ShopFolder::remember(home.path(QStringLiteral("shopA")));
         QCOMPARE(mode(home.config() + QStringLiteral("/carwash")), 0700);
         QCOMPARE(ShopFolder::remembered(), home.path(QStringLiteral("shopA")));
+    }
+
+    // A start in the folder already remembered leaves the file as it is; another folder replaces it.
+    void rememberingWritesOnlyAChange()
+    {
+        FreshHome home;
+        const QString file = home.config() + QStringLiteral("/carwash/carwash.conf");
+        ShopFolder::remember(home.path(QStringLiteral("shopA")));
+        const ino_t first = inode(file);
+        QVERIFY(first != 0);
+        ShopFolder::remember(home.path(QStringLiteral("shopA")));
+        QCOMPARE(inode(file), first);
+        ShopFolder::remember(home.path(QStringLiteral("shopB")));
+        QCOMPARE(ShopFolder::remembered(), home.path(QStringLiteral("shopB")));
     }
 
     // The unit's instance is the folder as systemd-escape --path writes it.

@@ -29,7 +29,7 @@ field() { sed -n "s/^ $1: //p" "$work/info"; }
 names() { field "$1" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$' || true; }
 names Depends >"$work/depends"
 for need in libc6 libqt6core6 libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libpq5 libxlsxwriter4 \
-  libsodium23 libsqlite3-0 fonts-noto-cjk; do
+  libsodium23 libfreexl1 libqt6charts6 libqt6printsupport6 libsqlite3-0 fonts-noto-cjk; do
   grep -qx -- "$need" "$work/depends" || fail "Depends lacks $need: $(field Depends)"
 done
 # What a desk must never get: build tools, headers, the database server, ImageMagick.
@@ -44,7 +44,7 @@ expected=(/usr/bin/carwash /usr/bin/carwash-initdb /usr/bin/SendMSG
   /usr/share/icons/hicolor/scalable/apps/carwash.svg
   /usr/share/man/man1/carwash-initdb.1.gz
   /usr/lib/systemd/user/carwash-sendmsg@.service
-  /usr/lib/carwash/carwash_xlsx.so
+  /usr/lib/carwash/carwash_xlsx.so /usr/lib/carwash/carwash_charts.so /usr/lib/carwash/carwash_print.so
   /usr/share/doc/carwash/copyright /usr/share/doc/carwash/changelog.gz)
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/carwash.png")
@@ -67,15 +67,21 @@ grep -q '^Inst carwash ' "$work/apt.log" || fail "apt-get would not install carw
 # ---- unpacked, it runs from there
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for program in bin/carwash bin/carwash-initdb bin/SendMSG lib/carwash/carwash_xlsx.so; do
+for program in bin/carwash bin/carwash-initdb bin/SendMSG lib/carwash/carwash_xlsx.so lib/carwash/carwash_charts.so \
+  lib/carwash/carwash_print.so; do
   if ldd "$root/usr/$program" | grep -q 'not found'; then
     fail "$program misses libraries: $(ldd "$root/usr/$program" | grep 'not found')"
   fi
 done
-# The login does not wait for libpq or libxlsxwriter and what they bring: opened at their first use.
-if readelf -d "$root/usr/bin/carwash" | grep -qE 'NEEDED.*(libpq|libxlsxwriter)'; then
-  fail "carwash loads libpq or libxlsxwriter at start"
-fi
+# The login does not wait for the libraries it does not use and what they bring: opened at their
+# first use, Qt Charts and Qt Print Support with the program's own modules.
+loaded="$(readelf -d "$root/usr/bin/carwash" | grep -oE 'NEEDED.*\[(libpq|libxlsxwriter|libQt6Charts|libQt6PrintSupport|libQt6OpenGL|libsodium|libfreexl)[^]]*' || true)"
+[ -z "$loaded" ] || fail "carwash loads at start: $loaded"
+# Each module exports its entry point alone.
+for module in xlsx:carwash_open_xlsx charts:carwash_bar_charts print:carwash_receipt_print; do
+  exported="$(nm -D --defined-only "$root/usr/lib/carwash/carwash_${module%%:*}.so" | awk '$2 == "T" { print $3 }')"
+  [ "$exported" = "${module#*:}" ] || fail "carwash_${module%%:*}.so exports: $exported"
+done
 desktop="$root/usr/share/applications/carwash.desktop"
 grep -qx 'Name=洗车会员计次系统' "$desktop" || fail "the menu entry's name"
 grep -qx 'Categories=Office;' "$desktop" || fail "the menu entry's category"

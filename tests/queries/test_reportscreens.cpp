@@ -35,8 +35,11 @@ QToolButton *entry(const char *name)
 }
 
 // The bars of a chart as the numbers they stand for.
-QStringList bars(QChartView *view)
+QStringList bars(QWidget *chart)
 {
+    auto *view = qobject_cast<QChartView *>(chart);
+    if (!view)
+        return { QStringLiteral("no chart") };
     const auto *series = static_cast<QBarSeries *>(view->chart()->series().constFirst());
     QStringList out;
     if (series->barSets().isEmpty())
@@ -48,8 +51,11 @@ QStringList bars(QChartView *view)
 }
 
 // The value axis: "low..high by step".
-QString scale(QChartView *view)
+QString scale(QWidget *chart)
 {
+    auto *view = qobject_cast<QChartView *>(chart);
+    if (!view)
+        return QStringLiteral("no chart");
     const auto *y = qobject_cast<QValueAxis *>(view->chart()->axes(Qt::Vertical).constFirst());
     return QStringLiteral("%1..%2 by %3").arg(y->min()).arg(y->max()).arg(y->tickInterval());
 }
@@ -169,7 +175,7 @@ private slots:
             s.fromDateEdit->setText(from);
             s.toDateEdit->setText(to);
             QTest::mouseClick(s.queryButton, Qt::LeftButton);
-            for (QChartView *chart : { s.visitsChart, s.rechargedChart, s.chargedChart, s.newCardsChart })
+            for (QWidget *chart : { s.visitsChart, s.rechargedChart, s.chargedChart, s.newCardsChart })
                 QCOMPARE(bars(chart).size(), days);
             QCOMPARE(::totals(s), totals);
         });

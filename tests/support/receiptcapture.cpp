@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QHash>
-#include <QPrinter>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -55,18 +54,17 @@ QString ideographs(QString text)
 
 ReceiptCapture::ReceiptCapture()
 {
-    setReceiptPrinterHook([this](QPrinter &printer) {
+    setReceiptPdfHook([this] {
         const QString file = dir_.filePath(QStringLiteral("%1receipt-%2.pdf")
                                                .arg(broken_ ? QStringLiteral("missing/") : QString())
                                                .arg(files_.size() + 1));
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
         if (!broken_)
             files_ << file;
+        return file;
     });
 }
 
-ReceiptCapture::~ReceiptCapture() { setReceiptPrinterHook({}); }
+ReceiptCapture::~ReceiptCapture() { setReceiptPdfHook({}); }
 
 QStringList ReceiptCapture::linesOf(const QString &pdf)
 {
