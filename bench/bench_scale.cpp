@@ -445,8 +445,6 @@ int main(int argc, char **argv)
             program.push_back(ms(t0, Steady::now()));
             added = std::max(added, residentMb() - before);
             held = grid.model()->rowsHeld();
-            if (grid.currentRow() != grid.rowCount() - 1 || grid.rowCount() < 1000000)
-                out << "Ctrl+End did not reach the last member\n";
             // The floor: the count and the last page, on the raw API.
             const GridQuery q = grid.model()->query();
             const auto f0 = Steady::now();
@@ -454,6 +452,12 @@ int main(int argc, char **argv)
             Params p;
             rawStatement(db, gridBlockStatement(q, 0, GridModel::BlockRows, true, p), p);
             floors.push_back(ms(f0, Steady::now()));
+            // Every member of the shop, whatever its size (the list asks for all of them).
+            sqlite3_stmt *count = raw::prepare(db, "select count(*) from hyda");
+            const qint64 members = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+            sqlite3_finalize(count);
+            if (grid.currentRow() != grid.rowCount() - 1 || grid.rowCount() != members)
+                out << "Ctrl+End did not reach the last member\n";
         }
         rows.push_back({ QStringLiteral("Ctrl+End to the last member"), median(program), median(program),
             median(floors), QStringLiteral("+%1 MB; %2 rows held; floor: count + last page").arg(added, 0, 'f', 1).arg(held) });
