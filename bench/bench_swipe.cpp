@@ -116,12 +116,12 @@ void buildFixture(const QByteArray &path)
 
 struct Floor {
     sqlite3 *db;
-    sqlite3_stmt *find, *begin, *seen, *dec, *rule, *ins, *trail, *op, *commit;
+    sqlite3_stmt *find, *begin, *seen, *dec, *ins, *trail, *op, *commit;
     quint64 ops = 0;
 
     // The program's statements on a file, word for word: the lookup joined with the desk's
-    // settings, the guarded update that knows time cards, the card type's rule, the record copied
-    // from the card.
+    // settings, the guarded update that knows time cards and hands back the type's rule, the
+    // record copied from the card.
     explicit Floor(const QByteArray &path)
         : db(openRaw(path))
     {
@@ -137,8 +137,9 @@ struct Floor {
             "update hyda set sycs=sycs-(case when coalesce((select lb from hyklx where hyklx=hyda.klx order by id "
             "limit 1),'')=?1 then 0 else 1 end) where id=(select id from hyda where hykh=?2 order by id "
             "limit 1) and zt='正常' and (sycs>0 or coalesce((select lb from hyklx where hyklx=hyda.klx order by "
-            "id limit 1),'')=?1) returning id, sycs, xm, ye, jf, zt, klx, yxq");
-        rule = prepare(db, "select lb,yxys,mrxc from hyklx where hyklx=? order by id limit 1");
+            "id limit 1),'')=?1) returning id, sycs, xm, ye, jf, zt, yxq, coalesce((select lb from hyklx "
+            "where hyklx=hyda.klx order by id limit 1),''), coalesce((select mrxc from hyklx where hyklx=hyda.klx "
+            "order by id limit 1),0)");
         ins = prepare(db, "insert into hyxfjl(rq, hykh, xm, sj, kycs, qx) select ?, ?, xm, sj, sycs, null from hyda where id=?");
         trail = prepare(db, "insert into czrz(rq, czy, dz, hykh, xgq, xgh) values(?, ?, ?, ?, ?, ?)");
         op = prepare(db, "insert into czbs(bs, rq, dz, hykh, jg) values(?, ?, ?, ?, ?)");
@@ -146,7 +147,7 @@ struct Floor {
     }
     ~Floor()
     {
-        for (sqlite3_stmt *st : { find, begin, seen, dec, rule, ins, trail, op, commit })
+        for (sqlite3_stmt *st : { find, begin, seen, dec, ins, trail, op, commit })
             sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -181,12 +182,8 @@ struct Floor {
         const sqlite3_int64 ye = sqlite3_column_int64(dec, 3);
         const sqlite3_int64 jf = sqlite3_column_int64(dec, 4);
         const QByteArray zt(reinterpret_cast<const char *>(sqlite3_column_text(dec, 5)));
-        const QByteArray klx(reinterpret_cast<const char *>(sqlite3_column_text(dec, 6)));
         check(sqlite3_step(dec), db, "update");
         sqlite3_reset(dec);
-        bindText(rule, 1, klx);
-        check(sqlite3_step(rule), db, "rule");
-        sqlite3_reset(rule);
         // The trail row: the card's values before and after, as text.
         const auto state = [&](int visits) {
             char buf[256];

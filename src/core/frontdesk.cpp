@@ -104,7 +104,7 @@ Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateT
     // and write; it also holds the card's lock for the checks below.
     bool taken = false;
     qint64 id = 0;
-    QString cardType;
+    CardRules::TypeRule rule;
     QString expiry;
     Audit::CardState after;
     Sql::run(db,
@@ -112,7 +112,9 @@ Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateT
             "update hyda set sycs=sycs-(case when coalesce((select lb from hyklx where hyklx=hyda.klx order by id "
             "limit 1),'')=:timecard then 0 else 1 end) where id=(select id from hyda where hykh=:hykh order by id "
             "limit 1) and zt=:normal and (sycs>0 or coalesce((select lb from hyklx where hyklx=hyda.klx order by "
-            "id limit 1),'')=:timecard2) returning id, sycs, xm, ye, jf, zt, klx, yxq"),
+            "id limit 1),'')=:timecard2) returning id, sycs, xm, ye, jf, zt, yxq, coalesce((select lb from hyklx "
+            "where hyklx=hyda.klx order by id limit 1),''), coalesce((select mrxc from hyklx where hyklx=hyda.klx "
+            "order by id limit 1),0)"),
         { { QStringLiteral("hykh"), cardNo }, { QStringLiteral("normal"), QStringLiteral("正常") },
             { QStringLiteral("timecard"), CardRules::timeCard() },
             { QStringLiteral("timecard2"), CardRules::timeCard() } },
@@ -125,8 +127,11 @@ Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateT
             result.xm = q.value(2).toString();
             after = { q.value(1).toLongLong(), Money::fromDbOrZero(q.value(3)), Money::fromDbOrZero(q.value(4)),
                 q.value(5).toString() };
-            cardType = q.value(6).toString();
-            expiry = q.value(7).toString();
+            expiry = q.value(6).toString();
+            // The type as the update saw it: read again, another desk's change of it could fall between.
+            if (q.value(7).toString() == CardRules::timeCard())
+                rule.kind = CardRules::timeCard();
+            rule.dailyLimit = qMax(0, q.value(8).toInt());
         });
     const QDate today = visitTime.date();
     if (!taken) {
@@ -144,7 +149,6 @@ Deduction deductOnce(const QSqlDatabase &db, const QString &cardNo, const QDateT
     // refusal leaves the transaction uncommitted, and nothing is written.
     if (const QString refused = CardRules::expiredRefusal(expiry, today); !refused.isEmpty())
         throw AppError(refused);
-    const CardRules::TypeRule rule = CardRules::ruleOf(db, cardType);
     if (rule.dailyLimit > 0) {
         int used = 0;
         Sql::run(db,

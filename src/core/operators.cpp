@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/limits.h"
+#include "data/dberror.h"
 #include "data/dmcode.h"
 #include "data/locks.h"
 #include "data/password.h"
@@ -62,6 +63,9 @@ QVariant add(const QString &name, const QString &password, const QString &note)
     }
     Transaction tx(dm().db());
     Lock::named(dm().db(), QStringLiteral("userk"));
+    // Checked by the screen before, and again here: another desk may have added the name meanwhile.
+    if (nameTaken(name))
+        throw AppError(QStringLiteral("对不起该用户已经存在！"));
     const QVariant id = Sql::insert(dm().db(), QStringLiteral("insert into userk(username,pwd,bz) values(:username,:pwd,:bz)"),
         { { "username", name }, { "pwd", stored }, { "bz", note } });
     dm().exec(QStringLiteral("delete from rootk where username=:username"), { { "username", name } });

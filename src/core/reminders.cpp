@@ -36,6 +36,15 @@ bool queueOnce(const QSqlDatabase &db, const Due &due, const QString &event, con
 {
     const QString now = DbTime::format(Clock::now());
     Transaction tx(db);
+    // The card first, then txjl: the tables in the order clearing the members' data drops them,
+    // so the two never wait for each other.
+    Audit::CardState state;
+    Sql::run(db, QStringLiteral("select sycs,ye,jf,zt from hyda where hykh=:hykh order by id limit 1"),
+        { { QStringLiteral("hykh"), due.cardNo } }, [&](Rows &q) {
+            if (q.next())
+                state = { q.value(0).toLongLong(), Money::fromDbOrZero(q.value(1)), Money::fromDbOrZero(q.value(2)),
+                    q.value(3).toString() };
+        });
     bool first = false;
     Sql::run(db,
         QStringLiteral("insert into txjl(rq,bs,hykh,lb,sjrq) values(:rq,:bs,:hykh,:lb,:sjrq) on conflict(bs) do "
@@ -47,13 +56,6 @@ bool queueOnce(const QSqlDatabase &db, const Due &due, const QString &event, con
     if (!first)
         return false;
     Sms::queueSms(db, smsKind(), message, due.mobile, 1, 1, 1);
-    Audit::CardState state;
-    Sql::run(db, QStringLiteral("select sycs,ye,jf,zt from hyda where hykh=:hykh order by id limit 1"),
-        { { QStringLiteral("hykh"), due.cardNo } }, [&](Rows &q) {
-            if (q.next())
-                state = { q.value(0).toLongLong(), Money::fromDbOrZero(q.value(1)), Money::fromDbOrZero(q.value(2)),
-                    q.value(3).toString() };
-        });
     Audit::recordAt(db, now, QStringLiteral("短信提醒"), due.cardNo, Audit::describe(state),
         Audit::join({ Audit::describe(state), event + QStringLiteral("提醒:") + due.date }));
     tx.commit();

@@ -34,12 +34,22 @@ QString reverseOnce(const QVariant &recordId, const QString &reason, const QStri
     Transaction tx(dm().db());
     if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
         return recordedReversal(*stored);
+    // The card the record is on, locked before anything is decided: a second desk reversing the
+    // same record then waits, and finds it reversed. Its number is read again once locked, since a
+    // reissue may have moved the card on meanwhile.
+    const QString recordCard
+        = dm().scalar(QStringLiteral("select hykh from hyxfjl where id=:id"), { { "id", recordId } }).toString();
+    QString cardNo = Members::currentCardNo(recordCard);
+    for (QString locked; locked != cardNo;) {
+        Lock::card(dm().db(), cardNo);
+        locked = cardNo;
+        cardNo = Members::currentCardNo(recordCard);
+    }
     if (const QString refused = refusal(recordId); !refused.isEmpty())
         throw AppError(refused);
     QSqlQuery q = dm().exec(
         QStringLiteral("select hykh,klx,cx,yybh,xfje,jf,kycs,qx from hyxfjl where id=:id"), { { "id", recordId } });
     q.next();
-    const QString recordCard = q.value(0).toString();
     const QString cardType = q.value(1).toString();
     const QString carModel = q.value(2).toString();
     const QString orderNo = q.value(3).toString();
@@ -54,14 +64,7 @@ QString reverseOnce(const QVariant &recordId, const QString &reason, const QStri
     if (!checkout && !swipe)
         throw AppError(QStringLiteral("该记录既不是刷卡消费也不是结帐，不能冲销！"));
 
-    // What the card carries now: a reissued card's values live under its new number, read again
-    // once that number is locked, since a reissue may have moved it on meanwhile.
-    QString cardNo = Members::currentCardNo(recordCard);
-    for (QString locked; locked != cardNo;) {
-        Lock::card(dm().db(), cardNo);
-        locked = cardNo;
-        cardNo = Members::currentCardNo(recordCard);
-    }
+    // What the card carries now: a reissued card's values live under its new number.
     const QVariant cardId = dm().scalar(
         QStringLiteral("select id from hyda where hykh=:hykh order by id limit 1"), { { "hykh", cardNo } });
     const std::optional<Audit::CardState> before = cardId.isValid() ? Audit::cardState(cardId) : std::nullopt;

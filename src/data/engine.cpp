@@ -140,11 +140,16 @@ void Engines::reopen(QSqlDatabase db)
             throw ConnectionError(serverName(db), QString());
         // The server may not have noticed yet that the old session's client is gone: it is ended
         // here and waited for, so whatever it was writing has committed or never will.
-        if (old != 0)
-            Sql::exec(db,
+        // Still there after the wait, its write may yet commit: the desk hears that the database is
+        // busy, not that nothing was recorded.
+        if (old != 0) {
+            const QVariant ended = Sql::scalar(db,
                 QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity "
                                "where pid=:pid and usename=current_user and pid<>pg_backend_pid()"),
                 { { QStringLiteral("pid"), old } });
+            if (ended.isValid() && !ended.toBool())
+                throw BusyError(QStringLiteral("pg_terminate_backend"));
+        }
         return;
     }
     if (!Tdm::openConnection(db, db.databaseName()))
