@@ -135,11 +135,14 @@ QList<Taking> takingsByMethod(const QString &from, const QString &to)
         { { "rq1", from }, { "rq2", to } });
     while (q.next())
         out.push_back({ q.value(0).toString(), Money::fromDbOrZero(q.value(1)) });
-    // A recharge record is paid by the payment row written with it; one without was made before.
+    // A recharge record is paid by the payment row written with it; one without was made before. A card
+    // brought in from another system opens with a record marked 导入: money taken before this program.
     const QVariant unrecorded = dm().scalar(
-        QStringLiteral("select sum(czje) from hyczjl r where r.rq>=:rq1 and r.rq<=:rq2 and not exists("
+        QStringLiteral("select sum(czje) from hyczjl r where r.rq>=:rq1 and r.rq<=:rq2 and "
+                       "coalesce(r.klx,'')<>:imported and not exists("
                        "select 1 from skjl p where p.glid=r.id and p.lb in (:issue,:recharge))"),
-        { { "rq1", from }, { "rq2", to }, { "issue", issueKind() }, { "recharge", rechargeKind() } });
+        { { "rq1", from }, { "rq2", to }, { "imported", QStringLiteral("导入") }, { "issue", issueKind() },
+            { "recharge", rechargeKind() } });
     if (!unrecorded.isNull())
         out.push_back({ unrecordedName(), Money::fromDbOrZero(unrecorded) });
     return out;
