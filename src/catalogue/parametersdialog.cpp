@@ -157,12 +157,12 @@ ParametersDialog::ParametersDialog(QWidget *parent)
     redeemTemplateEdit->setObjectName(QStringLiteral("memo_dhjfmsg"));
     int top = 0;
     for (QWidget *w : std::initializer_list<QWidget *> { rechargeSmsCheck, consumeSmsCheck, redeemSmsCheck }) {
-        w->setGeometry(600, top, 200, 24);
+        w->setGeometry(1000, top, 200, 24);
         top += 30;
         w->hide();
     }
     for (QGroupBox *g : { rechargeTemplateGroup, consumeTemplateGroup, redeemTemplateGroup }) {
-        g->setGeometry(600, top, 520, 170);
+        g->setGeometry(1000, top, 520, 170);
         top += 180;
         g->hide();
     }
