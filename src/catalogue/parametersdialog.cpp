@@ -425,7 +425,7 @@ void ParametersDialog::load()
     expiryTemplateEdit->setPlainText(s.expiryTemplate);
     birthdaySmsCheck->setChecked(s.birthdaySms);
     birthdayTemplateEdit->setPlainText(s.birthdayTemplate);
-    roundingCombo->setCurrentIndex(roundingCombo->findData(int(Checkout::rounding())));
+    roundingCombo->setCurrentIndex(roundingCombo->findData(int(s.rounding)));
     loadMethods(QVariant());
     methodNameEdit->clear();
     smsAccountEdit->setText(s.smsAccount);
@@ -479,8 +479,8 @@ void ParametersDialog::save()
     s.birthdayTemplate = birthdayTemplateEdit->toPlainText();
     s.smsAccount = smsAccountEdit->text();
     s.smsPassword = password;
+    s.rounding = Checkout::Rounding(roundingCombo->currentData().toInt());
     Settings::write(s);
-    Checkout::SetRounding(Checkout::Rounding(roundingCombo->currentData().toInt()));
     saved_ = true;
     Prompt::warn(QStringLiteral("系统参数已经被保存了！"));
     load(); // editing goes on with the row as stored

@@ -19,6 +19,7 @@ QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral(""
 namespace Checkout {
 
 namespace {
+// Kept in xtsz by name, as the settings write it.
 const QString kRoundingSetting = QStringLiteral("jeqz");
 }
 
@@ -41,28 +42,25 @@ const QList<Rounding> &roundings()
     return all;
 }
 
-Rounding rounding()
+Rounding roundingNamed(const QString &name)
 {
-    const QString stored
-        = dm().scalar(QStringLiteral("select csz from xtsz where csm=:csm"), { { "csm", kRoundingSetting } }).toString();
     for (Rounding r : roundings())
-        if (roundingName(r) == stored)
+        if (roundingName(r) == name)
             return r;
     return Rounding::ToYuan;
 }
 
+Rounding rounding()
+{
+    return roundingNamed(
+        dm().scalar(QStringLiteral("select csz from xtsz where csm=:csm"), { { "csm", kRoundingSetting } }).toString());
+}
+
 void SetRounding(Rounding r)
 {
-    Transaction tx(dm().db());
-    Lock::named(dm().db(), QStringLiteral("xtcs"));
-    const Rounding was = rounding();
-    if (was == r)
-        return;
-    dm().exec(QStringLiteral("insert into xtsz(csm,csz) values(:csm,:csz) on conflict(csm) do update set csz=:same"),
-        { { "csm", kRoundingSetting }, { "csz", roundingName(r) }, { "same", roundingName(r) } });
-    Audit::record(QStringLiteral("系统参数设置"), QString(), QStringLiteral("金额取整:") + roundingName(was),
-        QStringLiteral("金额取整:") + roundingName(r));
-    tx.commit();
+    SystemSettings s = Settings::read();
+    s.rounding = r;
+    Settings::write(s);
 }
 
 std::optional<Money> rounded(Money amount, Rounding r)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/rounding.h"
 #include "data/money.h"
 
 #include <QDateTime>
@@ -11,17 +12,9 @@
 // Settling a service order against a member card, or paid without one.
 namespace Checkout {
 
-// How the amount due is rounded, a setting of the shop's (金额取整).
-enum class Rounding {
-    ToYuan, // 四舍五入到元: halves up, as shipped
-    None, // 不取整: to the fen, halves up
-    DownToYuan, // 抹零: the fen dropped
-};
-// The setting's words, in the order the parameters screen lists them, and back.
-QString roundingName(Rounding rounding);
-const QList<Rounding> &roundings();
 // The stored setting; 四舍五入到元 when none is stored or the stored text is not one of the three.
 Rounding rounding();
+// The setting changed alone, as the parameters screen saves it with the rest (Settings::write).
 void SetRounding(Rounding rounding);
 
 // An amount due, rounded; AppError for a negative amount, nothing when it would not fit.

@@ -7,6 +7,7 @@
 #include "data/dmcode.h"
 #include "data/money.h"
 #include "data/schema.h"
+#include "support/deskprocess.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
@@ -190,6 +191,16 @@ private slots:
         const auto r = Checkout::Rounding(rounding);
         Checkout::SetRounding(r);
         QCOMPARE(Checkout::rounding(), r);
+        // A change of the setting is on the trail; keeping it is not.
+        const QList<QVariantMap> changes
+            = rowsOf(QStringLiteral("select xgq,xgh from czrz where dz='系统参数设置' order by id"));
+        if (r == Checkout::Rounding::ToYuan) {
+            QCOMPARE(changes.size(), 0);
+        } else {
+            QCOMPARE(changes.size(), 1);
+            QCOMPARE(changes[0]["xgq"].toString() + u'|' + changes[0]["xgh"].toString(),
+                QStringLiteral("金额取整:四舍五入到元|金额取整:") + QString::fromUtf8(QTest::currentDataTag()));
+        }
         const Money total = money("120.50");
         QCOMPARE(Checkout::dueText(*Checkout::rounded(total, r), r), shownTotal);
         // The total as shown, times a card's discount of 0.85.
@@ -252,6 +263,40 @@ private slots:
         QCOMPARE(takings(), QStringLiteral("未记录=80"));
         CardLedger::RechargeCard(entry("1001", "15"));
         QCOMPARE(takings(), QStringLiteral("现金=15；未记录=80"));
+    }
+
+    // Two desks settle the same orders as walk-ins at the same moment: each order once, one payment.
+    void twoDesksSettleEachWalkInOnce()
+    {
+        Checkout::SetRounding(Checkout::Rounding::None);
+        for (int i = 0; i < 30; ++i) {
+            const Orders::Stored o = Orders::addOrder(
+                { {}, kNoon, Orders::NewOrderNumber(), {}, {}, QStringLiteral("轿车"), QStringLiteral("散客") });
+            Orders::saveLine({ {}, o.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"), Money::fromRaw(100 * (1000 + i)),
+                Money::fromRaw(100 * (1000 + i)) });
+        }
+        const QList<QByteArray> outs = runDesksTogether(
+            { { db_->dir(), QStringLiteral("walkin") }, { db_->dir(), QStringLiteral("walkin") } });
+        QCOMPARE(outs.size(), 2);
+        int settled = 0;
+        int refused = 0;
+        for (const QByteArray &out : outs) {
+            QVERIFY2(!out.contains("failure"), out.constData());
+            const QList<QByteArray> words = out.mid(out.indexOf("walkins ")).trimmed().split(' ');
+            QCOMPARE(words.size(), 3);
+            settled += words[1].toInt();
+            refused += words[2].toInt();
+        }
+        QCOMPARE(settled, 30);
+        QCOMPARE(refused, 30);
+        QCOMPARE(rowCount(QStringLiteral("skjl")), 30);
+        QCOMPARE(rowOf(QStringLiteral("select count(distinct glid) as n from skjl"))["n"].toInt(), 30);
+        QCOMPARE(rowCount(QStringLiteral("yydj"), QStringLiteral("zt='已结算'")), 30);
+        // 10.00 + 10.01 + ... + 10.29, to the fen.
+        const QList<Payments::Taking> taken = Payments::takingsByMethod(QStringLiteral("0"), QStringLiteral("9"));
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(taken[0].method, QStringLiteral("现金"));
+        QCOMPARE(taken[0].amount, money("304.35"));
     }
 };
 
