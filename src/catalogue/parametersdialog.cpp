@@ -15,16 +15,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QToolBar>
@@ -305,13 +305,19 @@ void ParametersDialog::addMethod()
     loadMethods(id);
 }
 
-void ParametersDialog::renameMethod()
+QListWidgetItem *ParametersDialog::chosenMethod()
 {
     QListWidgetItem *item = methodList->currentItem();
-    if (!item) {
+    if (!item)
         Prompt::warn(QStringLiteral("请先选择收款方式！"));
+    return item;
+}
+
+void ParametersDialog::renameMethod()
+{
+    QListWidgetItem *item = chosenMethod();
+    if (!item)
         return;
-    }
     const QVariant id = item->data(Qt::UserRole);
     Payments::RenameMethod(id, methodNameEdit->text());
     loadMethods(id);
@@ -319,11 +325,9 @@ void ParametersDialog::renameMethod()
 
 void ParametersDialog::removeMethod()
 {
-    QListWidgetItem *item = methodList->currentItem();
-    if (!item) {
-        Prompt::warn(QStringLiteral("请先选择收款方式！"));
+    QListWidgetItem *item = chosenMethod();
+    if (!item)
         return;
-    }
     if (!Prompt::ask(QStringLiteral("确定要删除收款方式“") + item->text() + QStringLiteral("”吗？")))
         return;
     Payments::RemoveMethod(item->data(Qt::UserRole));

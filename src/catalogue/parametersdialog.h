@@ -8,6 +8,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QPlainTextEdit;
 class QSpinBox;
@@ -102,6 +103,8 @@ private:
     QGroupBox *makeReceiptGroup();
     QGroupBox *makeTillGroup();
     void loadMethods(const QVariant &current);
+    // The method picked in the list; nothing, after telling so, when none is.
+    QListWidgetItem *chosenMethod();
     QWidget *makeRemindersPanel();
     void fillPrinters(const QString &chosen);
     QGroupBox *makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,

@@ -74,11 +74,12 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
         const QString expiry
             = CardRules::expiryAfter(today, QString(), CardRules::ruleOf(dm().db(), e.cardType).months);
         const QString rq = nowText();
-        const QVariant recordId = dm().scalar(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
-                                                             "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs) returning id"),
-            { { "rq", rq }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
-                { "lsye", Money().toDb() }, { "czje", e.amount.toDb() }, { "ye", e.amount.toDb() },
-                { "kycs", e.visits } });
+        const QVariant recordId
+            = dm().scalar(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
+                                         "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs) returning id"),
+                { { "rq", rq }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
+                    { "lsye", Money().toDb() }, { "czje", e.amount.toDb() }, { "ye", e.amount.toDb() },
+                    { "kycs", e.visits } });
         Payments::record(rq, { methodOf(e), e.amount, Payments::issueKind(), recordId, e.cardNo, QString(), opId });
         dm().exec(QStringLiteral("insert into hyda(hykh,klx,cphm,xfmm,xm,sj,cx,ye,jf,bkrq,zt,sycs,yxq)"
                                  "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs,:yxq)"),
@@ -116,10 +117,11 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
         throw AppError(QStringLiteral("充值后余额超出允许的范围，未能充值！"));
     const Money after = *sum;
     const QString rq = nowText();
-    const QVariant recordId = dm().scalar(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
-                                                         "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs) returning id"),
-        { { "rq", rq }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
-            { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
+    const QVariant recordId
+        = dm().scalar(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
+                                     "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs) returning id"),
+            { { "rq", rq }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
+                { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
     Payments::record(rq, { methodOf(e), e.amount, Payments::rechargeKind(), recordId, e.cardNo, QString(), opId });
     dm().exec(QStringLiteral("update hyda set sycs=:sycs,ye=:ye,yxq=:yxq where id=:id"),
         { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "yxq", CardRules::storedDate(expiry) }, { "id", id } });

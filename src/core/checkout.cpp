@@ -21,7 +21,7 @@ namespace Checkout {
 namespace {
 // Kept in xtsz by name, as the settings write it.
 const QString kRoundingSetting = QStringLiteral("jeqz");
-}
+} // namespace
 
 QString roundingName(Rounding r)
 {
@@ -210,10 +210,10 @@ WalkInSettlement walkInOnce(const WalkIn &w, const QString &opId)
     // A line added at another desk since the screen showed the total is paid for too, or not at all.
     if (!due || *due != w.shown)
         throw AppError(QStringLiteral("单据金额已改变，请重新结帐！"));
-    QSqlQuery settle = dm().exec(
-        QStringLiteral("update yydj set ssje=:ssje,zt=:settled where id=:id and zt=:unsettled"),
-        { { "ssje", due->toDb() }, { "settled", QStringLiteral("已结算") }, { "id", orderId },
-            { "unsettled", Orders::unsettled() } });
+    QSqlQuery settle
+        = dm().exec(QStringLiteral("update yydj set ssje=:ssje,zt=:settled where id=:id and zt=:unsettled"),
+            { { "ssje", due->toDb() }, { "settled", QStringLiteral("已结算") }, { "id", orderId },
+                { "unsettled", Orders::unsettled() } });
     if (settle.numRowsAffected() < 1)
         throw AppError(QStringLiteral("该单据已结帐或已作废，不能结帐！"));
     const QDateTime now = Clock::now();

@@ -61,10 +61,7 @@ QList<Method> methods()
     return out;
 }
 
-QVariant cashId()
-{
-    return dm().scalar(QStringLiteral("select id from skfs where xj=1 order by id limit 1"));
-}
+QVariant cashId() { return dm().scalar(QStringLiteral("select id from skfs where xj=1 order by id limit 1")); }
 
 QVariant AddMethod(const QString &typed)
 {
@@ -73,8 +70,8 @@ QVariant AddMethod(const QString &typed)
     Lock::named(dm().db(), kList);
     refuseTaken(name, QVariant());
     const qint64 last = dm().scalar(QStringLiteral("select coalesce(max(xh),0) from skfs")).toLongLong();
-    const QVariant id = dm().scalar(
-        QStringLiteral("insert into skfs(mc,xh,xj,ty) values(:mc,:xh,0,0) returning id"), { { "mc", name }, { "xh", last + 1 } });
+    const QVariant id = dm().scalar(QStringLiteral("insert into skfs(mc,xh,xj,ty) values(:mc,:xh,0,0) returning id"),
+        { { "mc", name }, { "xh", last + 1 } });
     Audit::record(QStringLiteral("系统参数设置"), QString(), QString(), QStringLiteral("增加收款方式:") + name);
     tx.commit();
     return id;
@@ -117,7 +114,8 @@ void record(const QString &rq, const Row &r)
 {
     // Read inside the write: a method removed at another desk meanwhile is not paid with.
     if (!r.methodId.isValid() || r.methodId.isNull()
-        || !dm().exists(QStringLiteral("select 1 from skfs where id=:id and coalesce(ty,0)=0"), { { "id", r.methodId } }))
+        || !dm().exists(
+            QStringLiteral("select 1 from skfs where id=:id and coalesce(ty,0)=0"), { { "id", r.methodId } }))
         throw AppError(QStringLiteral("请选择收款方式！"));
     dm().exec(QStringLiteral("insert into skjl(rq,czy,fsid,je,lb,glid,hykh,yybh,bs) "
                              "values(:rq,:czy,:fsid,:je,:lb,:glid,:hykh,:yybh,:bs)"),
@@ -137,12 +135,12 @@ QList<Taking> takingsByMethod(const QString &from, const QString &to)
         out.push_back({ q.value(0).toString(), Money::fromDbOrZero(q.value(1)) });
     // A recharge record is paid by the payment row written with it; one without was made before. A card
     // brought in from another system opens with a record marked 导入: money taken before this program.
-    const QVariant unrecorded = dm().scalar(
-        QStringLiteral("select sum(czje) from hyczjl r where r.rq>=:rq1 and r.rq<=:rq2 and "
-                       "coalesce(r.klx,'')<>:imported and not exists("
-                       "select 1 from skjl p where p.glid=r.id and p.lb in (:issue,:recharge))"),
-        { { "rq1", from }, { "rq2", to }, { "imported", QStringLiteral("导入") }, { "issue", issueKind() },
-            { "recharge", rechargeKind() } });
+    const QVariant unrecorded
+        = dm().scalar(QStringLiteral("select sum(czje) from hyczjl r where r.rq>=:rq1 and r.rq<=:rq2 and "
+                                     "coalesce(r.klx,'')<>:imported and not exists("
+                                     "select 1 from skjl p where p.glid=r.id and p.lb in (:issue,:recharge))"),
+            { { "rq1", from }, { "rq2", to }, { "imported", QStringLiteral("导入") }, { "issue", issueKind() },
+                { "recharge", rechargeKind() } });
     if (!unrecorded.isNull())
         out.push_back({ unrecordedName(), Money::fromDbOrZero(unrecorded) });
     return out;

@@ -73,8 +73,7 @@ const char *const kCreateTxjl = "create table txjl(id int identity(1,1),rq datet
 
 // The shop's payment methods (mc), in their order (xh); xj marks the drawer's cash, which stays; a
 // removed method (ty=1) keeps its row so that the payments made with it still read.
-const char *const kCreateSkfs
-    = "create table skfs(id int identity(1,1),mc varchar(20),xh int,xj bit,ty bit)";
+const char *const kCreateSkfs = "create table skfs(id int identity(1,1),mc varchar(20),xh int,xj bit,ty bit)";
 // Every amount paid in or out at the desk: by whom (czy), how (fsid, a row of skfs), signed (je,
 // refunds negative), what for (lb: 办卡, 充值, 散客...) and the record it belongs to (glid: the
 // recharge record, or the order of a walk-in), with the operation id (bs) of the write.

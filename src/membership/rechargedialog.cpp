@@ -174,7 +174,8 @@ void RechargeDialog::recharge()
     entry.visits = *visits;
     entry.paymentMethod = chosenPaymentMethod(paymentMethodCombo);
     const QString what = QStringList { entry.cardNo, entry.amount.toPlainString(), QString::number(entry.visits),
-        entry.paymentMethod.toString() }.join(u'\n');
+        entry.paymentMethod.toString() }
+                             .join(u'\n');
     const QString notice = pending_.run(what, [&](const QString &op) { return CardLedger::RechargeCard(entry, op); });
     Prompt::warn(notice.isEmpty() ? QStringLiteral("充值成功！") : notice);
     accept();

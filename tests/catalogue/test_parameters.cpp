@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -222,7 +222,8 @@ private slots:
         ScriptedPrompt saved;
         clickSave();
         QCOMPARE(saved.texts(), QStringList { "系统参数已经被保存了！" });
-        QCOMPARE(dm().scalar(QStringLiteral("select csz from xtsz where csm='jeqz'")).toString(), QStringLiteral("不取整"));
+        QCOMPARE(
+            dm().scalar(QStringLiteral("select csz from xtsz where csm='jeqz'")).toString(), QStringLiteral("不取整"));
         reopen();
         QCOMPARE(frm_->roundingCombo->currentText(), QStringLiteral("不取整"));
         QCOMPARE(listed(), (QStringList { "现金", "微信支付", "银行卡", "美团" }));

@@ -104,7 +104,8 @@ private slots:
             QStringLiteral("收款方式“银行卡”已存在！"));
         QCOMPARE(refusalOf([] { Payments::RenameMethod(methodId("会员券"), QStringLiteral("现金")); }),
             QStringLiteral("收款方式“现金”已存在！"));
-        QCOMPARE(refusalOf([] { Payments::AddMethod(QStringLiteral("  ")); }), QStringLiteral("收款方式名称不能为空！"));
+        QCOMPARE(
+            refusalOf([] { Payments::AddMethod(QStringLiteral("  ")); }), QStringLiteral("收款方式名称不能为空！"));
         // A removed method's name may be used again.
         Payments::AddMethod(QStringLiteral("支付宝"));
         QCOMPARE(methodNames().last(), QStringLiteral("支付宝"));
@@ -122,9 +123,9 @@ private slots:
         // Tried again under the same id: looked up, not paid twice.
         QCOMPARE(CardLedger::RechargeCard(entry("1001", "20.5"), QStringLiteral("op-recharge")),
             QStringLiteral("充值已记录。"));
-        const QList<QVariantMap> rows = rowsOf(QStringLiteral(
-            "select p.rq,p.czy,f.mc,p.je,p.lb,p.hykh,p.bs,r.czje from skjl p join skfs f on f.id=p.fsid "
-            "join hyczjl r on r.id=p.glid order by p.id"));
+        const QList<QVariantMap> rows = rowsOf(
+            QStringLiteral("select p.rq,p.czy,f.mc,p.je,p.lb,p.hykh,p.bs,r.czje from skjl p join skfs f on f.id=p.fsid "
+                           "join hyczjl r on r.id=p.glid order by p.id"));
         QCOMPARE(rows.size(), 2);
         const auto line = [](const QVariantMap &r) {
             return QStringList { r["rq"].toString(), r["czy"].toString(), r["mc"].toString(),
@@ -143,13 +144,34 @@ private slots:
         QTest::addColumn<QString>("toYuan");
         QTest::addColumn<QString>("none");
         QTest::addColumn<QString>("down");
-        QTest::newRow("120.50") << "120.50" << "121" << "120.5" << "120";
-        QTest::newRow("just under a half") << "120.4999" << "120" << "120.5" << "120";
-        QTest::newRow("half a fen") << "120.005" << "120" << "120.01" << "120";
-        QTest::newRow("just under half a fen") << "120.0049" << "120" << "120" << "120";
-        QTest::newRow("whole") << "35" << "35" << "35" << "35";
-        QTest::newRow("zero") << "0" << "0" << "0" << "0";
-        QTest::newRow("under a yuan") << "0.99" << "1" << "0.99" << "0";
+        QTest::newRow("120.50") << "120.50"
+                                << "121"
+                                << "120.5"
+                                << "120";
+        QTest::newRow("just under a half") << "120.4999"
+                                           << "120"
+                                           << "120.5"
+                                           << "120";
+        QTest::newRow("half a fen") << "120.005"
+                                    << "120"
+                                    << "120.01"
+                                    << "120";
+        QTest::newRow("just under half a fen") << "120.0049"
+                                               << "120"
+                                               << "120"
+                                               << "120";
+        QTest::newRow("whole") << "35"
+                               << "35"
+                               << "35"
+                               << "35";
+        QTest::newRow("zero") << "0"
+                              << "0"
+                              << "0"
+                              << "0";
+        QTest::newRow("under a yuan") << "0.99"
+                                      << "1"
+                                      << "0.99"
+                                      << "0";
     }
     void rounding()
     {
@@ -178,9 +200,12 @@ private slots:
         QTest::addColumn<int>("rounding");
         QTest::addColumn<QString>("shownTotal");
         QTest::addColumn<QString>("cardDue");
-        QTest::newRow("四舍五入到元") << int(Checkout::Rounding::ToYuan) << "121" << "103";
-        QTest::newRow("不取整") << int(Checkout::Rounding::None) << "120.50" << "102.43";
-        QTest::newRow("抹零") << int(Checkout::Rounding::DownToYuan) << "120" << "102";
+        QTest::newRow("四舍五入到元") << int(Checkout::Rounding::ToYuan) << "121"
+                                      << "103";
+        QTest::newRow("不取整") << int(Checkout::Rounding::None) << "120.50"
+                                << "102.43";
+        QTest::newRow("抹零") << int(Checkout::Rounding::DownToYuan) << "120"
+                              << "102";
     }
     void theAmountDueFollowsTheSetting()
     {
@@ -216,7 +241,9 @@ private slots:
     void walkInSettlesOnceWithoutAConsumptionRecord()
     {
         seedOrder("35");
-        QCOMPARE(refusalOf([&] { Checkout::SettleWalkIn({ kOrder, methodId("现金"), money("34") }); }),
+        QCOMPARE(refusalOf([&] {
+            Checkout::SettleWalkIn({ kOrder, methodId("现金"), money("34") });
+        }),
             QStringLiteral("单据金额已改变，请重新结帐！"));
         QCOMPARE(rowOf(QStringLiteral("select zt from yydj"))["zt"].toString(), QStringLiteral("未结算"));
         const Checkout::WalkInSettlement s
@@ -229,7 +256,9 @@ private slots:
         QCOMPARE(again.notice, QStringLiteral("结帐已记录。"));
         QCOMPARE(again.amount, money("35"));
         // Another desk's walk-in or card checkout of the same order finds it settled.
-        QCOMPARE(refusalOf([&] { Checkout::SettleWalkIn({ kOrder, methodId("现金"), money("35") }); }),
+        QCOMPARE(refusalOf([&] {
+            Checkout::SettleWalkIn({ kOrder, methodId("现金"), money("35") });
+        }),
             QStringLiteral("该单据已结帐或已作废，不能结帐！"));
         seedCard({ .hykh = "1001", .xm = "张三", .sj = "1", .zt = "正常", .ye = money("100").raw() });
         QCOMPARE(refusalOf([&] {
@@ -272,11 +301,11 @@ private slots:
         for (int i = 0; i < 30; ++i) {
             const Orders::Stored o = Orders::addOrder(
                 { {}, kNoon, Orders::NewOrderNumber(), {}, {}, QStringLiteral("轿车"), QStringLiteral("散客") });
-            Orders::saveLine({ {}, o.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"), Money::fromRaw(100 * (1000 + i)),
-                Money::fromRaw(100 * (1000 + i)) });
+            Orders::saveLine({ {}, o.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"),
+                Money::fromRaw(100 * (1000 + i)), Money::fromRaw(100 * (1000 + i)) });
         }
-        const QList<QByteArray> outs = runDesksTogether(
-            { { db_->dir(), QStringLiteral("walkin") }, { db_->dir(), QStringLiteral("walkin") } });
+        const QList<QByteArray> outs
+            = runDesksTogether({ { db_->dir(), QStringLiteral("walkin") }, { db_->dir(), QStringLiteral("walkin") } });
         QCOMPARE(outs.size(), 2);
         int settled = 0;
         int refused = 0;

@@ -137,7 +137,8 @@ private slots:
                 QStringLiteral("月卡"));
             setBirthday(no, QStringLiteral("1980-02-27"));
         }
-        const QStringList pass { db_->dir(), QStringLiteral("remind"), QStringLiteral("2025-02-27"), QStringLiteral("3") };
+        const QStringList pass { db_->dir(), QStringLiteral("remind"), QStringLiteral("2025-02-27"),
+            QStringLiteral("3") };
         const QList<QByteArray> outs = runDesksTogether({ pass, pass });
         QCOMPARE(outs.size(), 2);
         int queued = 0;

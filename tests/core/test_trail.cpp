@@ -195,7 +195,8 @@ class TrailTest : public QObject {
             }
             QCOMPARE(stored, day.value());
             const Money recharged = Money::fromDbOrZero(
-                rowOf(QStringLiteral("select sum(czje) as s from hyczjl where rq>=:a and rq<=:b and coalesce(klx,'')<>'导入'"),
+                rowOf(QStringLiteral(
+                          "select sum(czje) as s from hyczjl where rq>=:a and rq<=:b and coalesce(klx,'')<>'导入'"),
                     { { "a", from }, { "b", to } })["s"]);
             QCOMPARE(sum, recharged + walkIns.value(day.key()));
         }
@@ -326,19 +327,19 @@ private slots:
             const qint64 fen = tillRng.bounded(1, 50000);
             const Orders::Stored order
                 = Orders::addOrder({ {}, Clock::now(), Orders::NewOrderNumber(), {}, {}, QStringLiteral("轿车"), {} });
-            Orders::saveLine({ {}, order.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"), Money::fromRaw(fen * 100),
-                Money::fromRaw(fen * 100) });
+            Orders::saveLine({ {}, order.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"),
+                Money::fromRaw(fen * 100), Money::fromRaw(fen * 100) });
             const Money due = Money::fromRaw(100
-                * (rounding == Checkout::Rounding::None     ? fen
-                      : rounding == Checkout::Rounding::ToYuan ? (fen + 50) / 100 * 100
-                                                               : fen / 100 * 100));
+                * (rounding == Checkout::Rounding::None          ? fen
+                        : rounding == Checkout::Rounding::ToYuan ? (fen + 50) / 100 * 100
+                                                                 : fen / 100 * 100));
             const Payments::Method by = method();
             const QString opId = Operation::newId();
             [&] { QCOMPARE(Checkout::SettleWalkIn({ order.yybh, by.id, due }, opId).amount, due); }();
             // Tried again after a lost outcome: looked up, not taken twice.
             [&] {
-                QCOMPARE(Checkout::SettleWalkIn({ order.yybh, by.id, due }, opId).notice,
-                    QStringLiteral("结帐已记录。"));
+                QCOMPARE(
+                    Checkout::SettleWalkIn({ order.yybh, by.id, due }, opId).notice, QStringLiteral("结帐已记录。"));
             }();
             taken[today()][by.name] += due;
             walkIns[today()] += due;

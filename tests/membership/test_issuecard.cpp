@@ -99,8 +99,8 @@ private slots:
         ScriptedPrompt prompt;
         fill(valid());
         frm_->cardNumberEdit->setFocus();
-        const char *order[]
-            = { "cob_klx", "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "cob_skfs", "btn_1" };
+        const char *order[] = { "cob_klx", "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje",
+            "edt_kycs", "cob_skfs", "btn_1" };
         for (const char *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(focusName(*frm_), QString::fromLatin1(next));

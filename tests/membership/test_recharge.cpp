@@ -200,7 +200,7 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("preselected") << QString() << "现金";
         QTest::newRow("微信") << "微信"
-                            << "微信";
+                              << "微信";
     }
     void thePaymentMethodChosenIsStoredWithTheRecharge()
     {

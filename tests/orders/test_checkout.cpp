@@ -307,9 +307,15 @@ private slots:
         QTest::addColumn<QString>("rounding");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("paid");
-        QTest::newRow("四舍五入到元") << "四舍五入到元" << "121" << "121";
-        QTest::newRow("不取整") << "不取整" << "120.50" << "120.5";
-        QTest::newRow("抹零") << "抹零" << "120" << "120";
+        QTest::newRow("四舍五入到元") << "四舍五入到元"
+                                      << "121"
+                                      << "121";
+        QTest::newRow("不取整") << "不取整"
+                                << "120.50"
+                                << "120.5";
+        QTest::newRow("抹零") << "抹零"
+                              << "120"
+                              << "120";
     }
     void walkInFromTheBusinessEntryScreen()
     {
@@ -344,7 +350,7 @@ private slots:
         QCOMPARE(rowCount("hyxfjl"), 0);
         const QVariantMap pay = rowOf("select f.mc,p.je,p.lb,p.czy from skjl p join skfs f on f.id=p.fsid");
         QCOMPARE(QStringList({ pay["mc"].toString(), Money::fromDbOrZero(pay["je"]).toPlainString(),
-                     pay["lb"].toString(), pay["czy"].toString() })
+                                 pay["lb"].toString(), pay["czy"].toString() })
                      .join(u'|'),
             "支付宝|" + paid + "|散客|管理员");
         QCOMPARE(s_->frm()->ordersGrid->rowCount(), 0);

@@ -89,8 +89,8 @@ int main(int argc, char **argv)
         if (!dm().open(QDir(args[1]).filePath(QStringLiteral("Database/data.mdb"))))
             return 3;
         QList<std::pair<QString, Money>> orders;
-        QSqlQuery q = dm().exec(QStringLiteral("select yybh,hjje from yydj where zt=:zt order by id"),
-            { { "zt", Orders::unsettled() } });
+        QSqlQuery q = dm().exec(
+            QStringLiteral("select yybh,hjje from yydj where zt=:zt order by id"), { { "zt", Orders::unsettled() } });
         while (q.next())
             orders.push_back({ q.value(0).toString(), Money::fromDbOrZero(q.value(1)) });
         q.finish();
