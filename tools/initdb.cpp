@@ -46,7 +46,7 @@ QStringList shopTables()
 {
     return Schema::tableNames()
         + QStringList { QStringLiteral("xtsz"), QStringLiteral("czrz"), QStringLiteral("hyxfcx"),
-              QStringLiteral("hybk"), QStringLiteral("czbs") };
+              QStringLiteral("hybk"), QStringLiteral("czbs"), QStringLiteral("skfs"), QStringLiteral("skjl") };
 }
 
 int fileShop(const QDir &dir)

@@ -1,6 +1,8 @@
 #include "catalogue/parametersdialog.h"
 
+#include "core/checkout.h"
 #include "core/limits.h"
+#include "core/payments.h"
 #include "core/settings.h"
 #include "data/dberror.h"
 #include "data/money.h"
@@ -15,11 +17,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QToolBar>
@@ -71,7 +76,7 @@ ParametersDialog::ParametersDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("xtcsFrm"));
     setWindowTitle(QStringLiteral("系统参数"));
-    resize(544, 600);
+    resize(800, 600);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,11 +119,22 @@ ParametersDialog::ParametersDialog(QWidget *parent)
     auto *receiptRow = new QVBoxLayout();
     receiptRow->setContentsMargins(16, 4, 24, 12);
     receiptRow->addWidget(receiptGroup);
-    layout->addLayout(receiptRow);
     auto *remindersRow = new QVBoxLayout();
     remindersRow->setContentsMargins(16, 0, 24, 12);
     remindersRow->addWidget(makeRemindersPanel());
-    layout->addLayout(remindersRow, 1);
+    auto *leftColumn = new QVBoxLayout();
+    leftColumn->addLayout(receiptRow);
+    leftColumn->addLayout(remindersRow, 1);
+    // Beside the rest: the screen keeps its height on a 768-line display.
+    auto *tillColumn = new QVBoxLayout();
+    tillColumn->setContentsMargins(0, 4, 16, 12);
+    tillColumn->addWidget(makeTillGroup());
+    tillColumn->addStretch(1);
+    auto *columns = new QHBoxLayout();
+    columns->setSpacing(0);
+    columns->addLayout(leftColumn, 1);
+    columns->addLayout(tillColumn);
+    layout->addLayout(columns, 1);
 
     // Hidden and outside the window: in this layout the templates and switches change only
     // through clear data or in the database itself.
@@ -141,12 +157,12 @@ ParametersDialog::ParametersDialog(QWidget *parent)
     redeemTemplateEdit->setObjectName(QStringLiteral("memo_dhjfmsg"));
     int top = 0;
     for (QWidget *w : std::initializer_list<QWidget *> { rechargeSmsCheck, consumeSmsCheck, redeemSmsCheck }) {
-        w->setGeometry(600, top, 200, 24);
+        w->setGeometry(1000, top, 200, 24);
         top += 30;
         w->hide();
     }
     for (QGroupBox *g : { rechargeTemplateGroup, consumeTemplateGroup, redeemTemplateGroup }) {
-        g->setGeometry(600, top, 520, 170);
+        g->setGeometry(1000, top, 520, 170);
         top += 180;
         g->hide();
     }
@@ -177,6 +193,11 @@ ParametersDialog::ParametersDialog(QWidget *parent)
         auto *button = findChild<QToolButton *>(QString::fromLatin1(name));
         connectHandler(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
     }
+    connectHandler(addMethodButton, &QPushButton::clicked, this, [this] { addMethod(); });
+    connectHandler(renameMethodButton, &QPushButton::clicked, this, [this] { renameMethod(); });
+    connectHandler(removeMethodButton, &QPushButton::clicked, this, [this] { removeMethod(); });
+    connectHandler(methodList, &QListWidget::currentTextChanged, this,
+        [this](const QString &name) { methodNameEdit->setText(name); });
     connectHandler(saveButton, &QToolButton::clicked, this, [this] { save(); });
     connectHandler(closeButton, &QToolButton::clicked, this, [this] { close(); });
 }
@@ -228,6 +249,90 @@ QGroupBox *ParametersDialog::makeReceiptGroup()
     grid->addWidget(paperWidthCombo, 1, 3);
     grid->setColumnStretch(1, 1);
     return group;
+}
+
+QGroupBox *ParametersDialog::makeTillGroup()
+{
+    tillGroup = new QGroupBox(QStringLiteral("收款方式与金额取整"), this);
+    tillGroup->setObjectName(QStringLiteral("grp_skfs"));
+    methodList = new QListWidget(tillGroup);
+    methodList->setObjectName(QStringLiteral("lst_skfs"));
+    methodList->setAccessibleName(QStringLiteral("收款方式："));
+    methodList->setMinimumHeight(150);
+    methodNameEdit = new QLineEdit(tillGroup);
+    methodNameEdit->setObjectName(QStringLiteral("edt_skfs"));
+    addMethodButton = new QPushButton(QStringLiteral("增加"), tillGroup);
+    addMethodButton->setObjectName(QStringLiteral("btn_addskfs"));
+    renameMethodButton = new QPushButton(QStringLiteral("改名"), tillGroup);
+    renameMethodButton->setObjectName(QStringLiteral("btn_renameskfs"));
+    removeMethodButton = new QPushButton(QStringLiteral("删除"), tillGroup);
+    removeMethodButton->setObjectName(QStringLiteral("btn_delskfs"));
+    roundingCombo = new QComboBox(tillGroup);
+    roundingCombo->setObjectName(QStringLiteral("cob_jeqz"));
+    for (Checkout::Rounding r : Checkout::roundings())
+        roundingCombo->addItem(Checkout::roundingName(r), int(r));
+
+    auto *grid = new QGridLayout(tillGroup);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(methodList, 0, 0, 1, 3);
+    grid->addWidget(boldLabel(QStringLiteral("名称："), methodNameEdit, tillGroup), 1, 0);
+    grid->addWidget(methodNameEdit, 1, 1, 1, 2);
+    auto *buttons = new QHBoxLayout();
+    for (QPushButton *b : { addMethodButton, renameMethodButton, removeMethodButton })
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 2, 0, 1, 3);
+    grid->addWidget(boldLabel(QStringLiteral("金额取整："), roundingCombo, tillGroup), 3, 0);
+    grid->addWidget(roundingCombo, 3, 1, 1, 2);
+    tillGroup->setFixedWidth(240);
+    return tillGroup;
+}
+
+void ParametersDialog::loadMethods(const QVariant &current)
+{
+    methodList->clear();
+    for (const Payments::Method &m : Payments::methods()) {
+        auto *item = new QListWidgetItem(m.name, methodList);
+        item->setData(Qt::UserRole, m.id);
+        if (m.id == current)
+            methodList->setCurrentItem(item);
+    }
+}
+
+void ParametersDialog::addMethod()
+{
+    const QVariant id = Payments::AddMethod(methodNameEdit->text());
+    loadMethods(id);
+}
+
+QListWidgetItem *ParametersDialog::chosenMethod()
+{
+    QListWidgetItem *item = methodList->currentItem();
+    if (!item)
+        Prompt::warn(QStringLiteral("请先选择收款方式！"));
+    return item;
+}
+
+void ParametersDialog::renameMethod()
+{
+    QListWidgetItem *item = chosenMethod();
+    if (!item)
+        return;
+    const QVariant id = item->data(Qt::UserRole);
+    Payments::RenameMethod(id, methodNameEdit->text());
+    loadMethods(id);
+}
+
+void ParametersDialog::removeMethod()
+{
+    QListWidgetItem *item = chosenMethod();
+    if (!item)
+        return;
+    if (!Prompt::ask(QStringLiteral("确定要删除收款方式“") + item->text() + QStringLiteral("”吗？")))
+        return;
+    Payments::RemoveMethod(item->data(Qt::UserRole));
+    loadMethods(QVariant());
+    methodNameEdit->clear();
 }
 
 QWidget *ParametersDialog::makeRemindersPanel()
@@ -324,6 +429,9 @@ void ParametersDialog::load()
     expiryTemplateEdit->setPlainText(s.expiryTemplate);
     birthdaySmsCheck->setChecked(s.birthdaySms);
     birthdayTemplateEdit->setPlainText(s.birthdayTemplate);
+    roundingCombo->setCurrentIndex(roundingCombo->findData(int(s.rounding)));
+    loadMethods(QVariant());
+    methodNameEdit->clear();
     smsAccountEdit->setText(s.smsAccount);
     storedPassword_ = s.smsPassword;
     // A value that cannot be opened (another key) shows empty and is kept unless a new one is typed.
@@ -375,6 +483,7 @@ void ParametersDialog::save()
     s.birthdayTemplate = birthdayTemplateEdit->toPlainText();
     s.smsAccount = smsAccountEdit->text();
     s.smsPassword = password;
+    s.rounding = Checkout::Rounding(roundingCombo->currentData().toInt());
     Settings::write(s);
     saved_ = true;
     Prompt::warn(QStringLiteral("系统参数已经被保存了！"));

@@ -7,6 +7,9 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 class QPlainTextEdit;
 class QSpinBox;
 class QToolButton;
@@ -30,6 +33,15 @@ public:
     QCheckBox *printReceiptCheck = nullptr; // 打印小票
     QComboBox *printerCombo = nullptr; // 打印机: the system's default first, then the printers there are
     QComboBox *paperWidthCombo = nullptr; // 纸宽: 58 or 80 millimetres
+
+    // 收款方式: the shop's list, each change written at once; 金额取整 is saved with the rest.
+    QGroupBox *tillGroup = nullptr;
+    QListWidget *methodList = nullptr; // lst_skfs
+    QLineEdit *methodNameEdit = nullptr; // 名称
+    QPushButton *addMethodButton = nullptr; // 增加
+    QPushButton *renameMethodButton = nullptr; // 改名
+    QPushButton *removeMethodButton = nullptr; // 删除
+    QComboBox *roundingCombo = nullptr; // 金额取整
 
     // Present but hidden outside the window: the sending switches and the message templates.
     QCheckBox *rechargeSmsCheck = nullptr;
@@ -56,6 +68,9 @@ public:
     void prepareForShow();
     void finishOnClose();
     void save();
+    void addMethod();
+    void renameMethod();
+    void removeMethod();
 
     // Placeholder buttons: each appends its placeholder at the end of its template.
     void insertRechargeCardNumber();
@@ -86,6 +101,10 @@ protected:
 private:
     void load();
     QGroupBox *makeReceiptGroup();
+    QGroupBox *makeTillGroup();
+    void loadMethods(const QVariant &current);
+    // The method picked in the list; nothing, after telling so, when none is.
+    QListWidgetItem *chosenMethod();
     QWidget *makeRemindersPanel();
     void fillPrinters(const QString &chosen);
     QGroupBox *makeTemplateGroup(const char *name, const QString &title, QPlainTextEdit *&memo,

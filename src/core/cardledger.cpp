@@ -5,6 +5,7 @@
 #include "core/limits.h"
 #include "core/members.h"
 #include "core/operation.h"
+#include "core/payments.h"
 #include "data/clock.h"
 #include "data/dberror.h"
 #include "data/dmcode.h"
@@ -56,6 +57,8 @@ QString rechargeRecorded(const QVariantMap &stored)
                                                         : QStringLiteral("充值已记录。");
 }
 
+QVariant methodOf(const CardEntry &e) { return e.paymentMethod.isValid() ? e.paymentMethod : Payments::cashId(); }
+
 QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QString &opId)
 {
     Transaction tx(dm().db());
@@ -70,11 +73,14 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
     if (!card.next()) {
         const QString expiry
             = CardRules::expiryAfter(today, QString(), CardRules::ruleOf(dm().db(), e.cardType).months);
-        dm().exec(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
-                                 "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
-            { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
-                { "lsye", Money().toDb() }, { "czje", e.amount.toDb() }, { "ye", e.amount.toDb() },
-                { "kycs", e.visits } });
+        const QString rq = nowText();
+        const QVariant recordId
+            = dm().scalar(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
+                                         "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs) returning id"),
+                { { "rq", rq }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
+                    { "lsye", Money().toDb() }, { "czje", e.amount.toDb() }, { "ye", e.amount.toDb() },
+                    { "kycs", e.visits } });
+        Payments::record(rq, { methodOf(e), e.amount, Payments::issueKind(), recordId, e.cardNo, QString(), opId });
         dm().exec(QStringLiteral("insert into hyda(hykh,klx,cphm,xfmm,xm,sj,cx,ye,jf,bkrq,zt,sycs,yxq)"
                                  "values(:hykh,:klx,:cphm,:xfmm,:xm,:sj,:cx,:ye,:jf,:bkrq,:zt,:sycs,:yxq)"),
             { { "hykh", text(e.cardNo) }, { "klx", text(e.cardType) }, { "cphm", text(e.plate) },
@@ -110,10 +116,13 @@ QString rechargeOnce(const CardEntry &e, const QString &storedPassword, const QS
     if (!sum)
         throw AppError(QStringLiteral("充值后余额超出允许的范围，未能充值！"));
     const Money after = *sum;
-    dm().exec(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
-                             "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs)"),
-        { { "rq", nowText() }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
-            { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
+    const QString rq = nowText();
+    const QVariant recordId
+        = dm().scalar(QStringLiteral("insert into hyczjl(rq,hykh,xm,klx,lsye,czje,ye,kycs)"
+                                     "values(:rq,:hykh,:xm,:klx,:lsye,:czje,:ye,:kycs) returning id"),
+            { { "rq", rq }, { "hykh", text(e.cardNo) }, { "xm", text(e.name) }, { "klx", text(e.cardType) },
+                { "lsye", before.toDb() }, { "czje", e.amount.toDb() }, { "ye", after.toDb() }, { "kycs", e.visits } });
+    Payments::record(rq, { methodOf(e), e.amount, Payments::rechargeKind(), recordId, e.cardNo, QString(), opId });
     dm().exec(QStringLiteral("update hyda set sycs=:sycs,ye=:ye,yxq=:yxq where id=:id"),
         { { "sycs", visitsAfter }, { "ye", after.toDb() }, { "yxq", CardRules::storedDate(expiry) }, { "id", id } });
     Audit::record(QStringLiteral("充值"), e.cardNo, describeWithExpiry(was, oldExpiry),

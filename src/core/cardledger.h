@@ -3,6 +3,7 @@
 #include "data/money.h"
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // What the issue and recharge screens put on a card. Empty texts are written as empty texts.
@@ -16,6 +17,7 @@ struct CardEntry {
     QString password; // as it will be checked at the desk; empty for none
     Money amount;
     int visits = 0;
+    QVariant paymentMethod; // a row of Payments::methods(); the drawer's cash when not given
 };
 
 // What the recharge screen shows of a card before money goes on it.
@@ -33,7 +35,7 @@ namespace CardLedger {
 void checkEntry(const CardEntry &entry);
 
 // A new card when no row has the number, a recharge of the oldest row of that number otherwise;
-// the recharge record and the card change in one transaction. `opId` is the operation's id (a new
+// the recharge record, its payment row and the card change in one transaction. `opId` is the operation's id (a new
 // one when empty): an issue or recharge already recorded under it is not done again, and the
 // result is then "办卡已记录。" or "充值已记录。" (empty otherwise). When the connection breaks
 // before the outcome is known and nothing landed: AppError "本次办卡未记录，请重新办卡。" or

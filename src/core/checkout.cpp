@@ -4,6 +4,7 @@
 #include "core/cardrules.h"
 #include "core/operation.h"
 #include "core/orders.h"
+#include "core/payments.h"
 #include "core/settings.h"
 #include "core/sms.h"
 #include "data/clock.h"
@@ -16,6 +17,76 @@ QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral(""
 } // namespace
 
 namespace Checkout {
+
+namespace {
+// Kept in xtsz by name, as the settings write it.
+const QString kRoundingSetting = QStringLiteral("jeqz");
+} // namespace
+
+QString roundingName(Rounding r)
+{
+    switch (r) {
+    case Rounding::None:
+        return QStringLiteral("不取整");
+    case Rounding::DownToYuan:
+        return QStringLiteral("抹零");
+    case Rounding::ToYuan:
+        break;
+    }
+    return QStringLiteral("四舍五入到元");
+}
+
+const QList<Rounding> &roundings()
+{
+    static const QList<Rounding> all = { Rounding::ToYuan, Rounding::None, Rounding::DownToYuan };
+    return all;
+}
+
+Rounding roundingNamed(const QString &name)
+{
+    for (Rounding r : roundings())
+        if (roundingName(r) == name)
+            return r;
+    return Rounding::ToYuan;
+}
+
+Rounding rounding()
+{
+    return roundingNamed(
+        dm().scalar(QStringLiteral("select csz from xtsz where csm=:csm"), { { "csm", kRoundingSetting } }).toString());
+}
+
+void SetRounding(Rounding r)
+{
+    SystemSettings s = Settings::read();
+    s.rounding = r;
+    Settings::write(s);
+}
+
+std::optional<Money> rounded(Money amount, Rounding r)
+{
+    if (amount < Money())
+        throw AppError(QStringLiteral("折后金额不能小于零！"));
+    const qint64 step = r == Rounding::None ? Money::Scale / 100 : Money::Scale;
+    const qint64 half = r == Rounding::DownToYuan ? 0 : step / 2;
+    qint64 raw = 0;
+    if (__builtin_add_overflow(amount.raw(), half, &raw))
+        return std::nullopt;
+    return Money::fromRaw(raw - raw % step);
+}
+
+std::optional<Money> amountDue(Money total, Money discount, Rounding r)
+{
+    const std::optional<Money> shown = rounded(total, r);
+    if (!shown)
+        return std::nullopt;
+    const std::optional<Money> product = shown->times(discount);
+    if (!product)
+        return std::nullopt;
+    return rounded(*product, r);
+}
+
+QString dueText(Money due, Rounding r) { return r == Rounding::None ? due.format00() : due.format0(); }
 
 std::optional<Card> findCard(const QString &cardNo)
 {
@@ -115,6 +186,59 @@ Settlement chargeOnce(const Charge &c, const QString &opId)
     return { now, balance, *points, QString() };
 }
 } // namespace
+
+namespace {
+WalkInSettlement recordedWalkIn(const QVariantMap &stored)
+{
+    return { DbTime::parse(stored.value(QStringLiteral("rq")).toString()),
+        Money::fromRaw(stored.value(QStringLiteral("je")).toLongLong()), QStringLiteral("结帐已记录。") };
+}
+
+WalkInSettlement walkInOnce(const WalkIn &w, const QString &opId)
+{
+    Transaction tx(dm().db());
+    if (const std::optional<QVariantMap> stored = Operation::recorded(dm().db(), opId))
+        return recordedWalkIn(*stored);
+    Lock::order(dm().db(), w.orderNo);
+    QSqlQuery order = dm().exec(QStringLiteral("select id,hjje,zt from yydj where yybh=:yybh order by id limit 1"),
+        { { "yybh", text(w.orderNo) } });
+    if (!order.next() || order.value(2).toString() != Orders::unsettled())
+        throw AppError(QStringLiteral("该单据已结帐或已作废，不能结帐！"));
+    const QVariant orderId = order.value(0);
+    const std::optional<Money> due = rounded(Money::fromDbOrZero(order.value(1)), rounding());
+    order.finish();
+    // A line added at another desk since the screen showed the total is paid for too, or not at all.
+    if (!due || *due != w.shown)
+        throw AppError(QStringLiteral("单据金额已改变，请重新结帐！"));
+    QSqlQuery settle
+        = dm().exec(QStringLiteral("update yydj set ssje=:ssje,zt=:settled where id=:id and zt=:unsettled"),
+            { { "ssje", due->toDb() }, { "settled", QStringLiteral("已结算") }, { "id", orderId },
+                { "unsettled", Orders::unsettled() } });
+    if (settle.numRowsAffected() < 1)
+        throw AppError(QStringLiteral("该单据已结帐或已作废，不能结帐！"));
+    const QDateTime now = Clock::now();
+    const QString rq = DbTime::format(now);
+    Payments::record(rq, { w.methodId, *due, Payments::walkInKind(), orderId, QString(), w.orderNo, opId });
+    const QString method
+        = dm().scalar(QStringLiteral("select mc from skfs where id=:id"), { { "id", w.methodId } }).toString();
+    Audit::record(QStringLiteral("散客结帐"), QString(), QString(),
+        Audit::join({ QStringLiteral("单号:") + w.orderNo, QStringLiteral("金额:") + due->toPlainString(),
+            QStringLiteral("收款方式:") + method }));
+    Operation::record(dm().db(), opId, QStringLiteral("散客结帐"), QString(),
+        { { QStringLiteral("rq"), rq }, { QStringLiteral("je"), QString::number(due->raw()) },
+            { QStringLiteral("yybh"), w.orderNo } });
+    tx.commit();
+    return { now, *due, QString() };
+}
+} // namespace
+
+WalkInSettlement SettleWalkIn(const WalkIn &w, const QString &opId)
+{
+    const QString id = Operation::idOr(opId);
+    return Operation::run(
+        dm().db(), id, [&] { return walkInOnce(w, id); }, recordedWalkIn,
+        [] { return QStringLiteral("本次结帐未记录，请重新结帐。"); });
+}
 
 Settlement ChargeCard(const Charge &c, const QString &opId)
 {

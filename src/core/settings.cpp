@@ -20,6 +20,7 @@ const QString kExpiryDays = QStringLiteral("txts");
 const QString kExpiryTemplate = QStringLiteral("txmsg");
 const QString kBirthdaySms = QStringLiteral("srsendmsg");
 const QString kBirthdayTemplate = QStringLiteral("srmsg");
+const QString kRounding = QStringLiteral("jeqz");
 
 // Texts are stored as text, an empty box as empty text rather than NULL.
 QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -105,6 +106,7 @@ void recordChange(const SystemSettings &was, const SystemSettings &now)
     compare(QStringLiteral("生日祝福发送短信"), yesNo(was.birthdaySms), yesNo(now.birthdaySms));
     compare(QStringLiteral("生日祝福短信"), was.birthdayTemplate, now.birthdayTemplate);
     compare(QStringLiteral("显示全部功能"), yesNo(was.showAllFeatures), yesNo(now.showAllFeatures));
+    compare(QStringLiteral("金额取整"), Checkout::roundingName(was.rounding), Checkout::roundingName(now.rounding));
     compare(QStringLiteral("打印小票"), yesNo(was.receipt.print), yesNo(now.receipt.print));
     compare(QStringLiteral("小票打印机"), printerName(was.receipt.printer), printerName(now.receipt.printer));
     compare(QStringLiteral("小票纸宽"), QString::number(was.receipt.paperWidth) + QStringLiteral("毫米"),
@@ -198,6 +200,7 @@ SystemSettings read()
     s.expiryTemplate = r.expiryTemplate;
     s.birthdaySms = r.birthday;
     s.birthdayTemplate = r.birthdayTemplate;
+    s.rounding = Checkout::roundingNamed(own.value(kRounding));
     QSqlQuery q = dm().exec(QStringLiteral("select * from xtcs order by id limit 1"));
     if (!q.next())
         return s;
@@ -245,6 +248,7 @@ void write(const SystemSettings &s)
     putOwnValue(kExpiryTemplate, text(s.expiryTemplate));
     putOwnValue(kBirthdaySms, oneZero(s.birthdaySms));
     putOwnValue(kBirthdayTemplate, text(s.birthdayTemplate));
+    putOwnValue(kRounding, Checkout::roundingName(s.rounding));
     if (s.id.isValid() && !s.id.isNull()) {
         p.insert(QStringLiteral("id"), s.id);
         dm().exec(QStringLiteral("update xtcs set jfl=:jfl,czsendmsg=:czsendmsg,czmsg=:czmsg,xfsendmsg=:xfsendmsg,"

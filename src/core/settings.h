@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/rounding.h"
 #include "data/money.h"
 #include "data/sql.h"
 
@@ -44,6 +45,7 @@ struct SystemSettings {
     QString expiryTemplate; // txmsg
     bool birthdaySms = false; // srsendmsg
     QString birthdayTemplate; // srmsg
+    Checkout::Rounding rounding = Checkout::Rounding::ToYuan; // jeqz, in xtsz: the amount due's 金额取整
 };
 
 namespace Settings {

@@ -71,6 +71,14 @@ const char *const kCreateCzbs = "create table czbs(id int identity(1,1),bs varch
 const char *const kCreateTxjl = "create table txjl(id int identity(1,1),rq datetime,bs varchar(200),hykh varchar(50),"
                                 "lb varchar(20),sjrq varchar(10))";
 
+// The shop's payment methods (mc), in their order (xh); xj marks the drawer's cash, which stays; a
+// removed method (ty=1) keeps its row so that the payments made with it still read.
+const char *const kCreateSkfs = "create table skfs(id int identity(1,1),mc varchar(20),xh int,xj bit,ty bit)";
+// Every amount paid in or out at the desk: by whom (czy), how (fsid, a row of skfs), signed (je,
+// refunds negative), what for (lb: 办卡, 充值, 散客...) and the record it belongs to (glid: the
+// recharge record, or the order of a walk-in), with the operation id (bs) of the write.
+const char *const kCreateSkjl = "create table skjl(id int identity(1,1),rq datetime,czy varchar(50),fsid int,"
+                                "je money,lb varchar(20),glid int,hykh varchar(50),yybh varchar(50),bs varchar(50))";
 // Columns the program added to the shop's tables; a database made before them gets them at opening
 // (NULL in its rows: a card type of kind 计次卡 without validity or limit, a card without expiry).
 struct AddedColumn {
@@ -133,6 +141,8 @@ QStringList indexesFor(const QString &table, bool keep = false)
         { "hybk", "xkh" },
         { "czbs", "bs" },
         { "txjl", "bs" },
+        { "skjl", "rq" },
+        { "skjl", "glid" },
     };
     // Two desks must never share an order number, nor reverse one record twice.
     static const QList<std::pair<QString, QString>> unique
@@ -455,12 +465,26 @@ QList<QString> Schema::otherTableStatements(Engine engine)
 }
 
 namespace {
+void addStartingMethods(QList<Schema::Statement> &out)
+{
+    int order = 0;
+    for (const char *name : { "现金", "微信", "支付宝", "银行卡" }) {
+        ++order;
+        out.push_back({ QStringLiteral("insert into skfs(mc,xh,xj,ty) values(:mc,:xh,:xj,0)"),
+            { { "mc", QString::fromUtf8(name) }, { "xh", order }, { "xj", order == 1 ? 1 : 0 } } });
+    }
+}
+
 QList<Schema::Statement> missingOwnParts(const QSqlDatabase &db)
 {
     QList<Schema::Statement> missing;
-    for (const char *create : { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs, kCreateTxjl })
-        if (!Schema::hasTable(db, tableOf(QString::fromUtf8(create))))
+    for (const char *create :
+        { kCreateXtsz, kCreateCzrz, kCreateHyxfcx, kCreateHybk, kCreateCzbs, kCreateTxjl, kCreateSkfs, kCreateSkjl })
+        if (!Schema::hasTable(db, tableOf(QString::fromUtf8(create)))) {
             addKeep(missing, create, Engines::of(db));
+            if (create == kCreateSkfs)
+                addStartingMethods(missing);
+        }
     for (const AddedColumn &c : kAddedColumns)
         if (Schema::hasTable(db, QLatin1String(c.table))
             && !Schema::hasColumn(db, QLatin1String(c.table), QLatin1String(c.column)))
@@ -484,7 +508,7 @@ void Schema::addOwnTables(const QSqlDatabase &db)
     Transaction tx(db);
     Lock::named(db, QStringLiteral("schema"));
     for (const Statement &st : missingOwnParts(db))
-        Sql::exec(db, st.sql);
+        Sql::exec(db, st.sql, st.params);
     tx.commit();
 }
 
@@ -496,6 +520,8 @@ void Schema::createAll(const QSqlDatabase &db)
         clearGroup(db, g);
     for (const QString &sql : otherTableStatements(Engines::of(db)))
         Sql::exec(db, sql);
+    for (const Statement &st : missingOwnParts(db))
+        Sql::exec(db, st.sql, st.params);
     tx.commit();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/application.h"
 #include "ui/formlayout.h"
 #include "ui/handler.h"
+#include "ui/paymentmethodcombo.h"
 #include "ui/prompt.h"
 
 #include <QComboBox>
@@ -24,7 +25,7 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("blhykFrm"));
     setWindowTitle(QStringLiteral("办理会员卡"));
-    setFixedSize(426, 553);
+    setFixedSize(426, 593);
     QVBoxLayout *outer = makeBannerColumn(this, QStringLiteral(":/img/blhyk_banner.svg"), 426);
 
     cardNumberEdit = makeNamedEdit(this, "edt_hykh");
@@ -41,6 +42,7 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
     confirmPasswordEdit = makeStarredEdit(this, "edt_hdmm");
     amountEdit = makeNamedEdit(this, "edt_czje");
     visitsEdit = makeNamedEdit(this, "edt_kycs");
+    paymentMethodCombo = makePaymentMethodCombo(this);
 
     QGridLayout *grid = makeFormGrid(this,
         {
@@ -54,6 +56,7 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
             { "核对密码：", confirmPasswordEdit },
             { "充值金额：", amountEdit },
             { "可用次数：", visitsEdit },
+            { "收款方式：", paymentMethodCombo },
         });
     outer->addLayout(grid);
     outer->addStretch(1);
@@ -66,7 +69,7 @@ IssueCardDialog::IssueCardDialog(QWidget *parent)
     outer->addLayout(buttons);
 
     tabOrder_ = { cardNumberEdit, cardTypeCombo, nameEdit, mobileEdit, carModelCombo, plateEdit, passwordEdit,
-        confirmPasswordEdit, amountEdit, visitsEdit, issueButton, cancelButton };
+        confirmPasswordEdit, amountEdit, visitsEdit, paymentMethodCombo, issueButton, cancelButton };
     for (int i = 1; i < tabOrder_.size(); ++i)
         setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
     // The screen sees Enter before the edits do; the buttons keep the toolkit's own Enter.
@@ -127,6 +130,7 @@ void IssueCardDialog::prepareForShow()
             cardTypeCombo->addItem(q.value(0).toString());
     });
     cardTypeCombo->setCurrentIndex(0);
+    fillPaymentMethods(paymentMethodCombo);
     for (QLineEdit *e :
         { cardNumberEdit, nameEdit, mobileEdit, visitsEdit, amountEdit, passwordEdit, confirmPasswordEdit, plateEdit })
         e->clear();
@@ -179,13 +183,14 @@ void IssueCardDialog::issueCard()
     entry.password = trimText(passwordEdit->text());
     entry.amount = *amount;
     entry.visits = *visits;
+    entry.paymentMethod = chosenPaymentMethod(paymentMethodCombo);
     CardLedger::checkEntry(entry);
     // Before the question: a model typed here stays listed even when the issue is cancelled.
     CardLedger::AddCarModel(carModel);
     if (!Prompt::ask(QStringLiteral("确定要办理此卡吗？")))
         return;
     const QStringList fields { entry.cardNo, entry.cardType, entry.name, entry.mobile, entry.carModel, entry.plate,
-        entry.amount.toPlainString(), QString::number(entry.visits) };
+        entry.amount.toPlainString(), QString::number(entry.visits), entry.paymentMethod.toString() };
     const QString what = fields.join(u'\n');
     const QString notice = pending_.run(what, [&](const QString &op) { return CardLedger::RechargeCard(entry, op); });
     if (!notice.isEmpty())

@@ -25,6 +25,7 @@ public:
     QLineEdit *confirmPasswordEdit = nullptr;
     QLineEdit *amountEdit = nullptr;
     QLineEdit *visitsEdit = nullptr;
+    QComboBox *paymentMethodCombo = nullptr; // 收款方式
     QPushButton *issueButton = nullptr;
     QPushButton *cancelButton = nullptr;
 

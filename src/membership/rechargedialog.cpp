@@ -8,6 +8,7 @@
 #include "ui/application.h"
 #include "ui/formlayout.h"
 #include "ui/handler.h"
+#include "ui/paymentmethodcombo.h"
 #include "ui/prompt.h"
 
 #include <QComboBox>
@@ -30,7 +31,7 @@ RechargeDialog::RechargeDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("hyczFrm"));
     setWindowTitle(QStringLiteral("会员充值"));
-    setFixedSize(425, 463);
+    setFixedSize(425, 503);
     QVBoxLayout *outer = makeBannerColumn(this, QStringLiteral(":/img/hycz_banner.svg"), 425);
 
     cardNumberEdit = makeNamedEdit(this, "edt_hykh");
@@ -43,6 +44,7 @@ RechargeDialog::RechargeDialog(QWidget *parent)
     plateEdit = makeNamedEdit(this, "edt_cphm", false);
     amountEdit = makeNamedEdit(this, "edt_czje");
     visitsEdit = makeNamedEdit(this, "edt_kycs");
+    paymentMethodCombo = makePaymentMethodCombo(this);
 
     QGridLayout *grid = makeFormGrid(this,
         {
@@ -53,6 +55,7 @@ RechargeDialog::RechargeDialog(QWidget *parent)
             { "车牌号码：", plateEdit },
             { "充值金额：", amountEdit },
             { "可用次数：", visitsEdit },
+            { "收款方式：", paymentMethodCombo },
         });
     outer->addLayout(grid);
     outer->addStretch(1);
@@ -66,7 +69,8 @@ RechargeDialog::RechargeDialog(QWidget *parent)
 
     setTabOrder(cardNumberEdit, amountEdit);
     setTabOrder(amountEdit, visitsEdit);
-    setTabOrder(visitsEdit, rechargeButton);
+    setTabOrder(visitsEdit, paymentMethodCombo);
+    setTabOrder(paymentMethodCombo, rechargeButton);
     setTabOrder(rechargeButton, cancelButton);
 
     cardNumberEdit->installEventFilter(this);
@@ -91,6 +95,7 @@ void RechargeDialog::prepareForShow()
     for (QLineEdit *e : { cardNumberEdit, nameEdit, mobileEdit, amountEdit, visitsEdit, plateEdit })
         e->clear();
     carModelCombo->setEditText(QString());
+    fillPaymentMethods(paymentMethodCombo);
     cardNumberEdit->setFocus();
 }
 
@@ -167,8 +172,10 @@ void RechargeDialog::recharge()
     entry.mobile = mobile;
     entry.amount = *amount;
     entry.visits = *visits;
-    const QString what
-        = QStringList { entry.cardNo, entry.amount.toPlainString(), QString::number(entry.visits) }.join(u'\n');
+    entry.paymentMethod = chosenPaymentMethod(paymentMethodCombo);
+    const QString what = QStringList { entry.cardNo, entry.amount.toPlainString(), QString::number(entry.visits),
+        entry.paymentMethod.toString() }
+                             .join(u'\n');
     const QString notice = pending_.run(what, [&](const QString &op) { return CardLedger::RechargeCard(entry, op); });
     Prompt::warn(notice.isEmpty() ? QStringLiteral("充值成功！") : notice);
     accept();

@@ -21,6 +21,7 @@ public:
     QLineEdit *plateEdit = nullptr;
     QLineEdit *amountEdit = nullptr;
     QLineEdit *visitsEdit = nullptr;
+    QComboBox *paymentMethodCombo = nullptr; // 收款方式
     QPushButton *rechargeButton = nullptr;
     QPushButton *cancelButton = nullptr;
 

@@ -1,5 +1,6 @@
 #include "orders/businessentrydialog.h"
 
+#include "core/checkout.h"
 #include "core/orders.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
@@ -262,7 +263,11 @@ void BusinessEntryDialog::settle()
     const int row = ordersGrid->currentRow();
     CheckoutDialog &checkout = *screens().checkoutDialog;
     checkout.orderNumber = ordersGrid->value(QStringLiteral("yybh")).toString();
-    const QString total = Money::fromDbOrZero(ordersGrid->value(QStringLiteral("hjje"))).format0();
+    // Shown as the shop rounds it; the checkout computes from what it shows.
+    const Checkout::Rounding rounding = Checkout::rounding();
+    const std::optional<Money> due
+        = Checkout::rounded(Money::fromDbOrZero(ordersGrid->value(QStringLiteral("hjje"))), rounding);
+    const QString total = due ? Checkout::dueText(*due, rounding) : QString();
     checkout.totalEdit->setText(total);
     checkout.discountedTotalEdit->setText(total);
     showModal(checkout);

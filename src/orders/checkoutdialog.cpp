@@ -10,10 +10,12 @@
 #include "ui/application.h"
 #include "ui/formlayout.h"
 #include "ui/handler.h"
+#include "ui/paymentmethodcombo.h"
 #include "ui/prompt.h"
 #include "ui/receipt.h"
 #include "ui/screens.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,7 +61,7 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("jzFrm"));
     setWindowTitle(QStringLiteral("结帐"));
-    setFixedSize(495, 600);
+    setFixedSize(495, 640);
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);
@@ -74,6 +76,7 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
     discountEdit = makeNamedEdit(this, "edt_zk");
     totalEdit = makeNamedEdit(this, "edt_hjje");
     discountedTotalEdit = makeNamedEdit(this, "edt_zhje");
+    paymentMethodCombo = makePaymentMethodCombo(this);
     for (QLineEdit *e : { cardTypeEdit, nameEdit, balanceEdit, expiryEdit, discountEdit, totalEdit })
         e->setReadOnly(true);
     QPalette red = discountedTotalEdit->palette();
@@ -92,6 +95,7 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
             { "折扣：", discountEdit },
             { "合计金额：", totalEdit },
             { "折后金额：", discountedTotalEdit },
+            { "收款方式：", paymentMethodCombo },
         });
     grid->setContentsMargins(16, 18, 16, 8);
     grid->setVerticalSpacing(18);
@@ -112,13 +116,16 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
 
     settleButton = new QPushButton(QStringLiteral("结帐"), this);
     settleButton->setObjectName(QStringLiteral("btn_1"));
+    walkInButton = new QPushButton(QStringLiteral("散客结帐"), this);
+    walkInButton->setObjectName(QStringLiteral("btn_3"));
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("btn_2"));
     auto *buttons = new QHBoxLayout();
     buttons->setContentsMargins(16, 8, 16, 16);
+    buttons->setSpacing(12);
     buttons->addStretch(1);
-    for (QPushButton *b : { settleButton, cancelButton }) {
-        b->setMinimumSize(120, 40);
+    for (QPushButton *b : { settleButton, walkInButton, cancelButton }) {
+        b->setMinimumSize(110, 40);
         b->setAutoDefault(false);
         buttons->addWidget(b);
         buttons->addStretch(1);
@@ -130,6 +137,7 @@ CheckoutDialog::CheckoutDialog(QWidget *parent)
     connectHandler(cardNumberEdit, &QLineEdit::textEdited, this, [this] { forgetLookedUpMember(); });
     connectHandler(findMemberButton, &QToolButton::clicked, this, [this] { findMember(); });
     connectHandler(settleButton, &QPushButton::clicked, this, [this] { settle(); });
+    connectHandler(walkInButton, &QPushButton::clicked, this, [this] { settleWalkIn(); });
     connectHandler(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
@@ -164,6 +172,7 @@ void CheckoutDialog::clearMember()
 void CheckoutDialog::prepareForShow()
 {
     clearMember();
+    fillPaymentMethods(paymentMethodCombo);
     cardNumberEdit->setFocus();
 }
 
@@ -192,14 +201,16 @@ void CheckoutDialog::fill(const QVariantMap &card, Found how)
     balanceEdit->setText(Money::fromDbOrZero(card.value(QStringLiteral("ye"))).format0());
     expiryEdit->setText(card.value(QStringLiteral("yxq")).toString());
     discountEdit->setText(Checkout::CardDiscount(trimText(cardTypeEdit->text())).format00());
-    // The whole total and the two-decimal discount as shown.
-    const std::optional<Money> due = moneyOr0(totalEdit->text()).times(moneyOr0(discountEdit->text()));
+    // The total and the two-decimal discount as shown.
+    const Checkout::Rounding rounding = Checkout::rounding();
+    const std::optional<Money> due
+        = Checkout::amountDue(moneyOr0(totalEdit->text()), moneyOr0(discountEdit->text()), rounding);
     if (!due) {
         discountedTotalEdit->clear();
         refuseInput(discountedTotalEdit, QStringLiteral("折后金额超出允许的范围，请重新填写！"), false);
         return;
     }
-    discountedTotalEdit->setText(due->format0());
+    discountedTotalEdit->setText(Checkout::dueText(*due, rounding));
     discountedTotalEdit->selectAll();
     discountedTotalEdit->setFocus();
 }
@@ -305,6 +316,31 @@ void CheckoutDialog::settle()
             QStringLiteral("结帐时间：") + DbTime::format(settled.at) } };
     close();
     // The order is settled: the paper can only fail to come out, never undo it.
+    printAfterSale(receipt, QStringLiteral("结帐已完成"));
+}
+
+void CheckoutDialog::settleWalkIn()
+{
+    const std::optional<Money> shown = Money::parse(totalEdit->text());
+    if (!shown)
+        return;
+    const QString method = paymentMethodCombo->currentText();
+    if (method.isEmpty()) {
+        Prompt::warn(QStringLiteral("请选择收款方式！"));
+        return;
+    }
+    if (!Prompt::ask(QStringLiteral("确定要对此单据进行散客结帐吗？收款方式：") + method))
+        return;
+    const Checkout::WalkIn walkIn { orderNumber, chosenPaymentMethod(paymentMethodCombo), *shown };
+    const QString what = QStringList { orderNumber, walkIn.methodId.toString(), shown->toPlainString() }.join(u'\n');
+    const Checkout::WalkInSettlement settled
+        = pending_.run(what, [&](const QString &op) { return Checkout::SettleWalkIn(walkIn, op); });
+    if (!settled.notice.isEmpty())
+        Prompt::warn(settled.notice);
+    const Receipt receipt { QStringLiteral("散客结帐小票"),
+        { QStringLiteral("单据编号：") + orderNumber, QStringLiteral("消费金额：") + settled.amount.format00(),
+            QStringLiteral("收款方式：") + method, QStringLiteral("结帐时间：") + DbTime::format(settled.at) } };
+    close();
     printAfterSale(receipt, QStringLiteral("结帐已完成"));
 }
 

@@ -6,13 +6,14 @@
 #include <QDialog>
 #include <QVariantMap>
 
+class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// Settles the business entry screen's current order against a member card. Also takes the card
-// picked in the member browser.
+// Settles the business entry screen's current order against a member card, or for a walk-in by a
+// payment method without one. Also takes the card picked in the member browser.
 class CheckoutDialog : public QDialog, public CardPicker {
     Q_OBJECT
 public:
@@ -30,13 +31,16 @@ public:
     QLineEdit *discountEdit = nullptr;
     QLineEdit *totalEdit = nullptr;
     QLineEdit *discountedTotalEdit = nullptr;
+    QComboBox *paymentMethodCombo = nullptr; // 收款方式, for a walk-in
     QToolButton *findMemberButton = nullptr; // 查找会员
     QPushButton *settleButton = nullptr; // 结帐
+    QPushButton *walkInButton = nullptr; // 散客结帐
     QPushButton *cancelButton = nullptr; // 取消
 
     void prepareForShow();
     void findMember();
     void settle();
+    void settleWalkIn();
     void cancel();
 
     void cardRefused() override;

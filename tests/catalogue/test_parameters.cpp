@@ -13,7 +13,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -168,6 +170,63 @@ private slots:
         frm_->printerCombo->setCurrentIndex(0);
         clickSave();
         QCOMPARE(receiptStored(), QStringLiteral("0||80"));
+    }
+
+    void paymentMethodsAndRoundingBesideThem()
+    {
+        frm_->show();
+        QCOMPARE(frm_->tillGroup->title(), QStringLiteral("收款方式与金额取整"));
+        QCOMPARE(buddyOf(QStringLiteral("名称：")), QStringLiteral("edt_skfs"));
+        QCOMPARE(buddyOf(QStringLiteral("金额取整：")), QStringLiteral("cob_jeqz"));
+        const auto listed = [this] {
+            QStringList out;
+            for (int i = 0; i < frm_->methodList->count(); ++i)
+                out << frm_->methodList->item(i)->text();
+            return out;
+        };
+        const auto select = [this](const QString &name) {
+            frm_->methodList->setCurrentItem(frm_->methodList->findItems(name, Qt::MatchExactly).value(0));
+        };
+        QCOMPARE(listed(), (QStringList { "现金", "微信", "支付宝", "银行卡" }));
+        QStringList roundings;
+        for (int i = 0; i < frm_->roundingCombo->count(); ++i)
+            roundings << frm_->roundingCombo->itemText(i);
+        QCOMPARE(roundings, (QStringList { "四舍五入到元", "不取整", "抹零" }));
+        QCOMPARE(frm_->roundingCombo->currentText(), QStringLiteral("四舍五入到元"));
+
+        ScriptedPrompt prompt;
+        frm_->methodNameEdit->setText(QStringLiteral("美团"));
+        QTest::mouseClick(frm_->addMethodButton, Qt::LeftButton);
+        select(QStringLiteral("微信"));
+        QCOMPARE(frm_->methodNameEdit->text(), QStringLiteral("微信"));
+        frm_->methodNameEdit->setText(QStringLiteral("微信支付"));
+        QTest::mouseClick(frm_->renameMethodButton, Qt::LeftButton);
+        select(QStringLiteral("支付宝"));
+        prompt.answer(true);
+        QTest::mouseClick(frm_->removeMethodButton, Qt::LeftButton);
+        select(QStringLiteral("现金"));
+        prompt.answer(true);
+        QTest::mouseClick(frm_->removeMethodButton, Qt::LeftButton);
+        frm_->methodNameEdit->setText(QStringLiteral("银行卡"));
+        QTest::mouseClick(frm_->addMethodButton, Qt::LeftButton);
+        QCOMPARE(prompt.texts(),
+            (QStringList { "确定要删除收款方式“支付宝”吗？", "确定要删除收款方式“现金”吗？", "现金不能删除！",
+                "收款方式“银行卡”已存在！" }));
+        QCOMPARE(listed(), (QStringList { "现金", "微信支付", "银行卡", "美团" }));
+
+        // The rounding is saved with the rest, and only then.
+        frm_->roundingCombo->setCurrentText(QStringLiteral("抹零"));
+        reopen();
+        QCOMPARE(frm_->roundingCombo->currentText(), QStringLiteral("四舍五入到元"));
+        frm_->roundingCombo->setCurrentText(QStringLiteral("不取整"));
+        ScriptedPrompt saved;
+        clickSave();
+        QCOMPARE(saved.texts(), QStringList { "系统参数已经被保存了！" });
+        QCOMPARE(
+            dm().scalar(QStringLiteral("select csz from xtsz where csm='jeqz'")).toString(), QStringLiteral("不取整"));
+        reopen();
+        QCOMPARE(frm_->roundingCombo->currentText(), QStringLiteral("不取整"));
+        QCOMPARE(listed(), (QStringList { "现金", "微信支付", "银行卡", "美团" }));
     }
 
     void clearingTheParametersResetsReceiptPrinting()

@@ -5,11 +5,11 @@
 #include "core/settings.h"
 #include "data/clock.h"
 #include "data/dmcode.h"
+#include "support/deskprocess.h"
 #include "support/seed.h"
 #include "support/tempdb.h"
 #include "support/testmain.h"
 
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
@@ -137,31 +137,12 @@ private slots:
                 QStringLiteral("月卡"));
             setBirthday(no, QStringLiteral("1980-02-27"));
         }
-        const QString worker = QString::fromLocal8Bit(qgetenv("CARWASH_TEST_DESK"));
-        QVERIFY2(!worker.isEmpty(), "CARWASH_TEST_DESK names the desk program (CTest sets it)");
-        std::vector<std::unique_ptr<QProcess>> desks;
-        for (int d = 0; d < 2; ++d) {
-            auto p = std::make_unique<QProcess>();
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(
-                worker, { db_->dir(), QStringLiteral("remind"), QStringLiteral("2025-02-27"), QStringLiteral("3") });
-            QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
-            desks.push_back(std::move(p));
-        }
-        for (auto &p : desks) {
-            QVERIFY2(p->waitForReadyRead(60000), "a desk did not open the shop");
-            QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
-        }
-        for (auto &p : desks) {
-            p->write("go\n");
-            QVERIFY(p->waitForBytesWritten());
-            p->closeWriteChannel();
-        }
+        const QStringList pass { db_->dir(), QStringLiteral("remind"), QStringLiteral("2025-02-27"),
+            QStringLiteral("3") };
+        const QList<QByteArray> outs = runDesksTogether({ pass, pass });
+        QCOMPARE(outs.size(), 2);
         int queued = 0;
-        for (auto &p : desks) {
-            QVERIFY2(p->waitForFinished(120000), "a desk did not finish");
-            QCOMPARE(p->exitCode(), 0);
-            const QByteArray out = p->readAllStandardOutput();
+        for (const QByteArray &out : outs) {
             QVERIFY2(!out.contains("failure"), out.constData());
             const qsizetype at = out.indexOf("queued ");
             QVERIFY(at >= 0);

@@ -6,8 +6,10 @@
 #include "core/frontdesk.h"
 #include "core/memberimport.h"
 #include "core/members.h"
+#include "core/operation.h"
 #include "core/operators.h"
 #include "core/orders.h"
+#include "core/payments.h"
 #include "core/points.h"
 #include "core/reversal.h"
 #include "core/settings.h"
@@ -178,6 +180,28 @@ class TrailTest : public QObject {
         }
     }
 
+    // For every day: the payments per method are what the model took by each, and they add up to the
+    // money taken that day, the recharge records' and the walk-ins'.
+    void verifyTill(const QMap<QDate, QMap<QString, Money>> &taken, const QMap<QDate, Money> &walkIns)
+    {
+        for (auto day = taken.cbegin(); day != taken.cend(); ++day) {
+            const QString from = day.key().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+            const QString to = day.key().toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
+            QMap<QString, Money> stored;
+            Money sum;
+            for (const Payments::Taking &t : Payments::takingsByMethod(from, to)) {
+                stored.insert(t.method, t.amount);
+                sum += t.amount;
+            }
+            QCOMPARE(stored, day.value());
+            const Money recharged = Money::fromDbOrZero(
+                rowOf(QStringLiteral(
+                          "select sum(czje) as s from hyczjl where rq>=:a and rq<=:b and coalesce(klx,'')<>'导入'"),
+                    { { "a", from }, { "b", to } })["s"]);
+            QCOMPARE(sum, recharged + walkIns.value(day.key()));
+        }
+    }
+
     // Cards brought in from another program's file join the sequence with what they held there.
     void importCards(std::map<QString, Expected> &model)
     {
@@ -284,6 +308,44 @@ private slots:
         importCards(model);
         QString lastSwiped;
         QSet<QString> seen; // the kinds of outcome met: expiry and daily-limit refusals, time card swipes
+        // What the desk took, by day and method, and by walk-ins alone.
+        QMap<QDate, QMap<QString, Money>> taken;
+        QMap<QDate, Money> walkIns;
+        const QList<Payments::Method> methods = Payments::methods();
+        // Drawn from a generator of their own, so that the card steps a seed replays stay the same.
+        QRandomGenerator tillRng(seed);
+        const auto method = [&] { return methods[int(tillRng.bounded(quint32(methods.size())))]; };
+        int walkInCount = 0;
+        // A walk-in, under a rounding the shop may have changed since; its trail rows.
+        const auto walkIn = [&]() -> int {
+            int logged = 1;
+            const Checkout::Rounding rounding = Checkout::roundings()[int(tillRng.bounded(3u))];
+            if (rounding != Checkout::rounding()) {
+                Checkout::SetRounding(rounding);
+                ++logged;
+            }
+            const qint64 fen = tillRng.bounded(1, 50000);
+            const Orders::Stored order
+                = Orders::addOrder({ {}, Clock::now(), Orders::NewOrderNumber(), {}, {}, QStringLiteral("轿车"), {} });
+            Orders::saveLine({ {}, order.yybh, QStringLiteral("洗车"), QStringLiteral("轿车"),
+                Money::fromRaw(fen * 100), Money::fromRaw(fen * 100) });
+            const Money due = Money::fromRaw(100
+                * (rounding == Checkout::Rounding::None          ? fen
+                        : rounding == Checkout::Rounding::ToYuan ? (fen + 50) / 100 * 100
+                                                                 : fen / 100 * 100));
+            const Payments::Method by = method();
+            const QString opId = Operation::newId();
+            [&] { QCOMPARE(Checkout::SettleWalkIn({ order.yybh, by.id, due }, opId).amount, due); }();
+            // Tried again after a lost outcome: looked up, not taken twice.
+            [&] {
+                QCOMPARE(
+                    Checkout::SettleWalkIn({ order.yybh, by.id, due }, opId).notice, QStringLiteral("结帐已记录。"));
+            }();
+            taken[today()][by.name] += due;
+            walkIns[today()] += due;
+            ++walkInCount;
+            return logged;
+        };
 
         for (int step = 0; step < 300; ++step) {
             const quint32 op = model.empty() ? 0 : rng.bounded(9u);
@@ -297,8 +359,10 @@ private slots:
                 const int visits = int(rng.bounded(6u));
                 const Money paid = amount();
                 const SoldType &type = kSoldTypes[rng.bounded(quint32(std::size(kSoldTypes)))];
+                const Payments::Method by = method();
                 CardLedger::RechargeCard({ card, QString::fromUtf8(type.name), QStringLiteral("会员"),
-                    QStringLiteral("1390000%1").arg(numbers), QStringLiteral("轿车"), {}, {}, paid, visits });
+                    QStringLiteral("1390000%1").arg(numbers), QStringLiteral("轿车"), {}, {}, paid, visits, by.id });
+                taken[today()][by.name] += paid;
                 model[card] = { visits, paid, Money(), QStringLiteral("正常"), QString::fromUtf8(type.name),
                     movedExpiry(today(), QString(), type.months) };
                 break;
@@ -312,7 +376,9 @@ private slots:
                 const Money paid = amount();
                 if (expired(model[card]))
                     seen << QStringLiteral("recharge after expiry");
-                CardLedger::RechargeCard({ card, {}, QStringLiteral("会员"), {}, {}, {}, {}, paid, visits });
+                const Payments::Method by = method();
+                CardLedger::RechargeCard({ card, {}, QStringLiteral("会员"), {}, {}, {}, {}, paid, visits, by.id });
+                taken[today()][by.name] += paid;
                 model[card].visits += visits;
                 model[card].balance += paid;
                 model[card].expiry = movedExpiry(today(), model[card].expiry, soldType(model[card].type).months);
@@ -472,6 +538,13 @@ private slots:
                                      .arg(written)
                                      .arg(logged)));
             verifyBooks(model);
+            if (tillRng.bounded(6u) == 0) {
+                const int trailBefore = rowCount(QStringLiteral("czrz"));
+                const int walkInLogged = walkIn();
+                steps << QStringLiteral("walk-in");
+                QCOMPARE(rowCount(QStringLiteral("czrz")) - trailBefore, walkInLogged);
+            }
+            verifyTill(taken, walkIns);
             if (QTest::currentTestFailed()) {
                 qWarning("steps: %s", qPrintable(steps.join(u' ')));
                 return;
@@ -481,6 +554,7 @@ private slots:
         }
         // A sequence that never reached a kind of step would prove nothing about it.
         QCOMPARE(done.size(), 8);
+        QVERIFY(walkInCount > 0);
         QVERIFY2(seen.size() == 4, qPrintable(QStringList(seen.values()).join(u',')));
     }
 

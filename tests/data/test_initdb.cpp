@@ -47,7 +47,10 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
-QStringList shopTables() { return Schema::tableNames() + QStringList { "xtsz", "czrz", "hyxfcx", "hybk", "czbs" }; }
+QStringList shopTables()
+{
+    return Schema::tableNames() + QStringList { "xtsz", "czrz", "hyxfcx", "hybk", "czbs", "skfs", "skjl" };
+}
 
 // A connection of the test's own to a server database, beside the data module's.
 QSqlDatabase server(const QString &conninfo = testServerConninfo())

@@ -684,14 +684,14 @@ private slots:
         QCOMPARE(figures(), changed);
     }
 
-    // A backup of a database made before the card types' kinds, the cards' expiry and the reminders
-    // restores; the next opening adds what it lacks, its cards plain visit cards.
+    // A backup of a database made before the card types' kinds, the cards' expiry, the reminders and
+    // the payments restores; the next opening adds what it lacks, its cards plain visit cards.
     void backupOfAnOlderDatabaseRestores()
     {
-        for (const char *sql :
-            { "drop table txjl", "alter table hyklx drop column lb", "alter table hyklx drop column yxys",
-                "alter table hyklx drop column mrxc", "alter table hyda drop column yxq",
-                "alter table hyda drop column sr", "alter table hyxfjl drop column qx" })
+        for (const char *sql : { "drop table txjl", "drop table skjl", "drop table skfs",
+                 "alter table hyklx drop column lb", "alter table hyklx drop column yxys",
+                 "alter table hyklx drop column mrxc", "alter table hyda drop column yxq",
+                 "alter table hyda drop column sr", "alter table hyxfjl drop column qx" })
             dm().exec(QString::fromLatin1(sql));
         dm().exec(QStringLiteral("update hyda set sycs=4,zt='正常' where hykh='A001'"));
         const QString source = outFile(QStringLiteral("older.bak"));
@@ -712,6 +712,8 @@ private slots:
         QCOMPARE(card.value("sycs").toInt(), 4);
         QVERIFY(card.value("yxq").isNull());
         QVERIFY(Schema::hasTable(dm().db(), QStringLiteral("txjl")));
+        QVERIFY(Schema::hasTable(dm().db(), QStringLiteral("skjl")));
+        QCOMPARE(rowCount(QStringLiteral("skfs")), 4);
         QCOMPARE(refusalOf([] { FrontDesk::deductVisit(dm().db(), QStringLiteral("A001"), Clock::now()); }), QString());
         QCOMPARE(rowOf(QStringLiteral("select sycs from hyda where hykh='A001'")).value("sycs").toInt(), 3);
     }

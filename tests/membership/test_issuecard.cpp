@@ -81,6 +81,7 @@ private slots:
             { "核对密码：", "edt_hdmm" },
             { "充值金额：", "edt_czje" },
             { "可用次数：", "edt_kycs" },
+            { "收款方式：", "cob_skfs" },
         };
         for (const auto &[text, control] : pairs)
             QCOMPARE(buddyName(*frm_, text), QString::fromLatin1(control));
@@ -98,8 +99,8 @@ private slots:
         ScriptedPrompt prompt;
         fill(valid());
         frm_->cardNumberEdit->setFocus();
-        const char *order[]
-            = { "cob_klx", "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje", "edt_kycs", "btn_1" };
+        const char *order[] = { "cob_klx", "edt_xm", "edt_sj", "cob_cx", "edt_cphm", "edt_mm", "edt_hdmm", "edt_czje",
+            "edt_kycs", "cob_skfs", "btn_1" };
         for (const char *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(focusName(*frm_), QString::fromLatin1(next));

@@ -75,6 +75,7 @@ private slots:
             { "车牌号码：", "edt_cphm" },
             { "充值金额：", "edt_czje" },
             { "可用次数：", "edt_kycs" },
+            { "收款方式：", "cob_skfs" },
         };
         for (const auto &[text, control] : pairs)
             QCOMPARE(buddyName(*frm_, text), QString::fromLatin1(control));
@@ -191,6 +192,45 @@ private slots:
         QCOMPARE(sycs("1001"), 8);
         QCOMPARE(
             dm().scalar(QStringLiteral("select xm from hyda where hykh='1001'")).toString(), QStringLiteral("张三"));
+    }
+
+    void thePaymentMethodChosenIsStoredWithTheRecharge_data()
+    {
+        QTest::addColumn<QString>("chosen"); // empty: as preselected
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("preselected") << QString() << "现金";
+        QTest::newRow("微信") << "微信"
+                              << "微信";
+    }
+    void thePaymentMethodChosenIsStoredWithTheRecharge()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, stored);
+        auto *method = frm_->findChild<QComboBox *>(buddyName(*frm_, "收款方式："));
+        QVERIFY(method);
+        QCOMPARE(method->currentText(), QStringLiteral("现金"));
+        if (!chosen.isEmpty())
+            method->setCurrentIndex(method->findText(chosen));
+        dm().setOperatorName(QStringLiteral("小李"));
+        ScriptedPrompt prompt;
+        prompt.answer(true);
+        lookUp(QStringLiteral("1001"));
+        type(frm_->amountEdit, QStringLiteral("30"));
+        type(frm_->visitsEdit, QStringLiteral("1"));
+        QTest::mouseClick(frm_->rechargeButton, Qt::LeftButton);
+        QCOMPARE(prompt.texts(), (QStringList { "确定要进行充值操作吗？", "充值成功！" }));
+        const QVariantMap pay = rowOf(QStringLiteral(
+            "select f.mc,p.je,p.lb,p.czy,p.glid,r.id as rid from skjl p join skfs f on f.id=p.fsid, hyczjl r"));
+        QCOMPARE(rowCount(QStringLiteral("skjl")), 1);
+        QCOMPARE(pay["mc"].toString(), stored);
+        QCOMPARE(pay["je"].toLongLong(), 300000);
+        QCOMPARE(pay["lb"].toString(), QStringLiteral("充值"));
+        QCOMPARE(pay["czy"].toString(), QStringLiteral("小李"));
+        QCOMPARE(pay["glid"].toLongLong(), pay["rid"].toLongLong());
+        // The next showing starts from cash again.
+        frm_->hide();
+        QVERIFY(showScreen(*frm_));
+        QCOMPARE(method->currentText(), QStringLiteral("现金"));
     }
 
     void lostCardCanBeRecharged()

@@ -1,9 +1,12 @@
+#include "core/checkout.h"
 #include "membership/memberbrowser.h"
 #include "orders/checkoutdialog.h"
 #include "orderscreens.h"
 #include "support/testmain.h"
 #include "ui/footergrid.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -31,6 +34,15 @@ QString cardOf(const char *hykh)
 {
     const QVariantMap r = rowOf(QStringLiteral("select ye,jf from hyda where hykh=:h"), { { "h", hykh } });
     return Money::fromDbOrZero(r["ye"]).toPlainString() + u'/' + Money::fromDbOrZero(r["jf"]).toPlainString();
+}
+
+// The control a label announces, as a screen reader finds it.
+template <typename T> T *byLabel(QWidget &screen, const QString &caption)
+{
+    for (QLabel *label : screen.findChildren<QLabel *>())
+        if (label->text() == caption)
+            return qobject_cast<T *>(label->buddy());
+    return nullptr;
 }
 
 void enter(QLineEdit *edit, const QString &text)
@@ -288,6 +300,74 @@ private slots:
         QCOMPARE(rowOf("select dxnr from dxfsjl")["dxnr"].toString(), message);
         QCOMPARE(s_->frm()->ordersGrid->rowCount(), 0); // the settled order left the list
         QCOMPARE(s_->frm()->linesGrid->rowCount(), 0); // and its lines with it
+    }
+
+    void walkInFromTheBusinessEntryScreen_data()
+    {
+        QTest::addColumn<QString>("rounding");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("paid");
+        QTest::newRow("四舍五入到元") << "四舍五入到元"
+                                      << "121"
+                                      << "121";
+        QTest::newRow("不取整") << "不取整"
+                                << "120.50"
+                                << "120.5";
+        QTest::newRow("抹零") << "抹零"
+                              << "120"
+                              << "120";
+    }
+    void walkInFromTheBusinessEntryScreen()
+    {
+        QFETCH(QString, rounding);
+        QFETCH(QString, shown);
+        QFETCH(QString, paid);
+        for (Checkout::Rounding r : Checkout::roundings())
+            if (Checkout::roundingName(r) == rounding)
+                Checkout::SetRounding(r);
+        dm().exec(QStringLiteral("update yydj set hjje=1205000,ssje=1205000"));
+        QString handed;
+        QStringList methods;
+        s_->show([&](QDialog &d) {
+            auto *checkout = qobject_cast<CheckoutDialog *>(&d);
+            QVERIFY(checkout);
+            handed = checkout->totalEdit->text();
+            auto *method = byLabel<QComboBox>(*checkout, QStringLiteral("收款方式："));
+            QVERIFY(method);
+            for (int i = 0; i < method->count(); ++i)
+                methods << method->itemText(i);
+            QCOMPARE(method->currentText(), QStringLiteral("现金"));
+            method->setCurrentIndex(method->findText(QStringLiteral("支付宝")));
+            s_->prompt().answer(true);
+            QTest::mouseClick(checkout->walkInButton, Qt::LeftButton);
+            QVERIFY(!checkout->isVisible());
+        });
+        QTest::mouseClick(s_->frm()->settleButton, Qt::LeftButton);
+        QCOMPARE(handed, shown);
+        QCOMPARE(methods, (QStringList { "现金", "微信", "支付宝", "银行卡" }));
+        QCOMPARE(s_->prompt().texts(), QStringList { "确定要对此单据进行散客结帐吗？收款方式：支付宝" });
+        QCOMPARE(OrderScreens::orders(), QStringList { yybh_ + "|越野车||120.5|" + paid + "|已结算" });
+        QCOMPARE(rowCount("hyxfjl"), 0);
+        const QVariantMap pay = rowOf("select f.mc,p.je,p.lb,p.czy from skjl p join skfs f on f.id=p.fsid");
+        QCOMPARE(QStringList({ pay["mc"].toString(), Money::fromDbOrZero(pay["je"]).toPlainString(),
+                                 pay["lb"].toString(), pay["czy"].toString() })
+                     .join(u'|'),
+            "支付宝|" + paid + "|散客|管理员");
+        QCOMPARE(s_->frm()->ordersGrid->rowCount(), 0);
+    }
+
+    void walkInRefusedWhenTheOrderChangedMeanwhile()
+    {
+        showCheckout();
+        // A line added at another desk after the screen showed the total.
+        dm().exec(QStringLiteral("update yydj set hjje=400000"));
+        s_->prompt().answer(true);
+        QTest::mouseClick(checkout().walkInButton, Qt::LeftButton);
+        QCOMPARE(s_->prompt().texts(),
+            (QStringList { "确定要对此单据进行散客结帐吗？收款方式：现金", "单据金额已改变，请重新结帐！" }));
+        QVERIFY(checkout().isVisible());
+        QCOMPARE(rowCount("skjl"), 0);
+        dm().exec(QStringLiteral("update yydj set hjje=350000"));
     }
 };
 

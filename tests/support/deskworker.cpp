@@ -13,12 +13,17 @@
 //
 // runs the daily reminder pass for DAY (yyyy-MM-dd) PASSES times after the same start and prints
 // "queued N", the reminders this desk queued, or "failure TEXT".
+//   carwash-test-desk SHOP walkin
+//
+// settles every order unsettled at its start as a walk-in paid in cash, after the same start, and
+// prints "walkins SETTLED REFUSED", the orders it settled and those another desk had settled first.
 // A refusal the shop's rules give (no visits left, balance too low) is an outcome, not a failure;
 // anything else an operator would see, a busy database included, is a failure.
 #include "core/cardledger.h"
 #include "core/checkout.h"
 #include "core/frontdesk.h"
 #include "core/orders.h"
+#include "core/payments.h"
 #include "core/reminders.h"
 #include "data/clock.h"
 #include "data/dberror.h"
@@ -27,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <iostream>
@@ -75,6 +81,37 @@ int main(int argc, char **argv)
             std::cout << "failure " << e.text().toStdString() << std::endl;
         }
         std::cout << "queued " << queued << std::endl;
+        dm().close();
+        return 0;
+    }
+    if (args.size() == 3 && args[2] == QLatin1String("walkin")) {
+        QDir::setCurrent(args[1]);
+        if (!dm().open(QDir(args[1]).filePath(QStringLiteral("Database/data.mdb"))))
+            return 3;
+        QList<std::pair<QString, Money>> orders;
+        QSqlQuery q = dm().exec(
+            QStringLiteral("select yybh,hjje from yydj where zt=:zt order by id"), { { "zt", Orders::unsettled() } });
+        while (q.next())
+            orders.push_back({ q.value(0).toString(), Money::fromDbOrZero(q.value(1)) });
+        q.finish();
+        const QVariant cash = Payments::cashId();
+        const Checkout::Rounding rounding = Checkout::rounding();
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+        int settled = 0;
+        int refused = 0;
+        for (const auto &[yybh, total] : orders) {
+            try {
+                Checkout::SettleWalkIn({ yybh, cash, *Checkout::rounded(total, rounding) });
+                ++settled;
+            } catch (const AppError &e) {
+                if (e.text() != QStringLiteral("该单据已结帐或已作废，不能结帐！"))
+                    std::cout << "failure " << e.text().toStdString() << std::endl;
+                ++refused;
+            }
+        }
+        std::cout << "walkins " << settled << ' ' << refused << std::endl;
         dm().close();
         return 0;
     }
