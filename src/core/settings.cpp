@@ -237,8 +237,8 @@ void write(const SystemSettings &s)
     if (s.expiryReminderDays < 0 || s.expiryReminderDays > 365)
         throw AppError(QStringLiteral("到期前提醒天数只能在0到365之间，参数未保存。"));
     Transaction tx(dm().db());
+    // The desks hear of the change from the server's own trigger on xtcs and xtsz.
     Lock::named(dm().db(), QStringLiteral("xtcs"));
-    Lock::settingsChanged(dm().db());
     recordChange(read(), s);
     putOwnValue(kShowAll, oneZero(s.showAllFeatures));
     putOwnValue(kPrintReceipt, oneZero(s.receipt.print));

@@ -1,8 +1,8 @@
 #include "data/sql.h"
 
 #include "data/dberror.h"
-#include "data/pqapi.h"
 #include "data/engine.h"
+#include "data/pqapi.h"
 #include "data/schema.h"
 #include "data/text.h"
 
@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
-
 
 namespace {
 bool isRead(const QString &sql)
